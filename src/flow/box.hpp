@@ -1,0 +1,43 @@
+#pragma once
+// Boxes: an instance's bounding rectangle in whole room pixels.
+
+#include <algorithm>
+#include <cmath>
+
+namespace nearsight {
+
+struct Box {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+
+  // Two boxes overlap when they share at least one pixel; boxes that only touch do not, and an
+  // empty box overlaps nothing.
+  [[nodiscard]] constexpr bool overlaps(const Box& o) const {
+    return w > 0 && h > 0 && o.w > 0 && o.h > 0 && x < o.x + o.w && o.x < x + w && y < o.y + o.h &&
+           o.y < y + h;
+  }
+  [[nodiscard]] constexpr Box shifted(int dx, int dy) const { return {x + dx, y + dy, w, h}; }
+  // Each edge moved `margin` pixels toward the centre.
+  [[nodiscard]] constexpr Box shrunk(int margin) const {
+    return {x + margin, y + margin, w - 2 * margin, h - 2 * margin};
+  }
+  friend constexpr bool operator==(const Box&, const Box&) = default;
+};
+
+// Free pixels between two boxes on one axis: 0 when their extents overlap or touch.
+constexpr int axis_gap(int a_start, int a_size, int b_start, int b_size) {
+  return std::max({0, b_start - (a_start + a_size), a_start - (b_start + b_size)});
+}
+
+// Straight-line distance between the nearest points of two boxes; 0 when they overlap.
+inline double box_distance(const Box& a, const Box& b) {
+  const double dx = axis_gap(a.x, a.w, b.x, b.w);
+  const double dy = axis_gap(a.y, a.h, b.y, b.h);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+constexpr int sign(int v) { return (v > 0) - (v < 0); }
+
+}  // namespace nearsight

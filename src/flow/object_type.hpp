@@ -1,0 +1,36 @@
+#pragma once
+// The registry of game objects: each object's name in level data and how to make an instance.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "flow/instance.hpp"
+
+namespace nearsight {
+
+struct ObjectType {
+  std::string_view name;
+  std::unique_ptr<Instance> (*make)();
+};
+
+class ObjectRegistry {
+ public:
+  template <class T>
+  void add() {
+    types_.push_back(ObjectType{T::info.name, [] { return std::unique_ptr<Instance>(new T()); }});
+  }
+  [[nodiscard]] const ObjectType* find(std::string_view name) const {
+    for (const auto& type : types_) {
+      if (type.name == name) return &type;
+    }
+    return nullptr;
+  }
+  [[nodiscard]] const std::vector<ObjectType>& types() const { return types_; }
+
+ private:
+  // Registered once at start-up and never changed, so ObjectType pointers stay valid.
+  std::vector<ObjectType> types_;
+};
+
+}  // namespace nearsight

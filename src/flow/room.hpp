@@ -1,0 +1,127 @@
+#pragma once
+// The current room as its instances see it: box queries over its live instances, room change
+// requests, sound, pads, the clock, drawing, and the shared state that outlives a room.
+
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "flow/instance.hpp"
+#include "flow/layout.hpp"
+#include "flow/sprites.hpp"
+#include "platform/platform.hpp"
+
+namespace nearsight {
+
+// The only values that outlive a room change or a restart (the playing sounds aside).
+struct SharedState {
+  int padnumber = 0;
+  DateTime T{};
+  Font selected_font = Font::font0;
+};
+
+struct RoomRequest {
+  enum class Type : std::uint8_t { none, restart, next, named };
+  Type type = Type::none;
+  int room = 0;  // the room index of a named request
+  friend bool operator==(const RoomRequest&, const RoomRequest&) = default;
+};
+
+inline constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+class Room {
+ public:
+  Room(const RoomSequence& rooms, const SpriteCatalog& sprites, Platform platform,
+       SharedState& shared)
+      : rooms_(rooms), sprites_(sprites), platform_(platform), shared_(shared) {}
+
+  // --- the room itself
+  [[nodiscard]] int width() const { return layout().width; }
+  [[nodiscard]] int height() const { return layout().height; }
+  [[nodiscard]] int index() const { return index_; }
+  [[nodiscard]] const RoomLayout& layout() const {
+    return rooms_[static_cast<std::size_t>(index_)];
+  }
+  [[nodiscard]] bool is_last_room() const { return index_ + 1 == static_cast<int>(rooms_.size()); }
+
+  // --- box queries; removed instances are never found
+  // The first live instance of `kinds` in layout order whose box overlaps `box`, leaving
+  // `leave_out` out; none: nullptr.
+  [[nodiscard]] Instance* first_overlap(const Box& box, KindMask kinds,
+                                        const Instance* leave_out = nullptr);
+  [[nodiscard]] bool overlaps(const Box& box, KindMask kinds, const Instance* leave_out = nullptr) {
+    return first_overlap(box, kinds, leave_out) != nullptr;
+  }
+  [[nodiscard]] bool exists(KindMask kinds) const { return first(kinds) != nullptr; }
+  [[nodiscard]] Instance* first(KindMask kinds) const;
+  template <class F>
+  void for_each(KindMask kinds, F&& f) {
+    for (const auto& inst : instances_) {
+      if (inst->alive() && inst->is(kinds)) f(*inst);
+    }
+  }
+  // Pixels from `asking`'s box to the nearest player box, 0 on overlap; kUnbounded with no player.
+  [[nodiscard]] double player_distance(const Instance& asking) const;
+  // Overlap tests made since the room was entered (for checking the move's bounds).
+  [[nodiscard]] std::size_t overlap_tests() const { return overlap_tests_; }
+
+  // --- room change requests: pending, the last one made counts, taking effect after the updates
+  void request_restart() { request_ = {RoomRequest::Type::restart, index_}; }
+  void request_next() { request_ = {RoomRequest::Type::next, index_}; }
+  // Ignored for a room that is not in the sequence.
+  void request_room(std::string_view name);
+  [[nodiscard]] const RoomRequest& pending_request() const { return request_; }
+
+  // --- sound
+  void play(Sound sound) { platform_.audio.play(sound, false); }
+  void play_looped(Sound sound) { platform_.audio.play(sound, true); }
+  void stop_all_sounds() { platform_.audio.stop_all(); }
+
+  // --- input, time, shared state
+  // Stick values are clamped to [-1, 1]; anything that is not a number reads 0.
+  [[nodiscard]] PadState pad(int index) const;
+  [[nodiscard]] DateTime now() const { return platform_.clock.now(); }
+  [[nodiscard]] SharedState& shared() { return shared_; }
+
+  // --- drawing
+  void draw_sprite(const Instance& inst, Colour blend = kWhite, double alpha = 1.0,
+                   double xscale = 1.0, double yscale = 1.0) {
+    platform_.canvas.sprite(
+        {inst.id(), inst.sprite(), inst.x, inst.y, blend, alpha, xscale, yscale});
+  }
+  void select_font(Font font) { shared_.selected_font = font; }
+  // In the selected font; no colour: the default text colour.
+  void draw_text(std::string_view text, double x, double y,
+                 std::optional<Colour> colour = std::nullopt) {
+    platform_.canvas.text({text, x, y, shared_.selected_font, colour});
+  }
+  [[nodiscard]] std::optional<SpriteId> sprite_id(std::string_view name) const {
+    return sprites_.find(name);
+  }
+  [[nodiscard]] const SpriteInfo& sprite_info(SpriteId id) const { return sprites_.info(id); }
+  // Gives the instance the sprite and with it the sprite's box.
+  void set_sprite(Instance& inst, SpriteId sprite) const;
+
+  // --- the live instances, in layout order
+  [[nodiscard]] const std::vector<std::unique_ptr<Instance>>& instances() const {
+    return instances_;
+  }
+  [[nodiscard]] const RoomSequence& rooms() const { return rooms_; }
+
+ private:
+  friend class Game;
+
+  const RoomSequence& rooms_;
+  const SpriteCatalog& sprites_;
+  Platform platform_;
+  SharedState& shared_;
+  int index_ = 0;
+  std::vector<std::unique_ptr<Instance>> instances_;
+  RoomRequest request_;
+  std::size_t overlap_tests_ = 0;
+};
+
+}  // namespace nearsight

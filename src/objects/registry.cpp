@@ -1,0 +1,22 @@
+#include "objects/registry.hpp"
+
+#include "flow/player.hpp"
+#include "objects/flag.hpp"
+#include "objects/spike.hpp"
+#include "objects/wall.hpp"
+
+namespace nearsight {
+
+const ObjectRegistry& game_objects() {
+  static const ObjectRegistry registry = [] {
+    ObjectRegistry r;
+    r.add<Player>();
+    r.add<Wall>();
+    r.add<Flag>();
+    r.add<Spike>();
+    return r;
+  }();
+  return registry;
+}
+
+}  // namespace nearsight
