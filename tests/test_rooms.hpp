@@ -1,0 +1,111 @@
+#pragma once
+// Small rooms built in code, and a game running them on the recording platform.
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "flow/game.hpp"
+#include "objects/registry.hpp"
+#include "platform/recording/recording.hpp"
+
+namespace nearsight::testing {
+
+// Sprite sizes of the test catalogue, and so the boxes of test instances.
+inline constexpr int kPlayerSize = 20;
+inline constexpr int kWallSize = 32;
+inline constexpr int kFlagSize = 16;
+inline constexpr int kSpikeSize = 16;
+
+inline SpriteCatalog test_sprites() {
+  SpriteCatalog sprites;
+  sprites.add("pl", kPlayerSize, kPlayerSize);
+  sprites.add("wall_obj", kWallSize, kWallSize);
+  sprites.add("flag_obj", kFlagSize, kFlagSize);
+  sprites.add("spike_obj", kSpikeSize, kSpikeSize);
+  return sprites;
+}
+
+inline const ObjectType* object(std::string_view name) {
+  const ObjectType* type = game_objects().find(name);
+  if (type == nullptr) throw std::logic_error("no such object in the game");
+  return type;
+}
+
+class RoomBuilder {
+ public:
+  RoomBuilder(std::string name, int width = 640, int height = 480) {
+    layout_.name = std::move(name);
+    layout_.width = width;
+    layout_.height = height;
+  }
+  RoomBuilder& place(const ObjectType* type, int x, int y, std::vector<Parameter> parameters = {}) {
+    layout_.instances.push_back({type, x, y, std::move(parameters), std::nullopt});
+    return *this;
+  }
+  RoomBuilder& place(std::string_view name, int x, int y, std::vector<Parameter> parameters = {}) {
+    return place(object(name), x, y, std::move(parameters));
+  }
+  [[nodiscard]] RoomLayout build() const { return layout_; }
+
+ private:
+  RoomLayout layout_;
+};
+
+// A game over the given rooms with scripted pads and clock; the clock starts at `start`.
+class TestGame {
+ public:
+  explicit TestGame(RoomSequence rooms, SpriteCatalog sprites = test_sprites(),
+                    DateTime start = DateTime{std::chrono::seconds{1'900'000'000}})
+      : rooms_(std::move(rooms)), sprites_(std::move(sprites)) {
+    platform_.clock.set(start);
+    game_.emplace(rooms_, sprites_, platform_.platform());
+  }
+
+  void start(int room = 0) { game_->start(room); }
+
+  // Runs one frame with pad 0 (or `pad`) in the given state; buttons are up again afterwards.
+  void frame(PadState state = {}, int pad = 0) {
+    platform_.pads.set(pad, state);
+    frame_without_input();
+  }
+  void frame_without_input() {
+    platform_.begin_frame();
+    game_->run_frame();
+    last_request_ = game_->pending_request();
+    last_room_ = game_->room().index();
+    game_->end_frame();
+    platform_.pads.release_buttons();
+  }
+
+  Game& game() { return *game_; }
+  Room& room() { return game_->room(); }
+  RecordingPlatform& platform() { return platform_; }
+  [[nodiscard]] const RoomRequest& last_request() const { return last_request_; }
+  [[nodiscard]] int last_room() const { return last_room_; }
+
+  // The first live instance of `obj` in the current room.
+  template <class T = Instance>
+  T* find(std::string_view obj) {
+    for (const auto& inst : room().instances()) {
+      if (inst->alive() && inst->obj() == obj) return static_cast<T*>(inst.get());
+    }
+    return nullptr;
+  }
+
+ private:
+  RoomSequence rooms_;
+  SpriteCatalog sprites_;
+  RecordingPlatform platform_;
+  std::optional<Game> game_;
+  RoomRequest last_request_;
+  int last_room_ = 0;
+};
+
+inline std::vector<Sound> sounds_of(const RecordingAudio& audio) {
+  std::vector<Sound> sounds;
+  for (const auto& played : audio.played()) sounds.push_back(played.sound);
+  return sounds;
+}
+
+}  // namespace nearsight::testing
