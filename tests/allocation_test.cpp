@@ -1,0 +1,75 @@
+// Per-frame paths allocate nothing once a room runs: the blocked axis move, the player's update
+// with its timer text, the queries and the recorded draws.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <cstdlib>
+#include <new>
+
+#include "flow/blocked_move.hpp"
+#include "test_rooms.hpp"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// Every allocation of the test program is counted.
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace nearsight::testing {
+namespace {
+
+TEST(Allocation, TheCounterSeesAllocations) {
+  const long before = allocations.load();
+  auto box = std::make_unique<int>(3);
+  EXPECT_EQ(allocations.load() - before, 1);
+  EXPECT_EQ(*box, 3);
+}
+
+TEST(Allocation, RunningFramesAllocatesNothing) {
+  RoomBuilder room("lv1", 1280, 704);
+  room.place("pl", 100, 100);
+  for (int i = 0; i < 20; ++i) room.place("wall_obj", 32 * i, 0).place("wall_obj", 32 * i, 300);
+  room.place("wall_obj", 300, 100).place("spike_obj", 600, 200).place("flag_obj", 900, 250);
+  TestGame game({room.build(), RoomBuilder("end").build()});
+  game.start();
+  game.frame({1.0, 0.5});  // warm-up: the recording buffers reach their size
+  const long before = allocations.load();
+  for (int i = 0; i < 300; ++i) {
+    // Back and forth against the walls, with the clock running on so the timer text changes.
+    const double lh = (i / 40) % 2 == 0 ? 1.0 : -1.0;
+    game.platform().clock.advance(std::chrono::milliseconds{250});
+    game.frame({lh, i % 3 == 0 ? -0.7 : 0.4});
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(game.room().index(), 0);  // still running the same room
+}
+
+TEST(Allocation, BlockedAxisMoveAllocatesNothing) {
+  TestGame game({RoomBuilder("r").place("pl", 100, 100).place("wall_obj", 125, 100).build()});
+  game.start();
+  Instance& mover = *game.find("pl");
+  int blocks = 0;
+  const long before = allocations.load();
+  for (int i = 0; i < 100; ++i) {
+    int x_sp = i % 2 == 0 ? 11 : -11;
+    int y_sp = 0;
+    blocked_axis_move(game.room(), mover, x_sp, y_sp, false, [&] { ++blocks; });
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_GT(blocks, 0);
+}
+
+}  // namespace
+}  // namespace nearsight::testing
