@@ -1,0 +1,33 @@
+#pragma once
+// A sprite's size comes from its PNG file's header alone: the loader never decodes pixels, so
+// reading the first chunk is all it needs, and a bad file is caught before the game starts.
+
+#include <cstddef>
+#include <string_view>
+
+namespace nearsight {
+
+// The largest side we accept; anything bigger is a broken or hostile file, not a sprite.
+inline constexpr int kMaxPngSide = 16384;
+
+// Bytes a caller must offer (at least) for the size to be read: signature, chunk length and
+// type, width and height.
+inline constexpr std::size_t kPngSizeBytes = 24;
+
+enum class PngFault {
+  none,
+  not_png,  // the signature is missing or wrong
+  corrupt,  // a PNG signature, but no usable IHDR after it
+};
+
+struct PngSize {
+  int width = 0;
+  int height = 0;
+  PngFault fault = PngFault::none;
+  std::string_view detail;  // why, when `fault` is not none (a static string)
+};
+
+// Reads the size from the start of a PNG file (`head` may be shorter than the file).
+PngSize read_png_size(std::string_view head);
+
+}  // namespace nearsight
