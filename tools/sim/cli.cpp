@@ -1,0 +1,131 @@
+#include "sim/cli.hpp"
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "level/assets.hpp"
+#include "level/level_loader.hpp"
+#include "objects/registry.hpp"
+#include "sim/input_script.hpp"
+#include "sim/options.hpp"
+#include "sim/simulation.hpp"
+
+namespace nearsight::sim {
+
+namespace {
+
+constexpr std::string_view kProgram = "nearsight-sim: ";
+
+std::optional<int> find_room(const RoomSequence& rooms, std::string_view name) {
+  for (std::size_t i = 0; i < rooms.size(); ++i) {
+    if (rooms[i].name == name) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+std::vector<InputLine> read_input(const std::string& source, std::istream& in) {
+  if (source == "-") return parse_input_script(in, "<stdin>");
+  std::ifstream file(source);
+  if (!file) throw InputError(source + ": cannot be opened");
+  return parse_input_script(file, source);
+}
+
+}  // namespace
+
+int run_cli(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
+            std::ostream& err, const ScreenshotWriter& write_screenshot) {
+  SimOptions options;
+  try {
+    options = parse_options(args);
+  } catch (const UsageError& error) {
+    err << kProgram << error.what() << '\n';
+    return kExitBadInput;
+  }
+  if (options.help) {
+    out << usage();
+    return kExitOk;
+  }
+  if (!options.screenshots.empty() && !write_screenshot) {
+    err << kProgram << kNoScreenshots << '\n';
+    return kExitBadInput;
+  }
+
+  const std::filesystem::path levels = options.levels.value_or(assets_dir() / "levels");
+  const std::filesystem::path sprite_dir = assets_dir() / "sprites";
+  RoomSequence rooms;
+  SpriteCatalog sprites;
+  try {
+    rooms = load_levels(levels, game_objects());
+    sprites = load_sprites(sprite_dir, game_objects());
+  } catch (const LevelError& error) {
+    err << kProgram << error.what() << '\n';
+    return kExitBadInput;
+  }
+  if (rooms.empty()) {
+    err << kProgram << (levels / "rooms.txt").string() << ": no rooms\n";
+    return kExitBadInput;
+  }
+
+  int start_room = 0;
+  if (options.room) {
+    const auto index = find_room(rooms, *options.room);
+    if (!index) {
+      err << kProgram << "--room: no room \"" << *options.room << "\" in "
+          << (levels / "rooms.txt").string() << '\n';
+      return kExitBadInput;
+    }
+    start_room = *index;
+  }
+
+  std::vector<InputLine> input;
+  if (options.input) {
+    try {
+      input = read_input(*options.input, in);
+    } catch (const InputError& error) {
+      err << kProgram << error.what() << '\n';
+      return kExitBadInput;
+    }
+  }
+
+  std::ostream* trace = nullptr;
+  std::ofstream trace_file;
+  if (options.trace) {
+    if (*options.trace == "-") {
+      trace = &out;
+    } else {
+      trace_file.open(*options.trace, std::ios::binary | std::ios::trunc);
+      if (!trace_file) {
+        err << kProgram << *options.trace << ": cannot be written\n";
+        return kExitBadInput;
+      }
+      trace = &trace_file;
+    }
+  }
+
+  try {
+    run_simulation({.rooms = rooms,
+                    .sprites = sprites,
+                    .start_room = start_room,
+                    .frames = options.frames,
+                    .clock_start = options.clock_start,
+                    .frame_ms = options.frame_ms,
+                    .input = std::move(input),
+                    .trace = trace,
+                    .screenshots = options.screenshots,
+                    .take_screenshot = [&](const ScreenshotRequest& shot, const Room& room,
+                                           const RecordingPlatform& platform) {
+                      const auto error =
+                          write_screenshot(shot.file, room, platform, sprites, sprite_dir);
+                      if (error) throw std::runtime_error(*error);
+                    }});
+  } catch (const std::runtime_error& error) {
+    err << kProgram << error.what() << '\n';
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+}  // namespace nearsight::sim

@@ -1,0 +1,106 @@
+#include "sim/input_script.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace nearsight::sim {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The line's whitespace-separated words, up to the comment.
+void split_words(std::string_view line, std::vector<std::string_view>& words) {
+  words.clear();
+  if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size() && is_space(line[pos])) ++pos;
+    const std::size_t start = pos;
+    while (pos < line.size() && !is_space(line[pos])) ++pos;
+    if (pos > start) words.push_back(line.substr(start, pos - start));
+  }
+}
+
+template <class T>
+std::optional<T> parse_number(std::string_view word) {
+  T value{};
+  const char* end = word.data() + word.size();
+  const auto [ptr, error] = std::from_chars(word.data(), end, value);
+  if (error != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+std::vector<InputLine> parse_input_script(std::istream& in, std::string_view name) {
+  std::vector<InputLine> lines;
+  std::vector<std::string_view> words;
+  std::string text;
+  std::int64_t line_number = 0;
+  std::int64_t last_frame = 1;
+  const auto fail = [&](const std::string& what) {
+    return InputError(std::string(name) + ": line " + std::to_string(line_number) + ": " + what);
+  };
+
+  while (std::getline(in, text)) {
+    ++line_number;
+    split_words(text, words);
+    if (words.empty()) continue;
+    if (words.size() < 4) throw fail("expected FRAME PAD LH LY [A] [RB]");
+
+    InputLine line;
+    const auto frame = parse_number<std::int64_t>(words[0]);
+    if (!frame || *frame < 1)
+      throw fail("the frame must be a whole number of at least 1, not " + quoted(words[0]));
+    if (*frame < last_frame)
+      throw fail("frame " + std::to_string(*frame) + " comes after frame " +
+                 std::to_string(last_frame) + "; frames must not decrease");
+    line.frame = last_frame = *frame;
+
+    const auto pad = parse_number<int>(words[1]);
+    if (!pad || *pad < 0 || *pad >= kPadCount)
+      throw fail("the pad must be 0 to " + std::to_string(kPadCount - 1) + ", not " +
+                 quoted(words[1]));
+    line.pad = *pad;
+
+    const auto lh = parse_number<double>(words[2]);
+    if (!lh || !std::isfinite(*lh)) throw fail("LH must be a number, not " + quoted(words[2]));
+    const auto ly = parse_number<double>(words[3]);
+    if (!ly || !std::isfinite(*ly)) throw fail("LY must be a number, not " + quoted(words[3]));
+    line.lh = *lh;
+    line.ly = *ly;
+
+    for (std::size_t i = 4; i < words.size(); ++i) {
+      if (words[i] == "A") {
+        line.a = true;
+      } else if (words[i] == "RB") {
+        line.rb = true;
+      } else {
+        throw fail("unknown token " + quoted(words[i]) + " (buttons are A and RB)");
+      }
+    }
+    lines.push_back(line);
+  }
+  if (in.bad()) throw InputError(std::string(name) + ": cannot be read");
+  return lines;
+}
+
+void InputPlayer::apply(std::int64_t frame, ScriptedPads& pads) {
+  pads.release_buttons();
+  while (next_ < lines_.size() && lines_[next_].frame <= frame) {
+    const InputLine& line = lines_[next_++];
+    PadState state = pads.pad(line.pad);
+    state.lh = line.lh;
+    state.ly = line.ly;
+    state.a_pressed = state.a_pressed || line.a;
+    state.rb_pressed = state.rb_pressed || line.rb;
+    pads.set(line.pad, state);
+  }
+}
+
+}  // namespace nearsight::sim

@@ -1,0 +1,51 @@
+#pragma once
+// The runner's pad script: lines `FRAME PAD LH LY [A] [RB]`, played back frame by frame onto the
+// scripted pads.
+
+#include <cstdint>
+#include <istream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "platform/recording/recording.hpp"
+
+namespace nearsight::sim {
+
+// A fault in a pad script; the message is `FILE: line N: what`.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct InputLine {
+  std::int64_t frame = 1;  // 1 is the first frame
+  int pad = 0;
+  double lh = 0.0;
+  double ly = 0.0;
+  bool a = false;
+  bool rb = false;
+  friend bool operator==(const InputLine&, const InputLine&) = default;
+};
+
+// `#` starts a comment and blank lines are ignored. Frames must not decrease from line to line;
+// stick values may lie outside [-1, 1] (the game clamps what it reads). `name` is the file's name
+// for messages. Throws InputError.
+std::vector<InputLine> parse_input_script(std::istream& in, std::string_view name);
+
+// Plays a script back in frame order.
+class InputPlayer {
+ public:
+  explicit InputPlayer(std::vector<InputLine> lines) : lines_(std::move(lines)) {}
+
+  // Sets the pads for `frame`: last frame's buttons come up, then the frame's lines apply in
+  // order. A line sets its pad's stick; its buttons go down and stay down for the rest of the
+  // frame, so two lines for one pad in one frame press what either names.
+  void apply(std::int64_t frame, ScriptedPads& pads);
+
+ private:
+  std::vector<InputLine> lines_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace nearsight::sim

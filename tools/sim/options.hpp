@@ -1,0 +1,52 @@
+#pragma once
+// The runner's command line, as the headless runner's contract fixes it.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/types.hpp"
+
+namespace nearsight::sim {
+
+// A bad command line; the message says what and is meant for stderr as it is.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ScreenshotRequest {
+  std::int64_t frame = 0;  // taken after this frame, 1 being the first
+  std::filesystem::path file;
+  friend bool operator==(const ScreenshotRequest&, const ScreenshotRequest&) = default;
+};
+
+inline constexpr DateTime kDefaultClockStart{std::chrono::sys_days{std::chrono::year_month_day{
+    std::chrono::year{2030}, std::chrono::January, std::chrono::day{1}}}};
+
+struct SimOptions {
+  std::optional<std::filesystem::path> levels;  // none: the game's own
+  std::optional<std::string> room;              // none: the first room of the sequence
+  std::int64_t frames = 600;
+  std::optional<std::string> input;  // a file, or "-" for stdin; none: every pad at rest
+  std::optional<std::string> trace;  // a file, or "-" for stdout; none: no trace
+  DateTime clock_start = kDefaultClockStart;
+  double frame_ms = 1000.0 / 60.0;
+  std::vector<ScreenshotRequest> screenshots;  // in command-line order
+  bool help = false;
+};
+
+// The arguments after the program name. A later occurrence of an option replaces an earlier one,
+// except --screenshot, which adds. Throws UsageError.
+SimOptions parse_options(std::span<const std::string_view> args);
+
+// The help text for --help.
+std::string_view usage();
+
+}  // namespace nearsight::sim
