@@ -1,0 +1,40 @@
+#pragma once
+// The game's fixed 60 Hz step, whatever the display's refresh: real time owed is counted up and
+// paid out in whole frames. After a stall (a dragged window, a slow disk) only a few frames are
+// caught up and the rest of the backlog is dropped, so the game does not race to catch up.
+
+#include <chrono>
+#include <cstdint>
+
+namespace nearsight {
+
+class FixedStep {
+ public:
+  using Duration = std::chrono::nanoseconds;
+  static constexpr int kRate = 60;
+  static constexpr int kMaxCatchUp = 4;
+
+  // Counts `elapsed` real time and returns how many frames to run now (at most kMaxCatchUp).
+  int advance(Duration elapsed) {
+    // Kept in 1/(60 * 10^9) s units so that 1/60 s is a whole number and nothing drifts.
+    if (elapsed.count() > 0) owed_ += static_cast<std::int64_t>(elapsed.count()) * kRate;
+    std::int64_t frames = owed_ / kFrame;
+    if (frames > kMaxCatchUp) {
+      owed_ = 0;
+      return kMaxCatchUp;
+    }
+    owed_ -= frames * kFrame;
+    return static_cast<int>(frames);
+  }
+
+  // Real time until the next frame is due.
+  [[nodiscard]] Duration until_next() const {
+    return Duration((kFrame - owed_ + kRate - 1) / kRate);
+  }
+
+ private:
+  static constexpr std::int64_t kFrame = 1'000'000'000;
+  std::int64_t owed_ = 0;
+};
+
+}  // namespace nearsight

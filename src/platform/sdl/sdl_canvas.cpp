@@ -1,0 +1,70 @@
+#include "platform/sdl/sdl_canvas.hpp"
+
+#include <cmath>
+
+#include "platform/sdl/colours.hpp"
+
+namespace nearsight {
+
+namespace {
+
+// Opacity in [0, 1] as SDL's alpha; anything that is not a number draws nothing.
+Uint8 alpha_of(double opacity) {
+  if (!(opacity > 0.0)) return 0;
+  if (opacity >= 1.0) return 255;
+  return static_cast<Uint8>(std::lround(opacity * 255.0));
+}
+
+}  // namespace
+
+void SdlCanvas::begin_frame() {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
+  SDL_RenderClear(renderer_);
+  // With a logical size the fill covers the room's viewport only, leaving the letterbox.
+  SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
+  SDL_RenderFillRect(renderer_, nullptr);
+}
+
+void SdlCanvas::sprite(const SpriteDraw& draw) {
+  const SpriteTexture* sprite = sprites_.find(draw.sprite);
+  if (sprite == nullptr || !sprite->texture) return;
+  const Uint8 alpha = alpha_of(draw.alpha);
+  if (alpha == 0) return;
+  if (!std::isfinite(draw.xscale) || !std::isfinite(draw.yscale)) return;
+  // A negative scale mirrors the sprite about its position, as the scale's sign says.
+  SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y),
+                   static_cast<float>(sprite->width * draw.xscale),
+                   static_cast<float>(sprite->height * draw.yscale)};
+  int flip = SDL_FLIP_NONE;
+  if (target.w < 0) {
+    target.x += target.w;
+    target.w = -target.w;
+    flip |= SDL_FLIP_HORIZONTAL;
+  }
+  if (target.h < 0) {
+    target.y += target.h;
+    target.h = -target.h;
+    flip |= SDL_FLIP_VERTICAL;
+  }
+  SDL_Texture* texture = sprite->texture.get();
+  SDL_SetTextureColorMod(texture, draw.blend.r, draw.blend.g, draw.blend.b);
+  SDL_SetTextureAlphaMod(texture, alpha);
+  SDL_RenderCopyExF(renderer_, texture, nullptr, &target, 0.0, nullptr,
+                    static_cast<SDL_RendererFlip>(flip));
+}
+
+void SdlCanvas::text(const TextDraw& draw) {
+  if (!std::isfinite(draw.x) || !std::isfinite(draw.y)) return;
+  const TextTexture& text = texts_.get(draw.text, draw.font);
+  if (!text.texture) return;
+  const Colour colour = draw.colour.value_or(kDefaultTextColour);
+  SDL_Texture* texture = text.texture.get();
+  SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
+  SDL_SetTextureAlphaMod(texture, 255);
+  const SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y),
+                         static_cast<float>(text.width), static_cast<float>(text.height)};
+  SDL_RenderCopyF(renderer_, texture, nullptr, &target);
+}
+
+}  // namespace nearsight

@@ -1,0 +1,153 @@
+#include "platform/sdl/sdl_pads.hpp"
+
+#include <algorithm>
+
+namespace nearsight {
+
+namespace {
+
+double stick(Sint16 value) { return std::clamp(value / 32767.0, -1.0, 1.0); }
+
+}  // namespace
+
+SdlPads::SdlPads(Keyboard keyboard) {
+  const int count = SDL_NumJoysticks();
+  for (int i = 0; i < count; ++i) connect(i);
+  if (keyboard == Keyboard::with) {
+    devices_.push_back({nullptr, kKeyboardId});
+    give_slot(devices_.back());
+  }
+}
+
+SdlPads::Device* SdlPads::find(SDL_JoystickID id) {
+  const auto found =
+      std::find_if(devices_.begin(), devices_.end(), [id](const Device& d) { return d.id == id; });
+  return found == devices_.end() ? nullptr : &*found;
+}
+
+void SdlPads::give_slot(Device& device) {
+  std::array<bool, kPadCount> taken{};
+  for (const Device& d : devices_) {
+    if (d.slot >= 0) taken[static_cast<std::size_t>(d.slot)] = true;
+  }
+  const auto free = std::find(taken.begin(), taken.end(), false);
+  device.slot = free == taken.end() ? -1 : static_cast<int>(free - taken.begin());
+}
+
+void SdlPads::connect(int device_index) {
+  if (!SDL_IsGameController(device_index)) return;
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+  // The pads present at start are announced again by the first events; they are open already.
+  if (id < 0 || find(id) != nullptr) return;
+  SdlPtr<SDL_GameController> controller(SDL_GameControllerOpen(device_index));
+  if (!controller) return;
+  devices_.push_back({std::move(controller), id});
+  give_slot(devices_.back());
+}
+
+void SdlPads::disconnect(SDL_JoystickID id) {
+  const auto found =
+      std::find_if(devices_.begin(), devices_.end(), [id](const Device& d) { return d.id == id; });
+  if (found == devices_.end() || !found->controller) return;
+  const bool freed = found->slot >= 0;
+  devices_.erase(found);
+  if (!freed) return;
+  for (Device& device : devices_) {
+    if (device.slot < 0) {
+      give_slot(device);
+      break;
+    }
+  }
+}
+
+void SdlPads::key(const SDL_KeyboardEvent& event) {
+  const bool pressed = event.type == SDL_KEYDOWN;
+  const SDL_Scancode code = event.keysym.scancode;
+  const auto hold = [&](Direction direction, std::size_t which) {
+    held_[direction][which] = pressed;
+  };
+  switch (code) {
+    case SDL_SCANCODE_LEFT: hold(left, 0); return;
+    case SDL_SCANCODE_A: hold(left, 1); return;
+    case SDL_SCANCODE_RIGHT: hold(right, 0); return;
+    case SDL_SCANCODE_D: hold(right, 1); return;
+    case SDL_SCANCODE_UP: hold(up, 0); return;
+    case SDL_SCANCODE_W: hold(up, 1); return;
+    case SDL_SCANCODE_DOWN: hold(down, 0); return;
+    case SDL_SCANCODE_S: hold(down, 1); return;
+    default: break;
+  }
+  if (!pressed || event.repeat != 0) return;
+  Device* keyboard = find(kKeyboardId);
+  if (keyboard == nullptr) return;
+  if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER || code == SDL_SCANCODE_SPACE) {
+    keyboard->a_went_down = true;
+  } else if (code == SDL_SCANCODE_R) {
+    keyboard->rb_went_down = true;
+  }
+}
+
+void SdlPads::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED: connect(event.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: disconnect(event.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (Device* device = find(event.cbutton.which); device != nullptr) {
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A) device->a_went_down = true;
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) {
+          device->rb_went_down = true;
+        }
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: key(event.key); break;
+    default: break;
+  }
+}
+
+PadState SdlPads::keyboard_state() const {
+  const auto held = [this](Direction direction) {
+    return held_[direction][0] || held_[direction][1] ? 1.0 : 0.0;
+  };
+  PadState state;
+  state.lh = held(right) - held(left);
+  state.ly = held(down) - held(up);
+  return state;
+}
+
+void SdlPads::latch() {
+  latched_.fill({});
+  for (Device& device : devices_) {
+    if (device.slot < 0) continue;
+    PadState state;
+    if (device.controller) {
+      state.lh =
+          stick(SDL_GameControllerGetAxis(device.controller.get(), SDL_CONTROLLER_AXIS_LEFTX));
+      state.ly =
+          stick(SDL_GameControllerGetAxis(device.controller.get(), SDL_CONTROLLER_AXIS_LEFTY));
+    } else {
+      state = keyboard_state();
+    }
+    state.a_pressed = device.a_went_down;
+    state.rb_pressed = device.rb_went_down;
+    latched_[static_cast<std::size_t>(device.slot)] = state;
+  }
+  // Edges seen before a device had a slot are not kept for later either.
+  for (Device& device : devices_) device.a_went_down = device.rb_went_down = false;
+}
+
+std::optional<int> SdlPads::slot_of_pad(SDL_JoystickID id) const {
+  for (const Device& device : devices_) {
+    if (device.controller && device.id == id && device.slot >= 0) return device.slot;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> SdlPads::slot_of_keyboard() const {
+  for (const Device& device : devices_) {
+    if (!device.controller && device.slot >= 0) return device.slot;
+  }
+  return std::nullopt;
+}
+
+}  // namespace nearsight

@@ -1,0 +1,69 @@
+#pragma once
+// Pads 0 to 4 from SDL's GameController API, plus the keyboard as one more pad.
+//
+// Slots are handed out in order of connection, each device taking the lowest free slot; an
+// unplugged pad frees its slot, and a device still waiting for one (a sixth pad) takes it. The
+// keyboard connects once, after the pads present at start, and then holds its slot like a pad.
+// "Went down" is an edge latched from button-down events between frames, so a quick press and
+// release between two frames counts once, and a held button counts once.
+
+#include <SDL.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/sdl/sdl_handles.hpp"
+
+namespace nearsight {
+
+class SdlPads final : public Pads {
+ public:
+  enum class Keyboard : bool { without, with };
+
+  // Needs a session with SDL_INIT_GAMECONTROLLER. Opens the pads connected now, then the keyboard.
+  explicit SdlPads(Keyboard keyboard = Keyboard::with);
+
+  // The state latched for the frame being run.
+  [[nodiscard]] PadState pad(int index) const override {
+    if (index < 0 || index >= kPadCount) return {};
+    return latched_[static_cast<std::size_t>(index)];
+  }
+
+  // Every event of the frame goes through here: hot-plug, buttons, keys.
+  void handle(const SDL_Event& event);
+  // Before each frame: reads the sticks and takes the edges seen since the last latch.
+  void latch();
+
+  // The slot of the pad with that joystick instance id, or of the keyboard; none while waiting.
+  [[nodiscard]] std::optional<int> slot_of_pad(SDL_JoystickID id) const;
+  [[nodiscard]] std::optional<int> slot_of_keyboard() const;
+
+ private:
+  struct Device {
+    SdlPtr<SDL_GameController> controller;  // none: the keyboard
+    SDL_JoystickID id = -1;
+    int slot = -1;  // -1: waiting for a free slot
+    bool a_went_down = false;
+    bool rb_went_down = false;
+  };
+
+  void connect(int device_index);
+  void disconnect(SDL_JoystickID id);
+  void give_slot(Device& device);
+  void key(const SDL_KeyboardEvent& event);
+  [[nodiscard]] PadState keyboard_state() const;
+  Device* find(SDL_JoystickID id);
+
+  static constexpr SDL_JoystickID kKeyboardId = -2;
+
+  std::vector<Device> devices_;  // in order of connection
+  std::array<PadState, kPadCount> latched_{};
+  // Held direction keys: arrows and WASD, each key on its own so that releasing one of two keys
+  // held for the same direction keeps the direction.
+  enum Direction : std::size_t { left, right, up, down };
+  std::array<std::array<bool, 2>, 4> held_{};
+};
+
+}  // namespace nearsight

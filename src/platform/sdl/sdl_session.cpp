@@ -1,0 +1,40 @@
+#include "platform/sdl/sdl_session.hpp"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <string>
+
+#include "platform/sdl/platform_error.hpp"
+
+namespace nearsight {
+
+SdlSession::SdlSession(Uint32 subsystems) : subsystems_(subsystems) {
+  if (SDL_InitSubSystem(subsystems) != 0) {
+    const std::string why = SDL_GetError();
+    if ((subsystems & SDL_INIT_VIDEO) != 0) {
+      throw PlatformError("no display: SDL could not start video (" + why +
+                          "); run the game in a desktop session, or under xvfb-run");
+    }
+    throw PlatformError("SDL could not start (" + why + ")");
+  }
+  // The PNG loader is linked into SDL2_image on Debian; asking for it only confirms it is there.
+  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
+    const std::string why = IMG_GetError();
+    SDL_QuitSubSystem(subsystems);
+    throw PlatformError("SDL2_image cannot read PNG files (" + why +
+                        "); install libsdl2-image-2.0-0");
+  }
+  if (TTF_Init() != 0) {
+    const std::string why = TTF_GetError();
+    SDL_QuitSubSystem(subsystems);
+    throw PlatformError("SDL2_ttf could not start (" + why + "); install libsdl2-ttf-2.0-0");
+  }
+}
+
+SdlSession::~SdlSession() {
+  TTF_Quit();
+  SDL_QuitSubSystem(subsystems_);
+}
+
+}  // namespace nearsight

@@ -1,0 +1,37 @@
+#pragma once
+// The sprites of the catalogue as textures of one renderer, loaded once at start from
+// `NAME.png` in the sprite directory.
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "flow/sprites.hpp"
+#include "platform/sdl/sdl_handles.hpp"
+
+namespace nearsight {
+
+struct SpriteTexture {
+  SdlPtr<SDL_Texture> texture;
+  int width = 0;
+  int height = 0;
+};
+
+class SpriteTextures {
+ public:
+  // Throws PlatformError naming the file that is missing or cannot be read.
+  SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
+                 const std::filesystem::path& dir);
+
+  // None for an id outside the catalogue.
+  [[nodiscard]] const SpriteTexture* find(SpriteId id) const {
+    if (id < 0 || static_cast<std::size_t>(id) >= textures_.size()) return nullptr;
+    return &textures_[static_cast<std::size_t>(id)];
+  }
+
+ private:
+  std::vector<SpriteTexture> textures_;
+};
+
+}  // namespace nearsight

@@ -1,0 +1,63 @@
+#include "platform/sdl/text_textures.hpp"
+
+#include <SDL_ttf.h>
+
+#include "platform/fonts.hpp"
+#include "platform/sdl/font_files.hpp"
+#include "platform/sdl/platform_error.hpp"
+
+namespace nearsight {
+
+namespace {
+
+std::size_t slot(Font font) { return font == Font::font0 ? 0 : 1; }
+
+}  // namespace
+
+TextTextures::TextTextures(SDL_Renderer* renderer) : renderer_(renderer) {
+  for (const Font font : {Font::font0, Font::font1}) {
+    const auto file = find_font_file(font);
+    fonts_[slot(font)].reset(TTF_OpenFont(file.c_str(), font_point_size(font)));
+    if (!fonts_[slot(font)]) {
+      throw PlatformError(file.string() + ": cannot open the font for " +
+                          std::string(font_name(font)) + " (" + TTF_GetError() +
+                          "); reinstall fonts-dejavu-core");
+    }
+  }
+}
+
+const TextTexture& TextTextures::get(std::string_view text, Font font) {
+  Cache& cache = cache_[slot(font)];
+  auto found = cache.find(text);
+  if (found == cache.end()) found = cache.emplace(std::string(text), render(text, font)).first;
+  found->second.last_used = frame_;
+  return found->second;
+}
+
+TextTexture TextTextures::render(std::string_view text, Font font) {
+  TextTexture made;
+  if (text.empty()) return made;
+  const std::string terminated(text);
+  const SdlPtr<SDL_Surface> surface(
+      TTF_RenderUTF8_Blended(fonts_[slot(font)].get(), terminated.c_str(), {255, 255, 255, 255}));
+  if (!surface) return made;
+  made.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+  if (!made.texture) return made;
+  SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
+  made.width = surface->w;
+  made.height = surface->h;
+  return made;
+}
+
+void TextTextures::end_frame() {
+  for (Cache& cache : cache_) {
+    std::erase_if(cache, [this](const auto& entry) {
+      return frame_ - entry.second.last_used >= kKeepFrames;
+    });
+  }
+  ++frame_;
+}
+
+std::size_t TextTextures::cached() const { return cache_[0].size() + cache_[1].size(); }
+
+}  // namespace nearsight

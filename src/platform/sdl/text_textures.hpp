@@ -1,0 +1,58 @@
+#pragma once
+// The two text faces, and a cache of rendered texts. Texts are rendered once in white and tinted
+// when drawn, so a steady text, or one that only changes colour (the pulsing prompt), makes no new
+// texture from frame to frame. A text not drawn for a while is dropped, so the ever-changing timer
+// does not pile up textures.
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/sdl/sdl_handles.hpp"
+#include "platform/types.hpp"
+
+namespace nearsight {
+
+struct TextTexture {
+  SdlPtr<SDL_Texture> texture;  // none: the text draws nothing (empty, or not renderable)
+  int width = 0;
+  int height = 0;
+  std::uint64_t last_used = 0;
+};
+
+class TextTextures {
+ public:
+  // Opens font0 and font1 at their point sizes. Throws PlatformError when a face is missing.
+  explicit TextTextures(SDL_Renderer* renderer);
+
+  // The white texture of `text` in `font`, rendered on first use.
+  const TextTexture& get(std::string_view text, Font font);
+  // Ends a frame: drops the texts that have not been drawn for kKeepFrames frames.
+  void end_frame();
+  [[nodiscard]] std::size_t cached() const;
+
+  static constexpr std::uint64_t kKeepFrames = 60;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  using Cache = std::unordered_map<std::string, TextTexture, Hash, std::equal_to<>>;
+
+  TextTexture render(std::string_view text, Font font);
+
+  SDL_Renderer* renderer_;
+  std::array<SdlPtr<TTF_Font>, 2> fonts_;
+  std::array<Cache, 2> cache_;
+  std::uint64_t frame_ = 0;
+};
+
+}  // namespace nearsight

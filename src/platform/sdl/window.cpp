@@ -1,0 +1,101 @@
+#include "platform/sdl/window.hpp"
+
+#include <algorithm>
+
+#include "platform/sdl/platform_error.hpp"
+
+namespace nearsight {
+
+namespace {
+
+constexpr int kMinimumWidth = 640;
+
+SDL_Rect desktop_bounds() {
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) return usable;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) return {0, 0, mode.w, mode.h};
+  return {0, 0, 1280, 720};
+}
+
+}  // namespace
+
+WindowSize window_size_for_desktop(int desktop_width, int desktop_height) {
+  // A tenth of each side stays free; the width is a multiple of 16 so that 16:9 stays whole.
+  const int room_for_width = desktop_width * 9 / 10;
+  const int room_for_height = desktop_height * 9 / 10;
+  int width = std::min(room_for_width, room_for_height * 16 / 9) / 16 * 16;
+  width = std::max(width, kMinimumWidth);
+  return {width, width / 16 * 9};
+}
+
+SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height) {
+  const SDL_Rect desktop = desktop_bounds();
+  const WindowSize size = window_size_for_desktop(desktop.w, desktop.h);
+  window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 size.width, size.height, SDL_WINDOW_RESIZABLE));
+  if (!window_) {
+    throw PlatformError(std::string("no display: SDL could not open a window (") + SDL_GetError() +
+                        "); run the game in a desktop session, or under xvfb-run");
+  }
+  // Sprites and texts are scaled from room pixels to the window; smooth scaling keeps the round
+  // shapes and the glyphs readable at any size.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  renderer_.reset(
+      SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) {
+    throw PlatformError(std::string("SDL could not create a renderer for the window (") +
+                        SDL_GetError() + ")");
+  }
+  SDL_RendererInfo info;
+  vsync_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  set_room_size(room_width, room_height);
+}
+
+bool SdlWindow::fullscreen() const {
+  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlWindow::set_room_size(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  if (width == room_width_ && height == room_height_) return;
+  room_width_ = width;
+  room_height_ = height;
+  SDL_RenderSetLogicalSize(renderer_.get(), width, height);
+}
+
+void SdlWindow::toggle_fullscreen() {
+  if (!fullscreen()) {
+    SDL_GetWindowSize(window_.get(), &windowed_.width, &windowed_.height);
+    SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_SetWindowFullscreen(window_.get(), 0);
+  // Without a window manager X keeps the desktop's size; the window is put back as it was.
+  if (windowed_.width > 0 && windowed_.height > 0) {
+    SDL_SetWindowSize(window_.get(), windowed_.width, windowed_.height);
+    SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+}
+
+SdlWindow::EventUse SdlWindow::handle(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) return EventUse::quit;
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+    return EventUse::quit;
+  }
+  if (event.type != SDL_KEYDOWN) return EventUse::pass_on;
+  const SDL_Keysym& key = event.key.keysym;
+  if (key.sym == SDLK_ESCAPE) return EventUse::quit;
+  const bool alt_enter =
+      (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
+  if (key.sym == SDLK_F11 || alt_enter) {
+    // A held key repeats; only its first press toggles.
+    if (event.key.repeat == 0) toggle_fullscreen();
+    return EventUse::used;
+  }
+  return EventUse::pass_on;
+}
+
+}  // namespace nearsight

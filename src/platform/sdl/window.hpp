@@ -1,0 +1,51 @@
+#pragma once
+// The game's window and its renderer. The room is drawn in room pixels and scaled to the window,
+// letterboxed at the room's own proportions.
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/sdl/sdl_handles.hpp"
+
+namespace nearsight {
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// The largest 16:9 window that fits a desktop of that size with a margin left for the window's
+// frame and the desktop's panels.
+WindowSize window_size_for_desktop(int desktop_width, int desktop_height);
+
+class SdlWindow {
+ public:
+  // Needs a session with video. Throws PlatformError.
+  SdlWindow(const std::string& title, int room_width, int room_height);
+
+  [[nodiscard]] SDL_Renderer* renderer() const { return renderer_.get(); }
+  // Whether presenting waits for the display; without it the loop must sleep on its own.
+  [[nodiscard]] bool vsync() const { return vsync_; }
+  [[nodiscard]] bool fullscreen() const;
+
+  // Rooms may differ in size; the scaling follows the room being drawn.
+  void set_room_size(int width, int height);
+  void toggle_fullscreen();
+  void present() { SDL_RenderPresent(renderer_.get()); }
+
+  enum class EventUse { pass_on, used, quit };
+  // The window's own keys (F11, Alt+Enter, Escape) and closing; everything else is passed on.
+  EventUse handle(const SDL_Event& event);
+
+ private:
+  SdlPtr<SDL_Window> window_;
+  SdlPtr<SDL_Renderer> renderer_;
+  bool vsync_ = false;
+  int room_width_ = 0;
+  int room_height_ = 0;
+  WindowSize windowed_;  // the size to go back to from fullscreen
+};
+
+}  // namespace nearsight

@@ -1,0 +1,375 @@
+// The SDL platform for real, with no display: drawing on a software renderer over a surface, and
+// virtual gamepads through SDL's GameController path.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/colours.hpp"
+#include "platform/sdl/fixed_step.hpp"
+#include "platform/sdl/platform_error.hpp"
+#include "platform/sdl/screenshot.hpp"
+#include "platform/sdl/sdl_handles.hpp"
+#include "platform/sdl/sdl_pads.hpp"
+#include "platform/sdl/sdl_session.hpp"
+#include "platform/sdl/text_textures.hpp"
+
+namespace nearsight {
+namespace {
+
+// Offscreen video, so nothing needs a display; set before any SDL start.
+const bool kHeadless = [] {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return true;
+}();
+
+struct Rgb {
+  int r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+void PrintTo(const Rgb& c, std::ostream* os) {
+  *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// A surface's pixels as RGB, converted once so that reading many of them stays cheap.
+class Pixels {
+ public:
+  explicit Pixels(SDL_Surface* surface)
+      : rgba_(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0)) {}
+  [[nodiscard]] Rgb at(int x, int y) const {
+    const auto* p = static_cast<const Uint8*>(rgba_->pixels) + y * rgba_->pitch + x * 4;
+    return {p[0], p[1], p[2]};
+  }
+  [[nodiscard]] int count(int top, int bottom, Rgb colour) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < rgba_->w; ++x) n += at(x, y) == colour;
+    }
+    return n;
+  }
+
+ private:
+  SdlPtr<SDL_Surface> rgba_;
+};
+
+// A sprite directory of plain squares of one colour, written as the game's sprites are.
+class SpriteDir {
+ public:
+  SpriteDir()
+      : dir_(std::filesystem::temp_directory_path() /
+             ("nearsight_sdl_test_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(dir_);
+  }
+  ~SpriteDir() { std::filesystem::remove_all(dir_); }
+  SpriteId add(const std::string& name, int w, int h, SDL_Color colour) {
+    const SdlPtr<SDL_Surface> surface(
+        SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    SDL_FillRect(surface.get(), nullptr,
+                 SDL_MapRGBA(surface->format, colour.r, colour.g, colour.b, colour.a));
+    EXPECT_EQ(IMG_SavePNG(surface.get(), (dir_ / (name + ".png")).c_str()), 0);
+    return catalog_.add(name, w, h);
+  }
+  [[nodiscard]] const std::filesystem::path& dir() const { return dir_; }
+  [[nodiscard]] const SpriteCatalog& catalog() const { return catalog_; }
+
+ private:
+  std::filesystem::path dir_;
+  SpriteCatalog catalog_;
+};
+
+constexpr Rgb kBackground{kRoomBackground.r, kRoomBackground.g, kRoomBackground.b};
+
+// Multiplying white by the blend colour must give the blend colour; opacity mixes with what is
+// under the sprite; scale stretches the box from its top-left corner; the rest stays background.
+TEST(SdlCanvasTest, SpritesAreTintedFadedAndScaledOnTheBackground) {
+  SpriteDir sprites;
+  const SpriteId white = sprites.add("white", 8, 8, {255, 255, 255, 255});
+  const SpriteId grey = sprites.add("grey", 8, 8, {128, 128, 128, 255});
+
+  std::vector<SpriteDraw> draws;
+  draws.push_back({0, white, 2, 2, {100, 144, 138}, 1.0, 1.0, 1.0});
+  draws.push_back({1, white, 20, 2, kWhite, 0.5, 1.0, 1.0});
+  draws.push_back({2, grey, 2, 20, {255, 0, 255}, 1.0, 2.0, 1.0});
+  draws.push_back({3, white, 40, 2, kWhite, 0.0, 1.0, 1.0});  // fully transparent: nothing
+  const SdlPtr<SDL_Surface> frame =
+      render_frame({48, 32, draws, {}}, sprites.catalog(), sprites.dir());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->w, 48);
+  ASSERT_EQ(frame->h, 32);
+  const Pixels pixels(frame.get());
+
+  EXPECT_EQ(pixels.at(5, 5), (Rgb{100, 144, 138}));
+  const Rgb mixed = pixels.at(23, 5);
+  const auto half_way = [](int under) { return (255 + under) / 2; };
+  EXPECT_NEAR(mixed.r, half_way(kBackground.r), 2);
+  EXPECT_NEAR(mixed.g, half_way(kBackground.g), 2);
+  EXPECT_NEAR(mixed.b, half_way(kBackground.b), 2);
+  // A grey pixel under a blend is proportionally darker; x scale 2 reaches 16 pixels to the right.
+  EXPECT_EQ(pixels.at(16, 22), (Rgb{128, 0, 128}));
+  EXPECT_EQ(pixels.at(18, 22), kBackground);
+  EXPECT_EQ(pixels.at(43, 5), kBackground);
+  EXPECT_EQ(pixels.at(1, 1), kBackground);
+}
+
+// Texts draw in the default colour unless given one, placed by their top-left corner, and the
+// written PNG holds what was rendered.
+TEST(SdlCanvasTest, ScreenshotWritesTextsInTheirColoursAsPng) {
+  SpriteDir sprites;
+  std::vector<RecordedText> texts;
+  texts.push_back({"MMMM", 4, 4, Font::font1, std::nullopt});
+  texts.push_back({"MMMM", 4, 70, Font::font1, Colour{200, 10, 10}});
+  const std::filesystem::path file = sprites.dir() / "shot.png";
+  const auto error =
+      write_screenshot(file, {200, 140, {}, texts}, sprites.catalog(), sprites.dir());
+  ASSERT_FALSE(error.has_value()) << *error;
+
+  const SdlPtr<SDL_Surface> shot(IMG_Load(file.c_str()));
+  ASSERT_NE(shot, nullptr) << IMG_GetError();
+  ASSERT_EQ(shot->w, 200);
+  ASSERT_EQ(shot->h, 140);
+  const Pixels pixels(shot.get());
+  const auto count = [&](int top, int bottom, Rgb colour) {
+    return pixels.count(top, bottom, colour);
+  };
+  const Rgb text_white{kDefaultTextColour.r, kDefaultTextColour.g, kDefaultTextColour.b};
+  // Bold capitals at 48 points fill many whole pixels below their top-left corner, none above it.
+  EXPECT_GT(count(4, 66, text_white), 200);
+  EXPECT_EQ(count(0, 4, text_white), 0);
+  EXPECT_GT(count(70, 140, Rgb{200, 10, 10}), 200);
+  EXPECT_EQ(count(70, 140, text_white), 0);
+
+  const auto bad = write_screenshot(sprites.dir() / "no_such_dir" / "shot.png",
+                                    {200, 140, {}, texts}, sprites.catalog(), sprites.dir());
+  ASSERT_TRUE(bad.has_value());
+  EXPECT_NE(bad->find("no_such_dir"), std::string::npos) << *bad;
+}
+
+TEST(SdlCanvasTest, MissingSpriteIsAnErrorNamingTheFile) {
+  SpriteDir sprites;
+  SpriteCatalog catalog = sprites.catalog();
+  catalog.add("nowhere", 8, 8);
+  try {
+    render_frame({16, 16, {}, {}}, catalog, sprites.dir());
+    FAIL() << "a missing sprite must stop the start";
+  } catch (const PlatformError& error) {
+    EXPECT_NE(std::string(error.what()).find("nowhere.png"), std::string::npos) << error.what();
+  }
+}
+
+// A text drawn every frame keeps its texture, whatever colour it is drawn in; a text no longer
+// drawn is dropped after a while, so the changing timer does not pile up textures.
+TEST(SdlCanvasTest, TextTexturesAreKeptWhileDrawnAndDroppedAfter) {
+  const SdlSession session(0);
+  const SdlPtr<SDL_Surface> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888));
+  const SdlPtr<SDL_Renderer> renderer(SDL_CreateSoftwareRenderer(surface.get()));
+  ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  TextTextures texts(renderer.get());
+  const SDL_Texture* steady = texts.get("Press [O] to Start", Font::font0).texture.get();
+  ASSERT_NE(steady, nullptr);
+  for (std::uint64_t frame = 0; frame < 3 * TextTextures::kKeepFrames; ++frame) {
+    texts.get("00:0" + std::to_string(frame % 10), Font::font0);
+    ASSERT_EQ(texts.get("Press [O] to Start", Font::font0).texture.get(), steady) << frame;
+    texts.end_frame();
+  }
+  // The same string in the other face is another text.
+  EXPECT_NE(texts.get("Press [O] to Start", Font::font1).texture.get(), steady);
+  EXPECT_EQ(texts.cached(), 12u);
+  for (std::uint64_t frame = 0; frame <= TextTextures::kKeepFrames; ++frame) texts.end_frame();
+  EXPECT_EQ(texts.cached(), 0u);
+  EXPECT_EQ(texts.get("", Font::font0).texture, nullptr);
+}
+
+// --- gamepads
+
+class VirtualPads : public ::testing::Test {
+ protected:
+  void SetUp() override { session_ = std::make_unique<SdlSession>(SDL_INIT_GAMECONTROLLER); }
+  void TearDown() override {
+    for (int index = SDL_NumJoysticks() - 1; index >= 0; --index) {
+      if (SDL_JoystickIsVirtual(index)) SDL_JoystickDetachVirtual(index);
+    }
+    session_.reset();
+  }
+
+  // Plugs a gamepad in and returns its joystick instance id.
+  SDL_JoystickID plug() {
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    // The test's own handle, to move the virtual sticks and buttons.
+    handles_.push_back(SDL_JoystickOpen(index));
+    return id;
+  }
+  void unplug(SDL_JoystickID id) {
+    for (auto it = handles_.begin(); it != handles_.end(); ++it) {
+      if (SDL_JoystickInstanceID(*it) == id) {
+        SDL_JoystickClose(*it);
+        handles_.erase(it);
+        break;
+      }
+    }
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+      if (SDL_JoystickGetDeviceInstanceID(index) == id) SDL_JoystickDetachVirtual(index);
+    }
+  }
+  SDL_Joystick* handle(SDL_JoystickID id) { return SDL_JoystickFromInstanceID(id); }
+
+  // What the game's loop does between two frames: every event to the pads, then the latch.
+  void next_frame(SdlPads& pads) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) pads.handle(event);
+    pads.latch();
+  }
+  // Lets SDL see the virtual device's new state, as happens many times between frames.
+  static void pump() { SDL_PumpEvents(); }
+
+ private:
+  std::unique_ptr<SdlSession> session_;
+  std::vector<SDL_Joystick*> handles_;
+};
+
+TEST_F(VirtualPads, StickAndButtonsGoThroughTheControllerPath) {
+  const SDL_JoystickID id = plug();
+  SdlPads pads(SdlPads::Keyboard::without);
+  next_frame(pads);
+  ASSERT_EQ(pads.slot_of_pad(id), 0);
+
+  struct StickCase {
+    Sint16 x, y;
+    double lh, ly;
+  };
+  for (const StickCase c : {StickCase{32767, -32768, 1.0, -1.0}, StickCase{0, 16384, 0.0, 0.5},
+                            StickCase{-16384, 0, -0.5, 0.0}}) {
+    SDL_JoystickSetVirtualAxis(handle(id), SDL_CONTROLLER_AXIS_LEFTX, c.x);
+    SDL_JoystickSetVirtualAxis(handle(id), SDL_CONTROLLER_AXIS_LEFTY, c.y);
+    next_frame(pads);
+    EXPECT_NEAR(pads.pad(0).lh, c.lh, 1e-4) << c.x;
+    EXPECT_NEAR(pads.pad(0).ly, c.ly, 1e-4) << c.y;
+  }
+
+  // Pressed and released between two frames: down in the next frame, once.
+  SDL_JoystickSetVirtualButton(handle(id), SDL_CONTROLLER_BUTTON_A, 1);
+  pump();
+  SDL_JoystickSetVirtualButton(handle(id), SDL_CONTROLLER_BUTTON_A, 0);
+  pump();
+  next_frame(pads);
+  EXPECT_TRUE(pads.pad(0).a_pressed);
+  EXPECT_FALSE(pads.pad(0).rb_pressed);
+  next_frame(pads);
+  EXPECT_FALSE(pads.pad(0).a_pressed);
+
+  // Held over several frames: down in the first only.
+  SDL_JoystickSetVirtualButton(handle(id), SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+  std::vector<bool> went_down;
+  for (int frame = 0; frame < 3; ++frame) {
+    next_frame(pads);
+    went_down.push_back(pads.pad(0).rb_pressed);
+  }
+  EXPECT_EQ(went_down, (std::vector<bool>{true, false, false}));
+  EXPECT_FALSE(pads.pad(0).a_pressed);
+  // Other pads read at rest.
+  EXPECT_EQ(pads.pad(1).lh, 0.0);
+  EXPECT_FALSE(pads.pad(1).rb_pressed);
+}
+
+TEST_F(VirtualPads, UnplugFreesTheSlotAndAReplugTakesTheLowestFree) {
+  const SDL_JoystickID first = plug();
+  SdlPads pads;  // the keyboard connects after the pad present at start
+  next_frame(pads);
+  EXPECT_EQ(pads.slot_of_pad(first), 0);
+  EXPECT_EQ(pads.slot_of_keyboard(), 1);
+
+  const SDL_JoystickID second = plug();
+  next_frame(pads);
+  EXPECT_EQ(pads.slot_of_pad(second), 2);
+
+  SDL_JoystickSetVirtualAxis(handle(first), SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  next_frame(pads);
+  EXPECT_EQ(pads.pad(0).lh, 1.0);
+  unplug(first);
+  next_frame(pads);
+  EXPECT_EQ(pads.slot_of_pad(first), std::nullopt);
+  EXPECT_EQ(pads.pad(0).lh, 0.0) << "an unplugged pad reads at rest";
+
+  const SDL_JoystickID third = plug();
+  next_frame(pads);
+  EXPECT_EQ(pads.slot_of_pad(third), 0);
+  EXPECT_EQ(pads.slot_of_pad(second), 2);
+  EXPECT_EQ(pads.slot_of_keyboard(), 1);
+
+  // With every slot taken a new pad waits, and takes the slot the next unplug frees.
+  std::vector<SDL_JoystickID> more = {plug(), plug()};
+  const SDL_JoystickID waiting = plug();
+  next_frame(pads);
+  EXPECT_EQ(pads.slot_of_pad(more[0]), 3);
+  EXPECT_EQ(pads.slot_of_pad(more[1]), 4);
+  EXPECT_EQ(pads.slot_of_pad(waiting), std::nullopt);
+  unplug(second);
+  next_frame(pads);
+  EXPECT_EQ(pads.slot_of_pad(waiting), 2);
+}
+
+TEST(KeyboardPadTest, KeysActAsStickAndButtons) {
+  SdlPads pads;
+  ASSERT_EQ(pads.slot_of_keyboard(), 0);
+  const auto key = [&](SDL_Scancode code, bool down, bool repeat = false) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = code;
+    event.key.repeat = repeat ? 1 : 0;
+    pads.handle(event);
+  };
+  key(SDL_SCANCODE_RIGHT, true);
+  key(SDL_SCANCODE_W, true);
+  key(SDL_SCANCODE_RETURN, true);
+  key(SDL_SCANCODE_RETURN, false);
+  pads.latch();
+  EXPECT_EQ(pads.pad(0).lh, 1.0);
+  EXPECT_EQ(pads.pad(0).ly, -1.0);
+  EXPECT_TRUE(pads.pad(0).a_pressed);
+
+  key(SDL_SCANCODE_A, true);             // opposite of right: they cancel
+  key(SDL_SCANCODE_RETURN, true, true);  // a key's repeat is no new press
+  key(SDL_SCANCODE_R, true);
+  pads.latch();
+  EXPECT_EQ(pads.pad(0).lh, 0.0);
+  EXPECT_FALSE(pads.pad(0).a_pressed);
+  EXPECT_TRUE(pads.pad(0).rb_pressed);
+
+  key(SDL_SCANCODE_RIGHT, false);
+  key(SDL_SCANCODE_W, false);
+  pads.latch();
+  EXPECT_EQ(pads.pad(0).lh, -1.0);
+  EXPECT_EQ(pads.pad(0).ly, 0.0);
+  EXPECT_FALSE(pads.pad(0).rb_pressed);
+}
+
+// Real time in, whole frames out: 1/60 s each, nothing lost to rounding, and after a stall a few
+// frames caught up with the rest dropped.
+TEST(FixedStepTest, PaysOutWholeFramesAndDropsALongBacklog) {
+  using std::chrono::milliseconds;
+  using std::chrono::nanoseconds;
+  FixedStep step;
+  int frames = 0;
+  for (int i = 0; i < 600; ++i) frames += step.advance(milliseconds(10));  // six seconds
+  EXPECT_EQ(frames, 360);
+  EXPECT_EQ(step.advance(nanoseconds(0)), 0);
+  EXPECT_EQ(step.until_next(), nanoseconds(16'666'667));
+
+  EXPECT_EQ(step.advance(milliseconds(2000)), FixedStep::kMaxCatchUp);
+  EXPECT_EQ(step.advance(nanoseconds(0)), 0) << "the backlog is dropped, not paid later";
+  EXPECT_EQ(step.advance(milliseconds(-5)), 0);
+  EXPECT_EQ(step.advance(nanoseconds(16'666'667)), 1);
+}
+
+}  // namespace
+}  // namespace nearsight
