@@ -1,6 +1,7 @@
 #include "platform/sdl/window.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/sdl/platform_error.hpp"
 
@@ -18,6 +19,20 @@ SDL_Rect desktop_bounds() {
   return {0, 0, 1280, 720};
 }
 
+// With no display SDL falls back to drivers that show nothing; a game nobody can see is an error,
+// unless someone asked for such a driver by name.
+void require_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view name = driver == nullptr ? "" : driver;
+  if (name != "offscreen" && name != "dummy") return;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && name == asked) return;
+  throw PlatformError(
+      "no display: SDL found no screen to open a window on (DISPLAY and "
+      "WAYLAND_DISPLAY unset?); run the game in a desktop session, or under "
+      "xvfb-run");
+}
+
 }  // namespace
 
 WindowSize window_size_for_desktop(int desktop_width, int desktop_height) {
@@ -30,6 +45,7 @@ WindowSize window_size_for_desktop(int desktop_width, int desktop_height) {
 }
 
 SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height) {
+  require_display();
   const SDL_Rect desktop = desktop_bounds();
   const WindowSize size = window_size_for_desktop(desktop.w, desktop.h);
   window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
