@@ -199,7 +199,7 @@ TEST(Player, DrawsTheTimerTextThenItself) {
   game.platform().clock.advance(std::chrono::milliseconds{9'600});
   game.frame();
   const RecordingCanvas& canvas = game.platform().canvas;
-  ASSERT_EQ(canvas.text_count(), 1u);
+  ASSERT_EQ(canvas.texts().size(), 1u);
   const RecordedText& text = canvas.texts()[0];
   EXPECT_EQ(text.text, "00:09");
   EXPECT_DOUBLE_EQ(text.x, 0.85 * 800);

@@ -23,12 +23,12 @@ void Player::update(Room& room) {
   const PadState pad = room.pad(active_gamepad);
   lh = pad.lh;
   ly = pad.ly;
-  steer(room);
+  steer(room, pad.rb_pressed);
   timer_.build(room.shared().T, room.now());
 }
 
-void Player::steer(Room& room) {
-  if (room.pad(active_gamepad).rb_pressed) {
+void Player::steer(Room& room, bool restart_pressed) {
+  if (restart_pressed) {
     room.request_restart();
     room.play(Sound::blip);
   }

@@ -35,10 +35,10 @@ class Player : public Instance {
  protected:
   explicit Player(const ObjectInfo& object) : Instance(object) {}
 
-  // Steps 3 to 8 of the update, with this frame's stick values already in `lh` and `ly`:
-  // restart button, dead zone and speed, crush, flag and hazard checks, and the move. The demo
-  // runner runs the same with recorded stick values.
-  void steer(Room& room);
+  // Steps 3 to 8 of the update, with this frame's stick values already in `lh` and `ly` and
+  // whether the restart button went down: restart button, dead zone and speed, crush, flag and
+  // hazard checks, and the move. The demo runner runs the same with recorded stick values.
+  void steer(Room& room, bool restart_pressed);
 
  private:
   RunTimer timer_;

@@ -1,9 +1,10 @@
 #include "sim/input_script.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
+
+#include "sim/text.hpp"
 
 namespace nearsight::sim {
 
@@ -23,17 +24,6 @@ void split_words(std::string_view line, std::vector<std::string_view>& words) {
     if (pos > start) words.push_back(line.substr(start, pos - start));
   }
 }
-
-template <class T>
-std::optional<T> parse_number(std::string_view word) {
-  T value{};
-  const char* end = word.data() + word.size();
-  const auto [ptr, error] = std::from_chars(word.data(), end, value);
-  if (error != std::errc{} || ptr != end) return std::nullopt;
-  return value;
-}
-
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <iostream>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +15,8 @@ std::optional<std::string> screenshot(const std::filesystem::path& file,
                                       const nearsight::RecordingPlatform& platform,
                                       const nearsight::SpriteCatalog& sprites,
                                       const std::filesystem::path& sprite_dir) {
-  const nearsight::RecordedFrame frame{
-      room.width(), room.height(), platform.canvas.sprites(),
-      std::span(platform.canvas.texts(), platform.canvas.text_count())};
+  const nearsight::RecordedFrame frame{room.width(), room.height(), platform.canvas.sprites(),
+                                       platform.canvas.texts()};
   return nearsight::write_screenshot(file, frame, sprites, sprite_dir);
 }
 

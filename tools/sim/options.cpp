@@ -1,10 +1,10 @@
 #include "sim/options.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "sim/date_time.hpp"
+#include "sim/text.hpp"
 
 namespace nearsight::sim {
 
@@ -32,21 +32,15 @@ constexpr std::string_view kUsage =
 // keeps the frame times exact and their arithmetic free of overflow.
 constexpr double kMaxRunMicroseconds = 4.0e18;
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::optional<std::int64_t> parse_whole(std::string_view text) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc{} || ptr != end || value < 0) return std::nullopt;
+  const auto value = parse_number<std::int64_t>(text);
+  if (!value || *value < 0) return std::nullopt;
   return value;
 }
 
 std::optional<double> parse_real(std::string_view text) {
-  double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc{} || ptr != end || !std::isfinite(value)) return std::nullopt;
+  const auto value = parse_number<double>(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 

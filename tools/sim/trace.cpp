@@ -1,12 +1,26 @@
 #include "sim/trace.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "sim/json_text.hpp"
 
 namespace nearsight::sim {
 
 namespace {
+
+// `,"name":` before a value of the object being written (the first key writes its own `{"`).
+void append_key(std::string& out, std::string_view name) {
+  out.push_back(',');
+  append_json_string(out, name);
+  out.push_back(':');
+}
+
+// A comma before every element of a list but the first.
+void separate(std::string& out, bool& first) {
+  if (!first) out.push_back(',');
+  first = false;
+}
 
 // Writes an instance's fields as `"name":value` pairs: whole fields as integers, real ones as
 // shortest reals.
@@ -28,8 +42,7 @@ class FieldWriter final : public FieldVisitor {
 
  private:
   void key(std::string_view name) {
-    if (!first_) out_.push_back(',');
-    first_ = false;
+    separate(out_, first_);
     append_json_string(out_, name);
     out_.push_back(':');
   }
@@ -73,21 +86,24 @@ const std::string& TraceWriter::frame_line(std::int64_t frame, const Game& game,
   line_.clear();
   line_ += "{\"frame\":";
   append_json_integer(line_, frame);
-  line_ += ",\"room\":";
+  append_key(line_, "room");
   append_json_string(line_, room.layout().name);
-  line_ += ",\"request\":";
+  append_key(line_, "request");
   append_request(line_, room, game.pending_request());
 
-  line_ += ",\"sounds\":[";
+  append_key(line_, "sounds");
+  line_.push_back('[');
   bool first = true;
   for (const PlayedSound& sound : platform.audio.played()) {
-    if (!first) line_.push_back(',');
-    first = false;
+    separate(line_, first);
     line_ += "{\"name\":";
     append_json_string(line_, sound_name(sound.sound));
-    line_ += sound.loop ? ",\"loop\":true}" : ",\"loop\":false}";
+    append_key(line_, "loop");
+    line_ += sound.loop ? "true}" : "false}";
   }
-  line_ += platform.audio.stopped_all() ? "],\"stop_all\":true" : "],\"stop_all\":false";
+  line_.push_back(']');
+  append_key(line_, "stop_all");
+  line_ += platform.audio.stopped_all() ? "true" : "false";
 
   append_instances(room);
   append_draws(platform.canvas);
@@ -97,27 +113,26 @@ const std::string& TraceWriter::frame_line(std::int64_t frame, const Game& game,
 }
 
 void TraceWriter::append_instances(const Room& room) {
-  line_ += ",\"instances\":[";
+  append_key(line_, "instances");
+  line_.push_back('[');
   bool first = true;
   for (const auto& inst : room.instances()) {
     // Removed this frame but not yet swept: no longer in the room.
     if (!inst->alive()) continue;
-    if (!first) line_.push_back(',');
-    first = false;
+    separate(line_, first);
     const Box box = inst->box();
     line_ += "{\"id\":";
     append_json_integer(line_, inst->id());
-    line_ += ",\"obj\":";
+    append_key(line_, "obj");
     append_json_string(line_, inst->obj());
-    line_ += ",\"x\":";
-    append_json_integer(line_, box.x);
-    line_ += ",\"y\":";
-    append_json_integer(line_, box.y);
-    line_ += ",\"w\":";
-    append_json_integer(line_, box.w);
-    line_ += ",\"h\":";
-    append_json_integer(line_, box.h);
-    line_ += ",\"fields\":{";
+    const std::pair<std::string_view, int> whole[] = {
+        {"x", box.x}, {"y", box.y}, {"w", box.w}, {"h", box.h}};
+    for (const auto& [name, value] : whole) {
+      append_key(line_, name);
+      append_json_integer(line_, value);
+    }
+    append_key(line_, "fields");
+    line_.push_back('{');
     FieldWriter writer(line_);
     inst->visit_fields(writer);
     line_ += "}}";
@@ -126,50 +141,51 @@ void TraceWriter::append_instances(const Room& room) {
 }
 
 void TraceWriter::append_draws(const RecordingCanvas& canvas) {
-  line_ += ",\"draws\":[";
+  append_key(line_, "draws");
+  line_.push_back('[');
   bool first = true;
   for (const SpriteDraw& draw : canvas.sprites()) {
-    if (!first) line_.push_back(',');
-    first = false;
+    separate(line_, first);
     line_ += "{\"id\":";
     append_json_integer(line_, draw.id);
-    line_ += ",\"sprite\":";
+    append_key(line_, "sprite");
     if (draw.sprite >= 0 && static_cast<std::size_t>(draw.sprite) < sprites_.size()) {
       append_json_string(line_, sprites_.info(draw.sprite).name);
     } else {
       line_ += "null";  // an instance without a sprite
     }
-    line_ += ",\"x\":";
+    append_key(line_, "x");
     append_json_integer(line_, draw.x);
-    line_ += ",\"y\":";
+    append_key(line_, "y");
     append_json_integer(line_, draw.y);
-    line_ += ",\"blend\":";
+    append_key(line_, "blend");
     append_colour(line_, draw.blend);
-    line_ += ",\"alpha\":";
-    append_json_real(line_, draw.alpha);
-    line_ += ",\"xscale\":";
-    append_json_real(line_, draw.xscale);
-    line_ += ",\"yscale\":";
-    append_json_real(line_, draw.yscale);
+    const std::pair<std::string_view, double> reals[] = {
+        {"alpha", draw.alpha}, {"xscale", draw.xscale}, {"yscale", draw.yscale}};
+    for (const auto& [name, value] : reals) {
+      append_key(line_, name);
+      append_json_real(line_, value);
+    }
     line_.push_back('}');
   }
   line_.push_back(']');
 }
 
 void TraceWriter::append_texts(const RecordingCanvas& canvas) {
-  line_ += ",\"texts\":[";
-  for (std::size_t i = 0; i < canvas.text_count(); ++i) {
-    const RecordedText& text = canvas.texts()[i];
-    if (i > 0) line_.push_back(',');
+  append_key(line_, "texts");
+  line_.push_back('[');
+  bool first = true;
+  for (const RecordedText& text : canvas.texts()) {
+    separate(line_, first);
     line_ += "{\"text\":";
     append_json_string(line_, text.text);
-    line_ += ",\"x\":";
+    append_key(line_, "x");
     append_json_real(line_, text.x);
-    line_ += ",\"y\":";
+    append_key(line_, "y");
     append_json_real(line_, text.y);
-    line_ += ",\"font\":";
+    append_key(line_, "font");
     append_json_string(line_, font_name(text.font));
-    line_ += ",\"colour\":";
+    append_key(line_, "colour");
     if (text.colour) {
       append_colour(line_, *text.colour);
     } else {

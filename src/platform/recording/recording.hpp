@@ -3,6 +3,7 @@
 // core asks of them frame by frame. The headless runner and the tests run the core on it.
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,7 @@ class RecordingCanvas final : public Canvas {
   [[nodiscard]] const std::vector<SpriteDraw>& sprites() const { return sprites_; }
   // This frame's texts; the slots are reused from frame to frame so that recording allocates
   // nothing once the game runs.
-  [[nodiscard]] const RecordedText* texts() const { return texts_.data(); }
-  [[nodiscard]] std::size_t text_count() const { return text_count_; }
+  [[nodiscard]] std::span<const RecordedText> texts() const { return {texts_.data(), text_count_}; }
   void begin_frame() {
     sprites_.clear();
     text_count_ = 0;
