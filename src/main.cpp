@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -43,7 +45,7 @@ int run() {
   game.start();
 
   using Steady = std::chrono::steady_clock;
-  FixedStep step;
+  FixedStep step(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off);
   auto last = Steady::now();
   for (;;) {
     SDL_Event event;
@@ -68,6 +70,7 @@ int run() {
     for (int i = 0; i < due; ++i) {
       pads.latch();
       window.set_room_size(game.room().width(), game.room().height());
+      text_textures.set_scale(window.scale());
       canvas.begin_frame();
       game.frame();
       canvas.end_frame();

@@ -3,15 +3,18 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/fixed_step.hpp"
+#include "platform/sdl/font_files.hpp"
 #include "platform/sdl/platform_error.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "platform/sdl/sdl_handles.hpp"
@@ -187,6 +190,47 @@ TEST(SdlCanvasTest, TextTexturesAreKeptWhileDrawnAndDroppedAfter) {
   EXPECT_EQ(texts.get("", Font::font0).texture, nullptr);
 }
 
+// The faces are found through fontconfig, else where Debian's package puts them; with neither the
+// start stops with one line that says which package to install.
+TEST(FontFilesTest, FoundThroughFontconfigOrDebiansDirectoryOrNamedAsMissing) {
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("nearsight_fonts_" + std::to_string(getpid()));
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  struct Case {
+    bool fontconfig_knows;
+    const char* debian_dir;
+    bool found;
+  };
+  for (const Case c : {Case{true, "/nowhere", true}, Case{false, kDebianFontDir, true},
+                       Case{false, "/nowhere", false}}) {
+    // A configuration with no font directories is a system whose fontconfig lists no faces.
+    if (c.fontconfig_knows) {
+      unsetenv("FONTCONFIG_FILE");
+    } else {
+      setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    }
+    ASSERT_TRUE(FcInitReinitialize());
+    for (const Font font : {Font::font0, Font::font1}) {
+      const std::string face = font == Font::font0 ? "DejaVuSans.ttf" : "DejaVuSans-Bold.ttf";
+      try {
+        const std::filesystem::path file = find_font_file(font, c.debian_dir);
+        EXPECT_TRUE(c.found) << file;
+        EXPECT_EQ(file.filename(), face);
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+      } catch (const PlatformError& error) {
+        const std::string what = error.what();
+        EXPECT_FALSE(c.found) << what;
+        EXPECT_NE(what.find(std::string(font_name(font))), std::string::npos) << what;
+        EXPECT_NE(what.find("install fonts-dejavu-core"), std::string::npos) << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+      }
+    }
+  }
+  unsetenv("FONTCONFIG_FILE");
+  EXPECT_TRUE(FcInitReinitialize());
+  std::filesystem::remove(config);
+}
+
 // --- gamepads
 
 class VirtualPads : public ::testing::Test {
@@ -318,6 +362,57 @@ TEST_F(VirtualPads, UnplugFreesTheSlotAndAReplugTakesTheLowestFree) {
   EXPECT_EQ(pads.slot_of_pad(waiting), 2);
 }
 
+// A pad SDL knows no mapping for is no gamepad, until the player gives one in
+// SDL_GAMECONTROLLERCONFIG: then its buttons and axes are read through that mapping.
+TEST(GameControllerConfigTest, AMappingFromTheEnvironmentIsHonoured) {
+  const auto attach = [] { return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0); };
+  std::string guid(32, '0');
+  {
+    const SdlSession controllers(SDL_INIT_GAMECONTROLLER);
+    const int index = attach();
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid.data(), 33);
+    SdlPads pads(SdlPads::Keyboard::without);
+    EXPECT_EQ(pads.slot_of_pad(SDL_JoystickGetDeviceInstanceID(index)), std::nullopt)
+        << "unmapped, it is not a gamepad";
+    SDL_JoystickDetachVirtual(index);
+  }
+  // Mapping databases leave out the checksum in characters 4 to 7; SDL matches without it.
+  guid.replace(4, 4, "0000");
+  // Button 3 is the face button, button 1 the shoulder; the axes are crossed.
+  const std::string mapping =
+      guid + ",Nearsight test pad,a:b3,rightshoulder:b1,leftx:a1,lefty:a0,platform:Linux,";
+  setenv("SDL_GAMECONTROLLERCONFIG", mapping.c_str(), 1);
+  // SDL reads the variable when it starts its joysticks.
+  const SdlSession controllers(SDL_INIT_GAMECONTROLLER);
+  const int index = attach();
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+  struct Detach {
+    SDL_Joystick* stick;
+    int index;
+    ~Detach() {
+      SDL_JoystickClose(stick);
+      SDL_JoystickDetachVirtual(index);
+      unsetenv("SDL_GAMECONTROLLERCONFIG");
+    }
+  } detach{stick, index};
+
+  SdlPads pads(SdlPads::Keyboard::without);
+  ASSERT_EQ(pads.slot_of_pad(SDL_JoystickInstanceID(stick)), 0);
+  SDL_JoystickSetVirtualAxis(stick, 1, 32767);
+  SDL_JoystickSetVirtualButton(stick, 3, 1);
+  SDL_JoystickSetVirtualButton(stick, 0, 1);  // no role in the mapping
+  SDL_Event event;
+  SDL_PumpEvents();
+  while (SDL_PollEvent(&event)) pads.handle(event);
+  pads.latch();
+  EXPECT_EQ(pads.pad(0).lh, 1.0);
+  EXPECT_EQ(pads.pad(0).ly, 0.0);
+  EXPECT_TRUE(pads.pad(0).a_pressed);
+  EXPECT_FALSE(pads.pad(0).rb_pressed);
+}
+
 TEST(KeyboardPadTest, KeysActAsStickAndButtons) {
   SdlPads pads;
   ASSERT_EQ(pads.slot_of_keyboard(), 0);
@@ -369,6 +464,30 @@ TEST(FixedStepTest, PaysOutWholeFramesAndDropsALongBacklog) {
   EXPECT_EQ(step.advance(nanoseconds(0)), 0) << "the backlog is dropped, not paid later";
   EXPECT_EQ(step.advance(milliseconds(-5)), 0);
   EXPECT_EQ(step.advance(nanoseconds(16'666'667)), 1);
+}
+
+// Presents on a vsynced 60 Hz display come back a little early or late; each still runs exactly
+// one frame, where counting the jitter as it is would run none in one refresh and two in the
+// next. A missed refresh, or a faster display, is still counted in real time.
+TEST(FixedStepTest, VsyncedPresentsNearOneFrameRunOneFrameEach) {
+  using std::chrono::microseconds;
+  const std::vector<microseconds> presents = {microseconds(16'500), microseconds(16'900),
+                                              microseconds(16'400), microseconds(16'950)};
+  const auto frames_per_present = [&](FixedStep::Vsync vsync) {
+    FixedStep step(vsync);
+    std::vector<int> frames;
+    for (const microseconds elapsed : presents) frames.push_back(step.advance(elapsed));
+    return frames;
+  };
+  EXPECT_EQ(frames_per_present(FixedStep::Vsync::on), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(frames_per_present(FixedStep::Vsync::off), (std::vector<int>{0, 2, 0, 2}));
+
+  FixedStep step(FixedStep::Vsync::on);
+  EXPECT_EQ(step.advance(microseconds(33'333)), 1) << "a missed refresh: two frames owed";
+  EXPECT_EQ(step.advance(microseconds(1)), 1);
+  int frames = 0;
+  for (int i = 0; i < 120; ++i) frames += step.advance(microseconds(8'333));  // 120 Hz, 1 s
+  EXPECT_NEAR(frames, 60, 1);
 }
 
 }  // namespace

@@ -13,11 +13,24 @@ class FixedStep {
   using Duration = std::chrono::nanoseconds;
   static constexpr int kRate = 60;
   static constexpr int kMaxCatchUp = 4;
+  // How far from one frame's time a vsynced present may land and still count as one frame.
+  static constexpr Duration kSnap = std::chrono::microseconds(400);
+
+  enum class Vsync : bool { off, on };
+
+  // With vsync on a 60 Hz display every present returns about one frame after the last, a little
+  // early or late. Counted as they are, that jitter would now and then run two frames in one
+  // refresh and none in the next; snapped, each refresh runs exactly one frame.
+  explicit FixedStep(Vsync vsync = Vsync::off) : snap_(vsync == Vsync::on) {}
 
   // Counts `elapsed` real time and returns how many frames to run now (at most kMaxCatchUp).
   int advance(Duration elapsed) {
     // Kept in 1/(60 * 10^9) s units so that 1/60 s is a whole number and nothing drifts.
-    if (elapsed.count() > 0) owed_ += static_cast<std::int64_t>(elapsed.count()) * kRate;
+    if (snap_ && elapsed > kFrameTime - kSnap && elapsed < kFrameTime + kSnap) {
+      owed_ += kFrame;
+    } else if (elapsed.count() > 0) {
+      owed_ += static_cast<std::int64_t>(elapsed.count()) * kRate;
+    }
     std::int64_t frames = owed_ / kFrame;
     if (frames > kMaxCatchUp) {
       owed_ = 0;
@@ -34,6 +47,9 @@ class FixedStep {
 
  private:
   static constexpr std::int64_t kFrame = 1'000'000'000;
+  // One frame's time, as a duration: 1/60 s, to the nanosecond.
+  static constexpr Duration kFrameTime = Duration(kFrame / kRate);
+  bool snap_;
   std::int64_t owed_ = 0;
 };
 

@@ -18,14 +18,12 @@ constexpr std::string_view kFamily = "DejaVu Sans";
 struct Face {
   const char* pattern;  // fontconfig's name syntax
   bool bold;
-  const char* fallback;  // where Debian puts the file
+  const char* file;  // its file's name in Debian's package
 };
 
 Face face_of(Font font) {
-  if (font == Font::font1) {
-    return {"DejaVu Sans:style=Bold", true, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-  }
-  return {"DejaVu Sans:style=Book", false, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  if (font == Font::font1) return {"DejaVu Sans:style=Bold", true, "DejaVuSans-Bold.ttf"};
+  return {"DejaVu Sans:style=Book", false, "DejaVuSans.ttf"};
 }
 
 bool is_file(const std::filesystem::path& path) {
@@ -62,10 +60,10 @@ std::optional<std::filesystem::path> match(const Face& face) {
 
 }  // namespace
 
-std::filesystem::path find_font_file(Font font) {
+std::filesystem::path find_font_file(Font font, const std::filesystem::path& debian_dir) {
   const Face face = face_of(font);
   if (auto file = match(face)) return *file;
-  if (is_file(face.fallback)) return face.fallback;
+  if (const auto file = debian_dir / face.file; is_file(file)) return file;
   throw PlatformError(std::string("no font for ") + std::string(font_name(font)) + ": " +
                       face.pattern + " is not installed; install fonts-dejavu-core");
 }

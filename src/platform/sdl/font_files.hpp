@@ -8,7 +8,12 @@
 
 namespace nearsight {
 
-// Throws PlatformError when the face is not installed.
-std::filesystem::path find_font_file(Font font);
+// Where Debian's package puts the faces, for a system whose fontconfig does not list them.
+inline constexpr const char* kDebianFontDir = "/usr/share/fonts/truetype/dejavu";
+
+// Asks fontconfig first, then looks in `debian_dir`. Throws PlatformError when the face is not
+// installed.
+std::filesystem::path find_font_file(Font font,
+                                     const std::filesystem::path& debian_dir = kDebianFontDir);
 
 }  // namespace nearsight

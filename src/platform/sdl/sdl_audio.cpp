@@ -3,55 +3,66 @@
 #include <string>
 #include <system_error>
 
+#include "platform/sdl/platform_error.hpp"
+
 namespace nearsight {
 
+namespace {
+
+constexpr const char* kHowToGet =
+    "build nearsight-make-sounds and run it on the sound directory, or restore the file from the "
+    "repository";
+
+void require_files(const std::filesystem::path& dir) {
+  for (int i = 0; i < kSoundCount; ++i) {
+    const std::filesystem::path file = sound_file(dir, static_cast<Sound>(i));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+      throw PlatformError(file.string() + ": the sound file is missing; " + kHowToGet);
+    }
+  }
+}
+
+}  // namespace
+
+std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound) {
+  return dir / (std::string(sound_name(sound)) + ".wav");
+}
+
 SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) {
+  // The files are checked first, so that a broken install says so on a machine without sound too.
+  require_files(dir);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log << "nearsight: no audio (" << SDL_GetError() << "); the game runs silent\n";
     return;
   }
-  Mix_Init(MIX_INIT_OGG);
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     log << "nearsight: no audio device (" << Mix_GetError() << "); the game runs silent\n";
-    Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   open_ = true;
   Mix_AllocateChannels(kChannels);
-
-  std::string missing;
-  std::string broken;
   for (int i = 0; i < kSoundCount; ++i) {
-    const std::string name(sound_name(static_cast<Sound>(i)));
-    bool found = false;
-    for (const char* extension : {".wav", ".ogg"}) {
-      const std::filesystem::path file = dir / (name + extension);
-      std::error_code error;
-      if (!std::filesystem::is_regular_file(file, error)) continue;
-      found = true;
-      chunks_[static_cast<std::size_t>(i)].reset(Mix_LoadWAV(file.c_str()));
-      if (!chunks_[static_cast<std::size_t>(i)]) {
-        broken += (broken.empty() ? "" : ", ") + file.string() + " (" + Mix_GetError() + ")";
-      }
-      break;
+    const std::filesystem::path file = sound_file(dir, static_cast<Sound>(i));
+    chunks_[static_cast<std::size_t>(i)].reset(Mix_LoadWAV(file.c_str()));
+    if (!chunks_[static_cast<std::size_t>(i)]) {
+      const std::string why = Mix_GetError();
+      close();
+      throw PlatformError(file.string() + ": cannot read the sound (" + why + "); " + kHowToGet);
     }
-    if (!found) missing += (missing.empty() ? "" : ", ") + name;
   }
-  if (!missing.empty()) {
-    log << "nearsight: no sound file in " << dir.string() << " for " << missing
-        << "; those sounds are silent\n";
-  }
-  if (!broken.empty()) log << "nearsight: cannot read " << broken << "; those sounds are silent\n";
 }
 
-SdlAudio::~SdlAudio() {
+SdlAudio::~SdlAudio() { close(); }
+
+void SdlAudio::close() {
   if (!open_) return;
   Mix_HaltChannel(-1);
   for (auto& chunk : chunks_) chunk.reset();
   Mix_CloseAudio();
-  Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  open_ = false;
 }
 
 void SdlAudio::play(Sound sound, bool loop) {

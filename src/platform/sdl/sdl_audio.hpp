@@ -1,7 +1,9 @@
 #pragma once
-// The game's five sounds through SDL2_mixer, each from `NAME.wav` or `NAME.ogg` in the sound
-// directory. Sound is never worth stopping the game for: without an audio device, or without a
-// sound's file, that sound is silent and start-up says so in one line on the log.
+// The game's five sounds through SDL2_mixer, each from `NAME.wav` in the sound directory.
+//
+// The sound files belong to the game as its sprites do: one that is missing or cannot be read
+// stops the start with a message naming it. The audio device is another matter: a machine with no
+// sound card still plays, silent, and start-up says so in one line on the log.
 
 #include <array>
 #include <filesystem>
@@ -14,25 +16,31 @@ namespace nearsight {
 
 class SdlAudio final : public Audio {
  public:
+  // Throws PlatformError for a missing or unreadable sound file.
   SdlAudio(const std::filesystem::path& dir, std::ostream& log);
   ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  // On the first free channel; with every channel busy the sound is skipped.
+  // On the first free channel; with every channel busy the sound is skipped. A looped sound plays
+  // until every sound is stopped; sounds do not belong to rooms.
   void play(Sound sound, bool loop) override;
   void stop_all() override;
 
   [[nodiscard]] bool device_open() const { return open_; }
-  [[nodiscard]] bool loaded(Sound sound) const {
-    return chunks_[static_cast<std::size_t>(sound)] != nullptr;
-  }
 
+  // More than the game ever plays at once: the music and a few effects.
   static constexpr int kChannels = 16;
+  static constexpr int kFrequency = 44100;
 
  private:
+  void close();
+
   bool open_ = false;
   std::array<SdlPtr<Mix_Chunk>, kSoundCount> chunks_;
 };
+
+// Where a sound's file is: `NAME.wav` in the sound directory.
+std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound);
 
 }  // namespace nearsight

@@ -62,8 +62,8 @@ void SdlCanvas::text(const TextDraw& draw) {
   SDL_Texture* texture = text.texture.get();
   SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(texture, 255);
-  const SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y),
-                         static_cast<float>(text.width), static_cast<float>(text.height)};
+  const SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y), text.width,
+                         text.height};
   SDL_RenderCopyF(renderer_, texture, nullptr, &target);
 }
 

@@ -2,6 +2,9 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/fonts.hpp"
 #include "platform/sdl/font_files.hpp"
 #include "platform/sdl/platform_error.hpp"
@@ -11,6 +14,10 @@ namespace nearsight {
 namespace {
 
 std::size_t slot(Font font) { return font == Font::font0 ? 0 : 1; }
+
+int scaled_point_size(Font font, float scale) {
+  return std::max(1, static_cast<int>(std::lround(font_point_size(font) * scale)));
+}
 
 }  // namespace
 
@@ -24,6 +31,18 @@ TextTextures::TextTextures(SDL_Renderer* renderer) : renderer_(renderer) {
                           "); reinstall fonts-dejavu-core");
     }
   }
+}
+
+void TextTextures::set_scale(float scale) {
+  if (!std::isfinite(scale) || scale <= 0.0F) return;
+  scale = std::min(scale, kLargestScale);
+  if (scale == scale_) return;
+  for (const Font font : {Font::font0, Font::font1}) {
+    // A face that cannot take the size keeps its old one; the texts then draw a little soft.
+    TTF_SetFontSize(fonts_[slot(font)].get(), scaled_point_size(font, scale));
+  }
+  scale_ = scale;
+  for (Cache& cache : cache_) cache.clear();
 }
 
 const TextTexture& TextTextures::get(std::string_view text, Font font) {
@@ -44,8 +63,8 @@ TextTexture TextTextures::render(std::string_view text, Font font) {
   made.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
   if (!made.texture) return made;
   SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
-  made.width = surface->w;
-  made.height = surface->h;
+  made.width = static_cast<float>(surface->w) / scale_;
+  made.height = static_cast<float>(surface->h) / scale_;
   return made;
 }
 

@@ -3,6 +3,10 @@
 // when drawn, so a steady text, or one that only changes colour (the pulsing prompt), makes no new
 // texture from frame to frame. A text not drawn for a while is dropped, so the ever-changing timer
 // does not pile up textures.
+//
+// Texts are laid out in room pixels but rendered at the window's resolution: in a window twice the
+// room's size a text is rendered at twice its point size and drawn into the same room rectangle,
+// so its glyphs stay sharp instead of being stretched.
 
 #include <SDL.h>
 
@@ -20,8 +24,8 @@ namespace nearsight {
 
 struct TextTexture {
   SdlPtr<SDL_Texture> texture;  // none: the text draws nothing (empty, or not renderable)
-  int width = 0;
-  int height = 0;
+  float width = 0;              // its size in room pixels
+  float height = 0;
   std::uint64_t last_used = 0;
 };
 
@@ -36,7 +40,13 @@ class TextTextures {
   void end_frame();
   [[nodiscard]] std::size_t cached() const;
 
+  // Window pixels per room pixel. A new scale renders every text anew at its new size.
+  void set_scale(float scale);
+  [[nodiscard]] float scale() const { return scale_; }
+
   static constexpr std::uint64_t kKeepFrames = 60;
+  // Beyond this a text texture would outgrow what renderers take.
+  static constexpr float kLargestScale = 8.0F;
 
  private:
   struct Hash {
@@ -53,6 +63,7 @@ class TextTextures {
   std::array<SdlPtr<TTF_Font>, 2> fonts_;
   std::array<Cache, 2> cache_;
   std::uint64_t frame_ = 0;
+  float scale_ = 1.0F;
 };
 
 }  // namespace nearsight

@@ -74,6 +74,13 @@ bool SdlWindow::fullscreen() const {
   return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
+float SdlWindow::scale() const {
+  float x = 1.0F;
+  float y = 1.0F;
+  SDL_RenderGetScale(renderer_.get(), &x, &y);
+  return std::min(x, y);
+}
+
 void SdlWindow::set_room_size(int width, int height) {
   if (width <= 0 || height <= 0) return;
   if (width == room_width_ && height == room_height_) return;

@@ -29,6 +29,8 @@ class SdlWindow {
   // Whether presenting waits for the display; without it the loop must sleep on its own.
   [[nodiscard]] bool vsync() const { return vsync_; }
   [[nodiscard]] bool fullscreen() const;
+  // Window pixels per room pixel, as the letterboxed room is shown now.
+  [[nodiscard]] float scale() const;
 
   // Rooms may differ in size; the scaling follows the room being drawn.
   void set_room_size(int width, int height);

@@ -1,0 +1,223 @@
+// The mixer for real, with no sound card: SDL's disk driver writes what would have been heard to a
+// file, so the tests can see a sound reach the output and stop.
+
+#include "platform/sdl/sdl_audio.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/platform_error.hpp"
+
+namespace nearsight {
+namespace {
+
+namespace fs = std::filesystem;
+
+void put16(std::ofstream& out, std::uint16_t v) {
+  const char bytes[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+  out.write(bytes, 2);
+}
+void put32(std::ofstream& out, std::uint32_t v) {
+  put16(out, static_cast<std::uint16_t>(v & 0xffff));
+  put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+// A 16-bit mono WAV of `samples`.
+void write_wav(const fs::path& file, const std::vector<std::int16_t>& samples, int rate) {
+  std::ofstream out(file, std::ios::binary);
+  const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  out.write("RIFF", 4);
+  put32(out, 36 + data_bytes);
+  out.write("WAVEfmt ", 8);
+  put32(out, 16);
+  put16(out, 1);  // PCM
+  put16(out, 1);  // mono
+  put32(out, static_cast<std::uint32_t>(rate));
+  put32(out, static_cast<std::uint32_t>(rate * 2));
+  put16(out, 2);
+  put16(out, 16);
+  out.write("data", 4);
+  put32(out, data_bytes);
+  for (const std::int16_t s : samples) put16(out, static_cast<std::uint16_t>(s));
+}
+
+// A square wave of that amplitude: every sample is ±amplitude, so the mixed output's peak is
+// known exactly.
+std::vector<std::int16_t> square(int samples, std::int16_t amplitude) {
+  std::vector<std::int16_t> wave(static_cast<std::size_t>(samples));
+  for (int i = 0; i < samples; ++i) {
+    wave[static_cast<std::size_t>(i)] = (i / 50) % 2 == 0 ? amplitude : -amplitude;
+  }
+  return wave;
+}
+
+class SoundDir {
+ public:
+  SoundDir() : dir_(fs::temp_directory_path() / ("nearsight_audio_" + std::to_string(getpid()))) {
+    fs::create_directories(dir_);
+    for (const char* name : {"amiga", "music", "blip", "flagsound", "keysound"}) {
+      write_wav(dir_ / (std::string(name) + ".wav"), square(4410, 8000), SdlAudio::kFrequency);
+    }
+  }
+  ~SoundDir() { fs::remove_all(dir_); }
+  [[nodiscard]] const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+// Points SDL's audio at a driver for one test, and back at the silent one after.
+class AudioDriver {
+ public:
+  explicit AudioDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
+  ~AudioDriver() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+};
+
+// The disk driver's output file, read as 16-bit samples as it grows in real time.
+class DiskOutput {
+ public:
+  DiskOutput() : file_(fs::temp_directory_path() / ("nearsight_disk_" + std::to_string(getpid()))) {
+    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+  }
+  ~DiskOutput() {
+    std::error_code error;
+    fs::remove(file_, error);
+  }
+
+  [[nodiscard]] std::uintmax_t bytes() const {
+    std::error_code error;
+    const auto size = fs::file_size(file_, error);
+    return error ? 0 : size;
+  }
+  // Waits until the output holds at least `count` bytes; the driver writes at playback speed.
+  [[nodiscard]] bool wait_for(std::uintmax_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bytes() < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  // The largest sample magnitude in bytes [from, to).
+  [[nodiscard]] int peak(std::uintmax_t from, std::uintmax_t to) const {
+    std::ifstream in(file_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::vector<char> raw(static_cast<std::size_t>(to - from));
+    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    int peak = 0;
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+      const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) |
+                                                    (static_cast<std::uint8_t>(raw[i + 1]) << 8));
+      peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+  }
+
+ private:
+  fs::path file_;
+};
+
+// Stereo 16-bit at the mixer's rate: a tenth of a second is this many bytes.
+constexpr std::uintmax_t kTenthOfASecond = SdlAudio::kFrequency / 10 * 4;
+
+TEST(SdlAudioTest, APlayedSoundIsHeardAndStopAllSilencesIt) {
+  const SoundDir sounds;
+  const AudioDriver driver("disk");
+  const DiskOutput output;
+  std::ostringstream log;
+  SdlAudio audio(sounds.dir(), log);
+  ASSERT_TRUE(audio.device_open()) << log.str();
+  EXPECT_EQ(log.str(), "");
+
+  ASSERT_TRUE(output.wait_for(2 * kTenthOfASecond));
+  EXPECT_EQ(output.peak(0, output.bytes()), 0) << "nothing plays before the game asks";
+
+  const std::uintmax_t started = output.bytes();
+  audio.play(Sound::music, true);
+  ASSERT_TRUE(output.wait_for(started + 3 * kTenthOfASecond));
+  // One sound at full volume reaches the output as it is.
+  EXPECT_EQ(output.peak(started, output.bytes()), 8000);
+
+  // Looped, it is still heard well after its own length (a tenth of a second).
+  ASSERT_TRUE(output.wait_for(output.bytes() + 3 * kTenthOfASecond));
+  const std::uintmax_t later = output.bytes();
+  ASSERT_TRUE(output.wait_for(later + kTenthOfASecond));
+  EXPECT_EQ(output.peak(later, output.bytes()), 8000);
+
+  audio.stop_all();
+  const std::uintmax_t stopped = output.bytes();
+  // What was mixed before the stop may still be on its way out; a tenth of a second later the
+  // output is silent and stays so.
+  ASSERT_TRUE(output.wait_for(stopped + 4 * kTenthOfASecond));
+  EXPECT_EQ(output.peak(stopped + kTenthOfASecond, output.bytes()), 0);
+
+  // Two sounds at once are mixed.
+  const std::uintmax_t both = output.bytes();
+  audio.play(Sound::blip, false);
+  audio.play(Sound::keysound, false);
+  ASSERT_TRUE(output.wait_for(both + 3 * kTenthOfASecond));
+  EXPECT_EQ(output.peak(both, output.bytes()), 16000);
+}
+
+TEST(SdlAudioTest, NoAudioDeviceRunsSilentAndSaysSoOnce) {
+  const SoundDir sounds;
+  const AudioDriver driver("no_such_driver");
+  std::ostringstream log;
+  SdlAudio audio(sounds.dir(), log);
+  EXPECT_FALSE(audio.device_open());
+  audio.play(Sound::music, true);
+  audio.play(Sound::blip, false);
+  audio.stop_all();
+  const std::string said = log.str();
+  EXPECT_NE(said.find("runs silent"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// A sound file that is not there, or not a sound, stops the start and names the file; it does so
+// with and without a sound card, so a broken install is found on any machine.
+TEST(SdlAudioTest, MissingOrBrokenSoundFileIsAnErrorNamingIt) {
+  struct Case {
+    const char* driver;
+    bool remove;  // else the file is overwritten with text
+    const char* says;
+  };
+  for (const Case c : {Case{"dummy", true, "missing"}, Case{"no_such_driver", true, "missing"},
+                       Case{"dummy", false, "cannot read the sound"}}) {
+    const SoundDir sounds;
+    const AudioDriver driver(c.driver);
+    const fs::path broken = sounds.dir() / "flagsound.wav";
+    if (c.remove) {
+      fs::remove(broken);
+    } else {
+      std::ofstream(broken) << "not a sound\n";
+    }
+    std::ostringstream log;
+    try {
+      SdlAudio audio(sounds.dir(), log);
+      ADD_FAILURE() << c.driver << ": a broken sound file must stop the start";
+    } catch (const PlatformError& error) {
+      const std::string what = error.what();
+      EXPECT_NE(what.find(broken.string()), std::string::npos) << what;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+      EXPECT_NE(what.find("nearsight-make-sounds"), std::string::npos) << what;
+      EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    }
+    // The failed start leaves SDL's audio closed, so the next one can open it again.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << c.driver;
+  }
+}
+
+}  // namespace
+}  // namespace nearsight
