@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "level/png_size.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/fixed_step.hpp"
 #include "platform/sdl/font_files.hpp"
@@ -163,6 +165,43 @@ TEST(SdlCanvasTest, MissingSpriteIsAnErrorNamingTheFile) {
     FAIL() << "a missing sprite must stop the start";
   } catch (const PlatformError& error) {
     EXPECT_NE(std::string(error.what()).find("nowhere.png"), std::string::npos) << error.what();
+  }
+}
+
+// A sprite file that is cut short or damaged is found before the decoder sees it, and named.
+TEST(SdlCanvasTest, DamagedSpriteFilesAreFoundAndNamed) {
+  SpriteDir sprites;
+  sprites.add("good", 8, 8, {10, 20, 30, 255});
+  std::ifstream in(sprites.dir() / "good.png", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(png_chunk_fault(good), "");
+
+  std::string flipped = good;
+  flipped[good.size() - 20] = static_cast<char>(flipped[good.size() - 20] ^ 0x40);
+  struct Case {
+    std::string bytes;
+    const char* fault;
+  };
+  const std::vector<Case> cases = {
+      {good.substr(0, 40), "the file is cut short in the chunk at byte 33"},
+      {good.substr(0, 50), "the file is cut short in chunk IDAT"},
+      {good.substr(0, good.size() - 12), "no IEND chunk"},
+      {flipped, "fails its checksum"},
+      {"GIF89a" + good.substr(6), "no PNG signature"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(png_chunk_fault(c.bytes).find(c.fault), std::string::npos)
+        << c.fault << ": " << png_chunk_fault(c.bytes);
+    std::ofstream(sprites.dir() / "good.png", std::ios::binary) << c.bytes;
+    try {
+      render_frame({16, 16, {}, {}}, sprites.catalog(), sprites.dir());
+      ADD_FAILURE() << c.fault << ": a damaged sprite must stop the start";
+    } catch (const PlatformError& error) {
+      const std::string what = error.what();
+      EXPECT_NE(what.find("good.png: the sprite is damaged: "), std::string::npos) << what;
+      EXPECT_NE(what.find(c.fault), std::string::npos) << what;
+      EXPECT_NE(what.find("nearsight-make-sprites"), std::string::npos) << what;
+    }
   }
 }
 

@@ -629,26 +629,33 @@ SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistr
   // By name, not by file name: "a-b.png" sorts before "a.png", but sprite "a" before "a-b".
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.stem() < b.stem(); });
+  // Sprites are drawn by our own tool; a broken one is made again, not mended by hand.
+  const auto sprite_fault = [](const std::string& what) {
+    fail(what +
+         "; build nearsight-make-sprites and run it on the sprite directory, or restore the "
+         "file from the repository");
+  };
   SpriteCatalog catalog;
   for (const fs::path& path : files) {
     const std::string name = path.string();
     std::error_code error;
-    if (fs::is_directory(path, error)) fail(name + ": is a directory, not a file");
+    if (fs::is_directory(path, error)) sprite_fault(name + ": is a directory, not a file");
     std::ifstream in(path, std::ios::binary);
-    if (!in) fail(name + ": cannot be read");
+    if (!in) sprite_fault(name + ": cannot be read");
     char head[kPngSizeBytes];
     in.read(head, sizeof head);
-    if (in.bad()) fail(name + ": cannot be read");
+    if (in.bad()) sprite_fault(name + ": cannot be read");
     const PngSize size = read_png_size({head, static_cast<std::size_t>(in.gcount())});
-    if (size.fault == PngFault::not_png) fail(name + ": not a PNG file");
-    if (size.fault == PngFault::corrupt)
-      fail(name + ": corrupt PNG header: " + std::string(size.detail));
+    if (size.fault == PngFault::not_png) sprite_fault(name + ": not a PNG file");
+    if (size.fault == PngFault::corrupt) {
+      sprite_fault(name + ": corrupt PNG header: " + std::string(size.detail));
+    }
     catalog.add(path.stem().string(), size.width, size.height);
   }
   for (const ObjectType& type : objects.types()) {
     if (!catalog.find(type.name)) {
       const std::string name(type.name);
-      fail((dir / (name + ".png")).string() + ": missing sprite for object " + name);
+      sprite_fault((dir / (name + ".png")).string() + ": missing sprite for object " + name);
     }
   }
   return catalog;

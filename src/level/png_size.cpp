@@ -1,5 +1,6 @@
 #include "level/png_size.hpp"
 
+#include <array>
 #include <cstdint>
 
 namespace nearsight {
@@ -18,6 +19,28 @@ std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
 }
 
 PngSize fault(PngFault kind, std::string_view detail) { return {0, 0, kind, detail}; }
+
+// The format's CRC-32 (the same as zlib's), from a table made once.
+std::uint32_t crc32(std::string_view bytes) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> made{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xedb88320U ^ (c >> 1) : c >> 1;
+      made[n] = c;
+    }
+    return made;
+  }();
+  std::uint32_t c = 0xffffffffU;
+  for (const char byte : bytes) c = table[(c ^ static_cast<unsigned char>(byte)) & 0xff] ^ (c >> 8);
+  return c ^ 0xffffffffU;
+}
+
+std::string chunk_name(std::string_view type) {
+  std::string name;
+  for (const char c : type) name += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? c : '?';
+  return name;
+}
 
 }  // namespace
 
@@ -38,6 +61,32 @@ PngSize read_png_size(std::string_view head) {
     return fault(PngFault::corrupt, "width or height is 0 or larger than 16384");
   }
   return {static_cast<int>(width), static_cast<int>(height), PngFault::none, {}};
+}
+
+std::string png_chunk_fault(std::string_view file) {
+  if (file.substr(0, kSignature.size()) != kSignature) return "no PNG signature";
+  std::size_t at = kSignature.size();
+  bool image_data = false;
+  bool first = true;
+  while (at < file.size()) {
+    const std::string where = " at byte " + std::to_string(at);
+    if (file.size() - at < 12) return "the file is cut short in the chunk" + where;
+    const std::uint32_t length = big_endian(file, at);
+    const std::string_view type = file.substr(at + 4, 4);
+    const std::string name = chunk_name(type);
+    if (length > file.size() - at - 12) {
+      return "the file is cut short in chunk " + name + where;
+    }
+    if (first && type != "IHDR") return "the first chunk is " + name + ", not IHDR";
+    first = false;
+    if (crc32(file.substr(at + 4, 4 + length)) != big_endian(file, at + 8 + length)) {
+      return "chunk " + name + where + " fails its checksum";
+    }
+    at += 12 + length;
+    if (type == "IDAT") image_data = true;
+    if (type == "IEND") return image_data ? "" : "no image data";
+  }
+  return "the file is cut short: no IEND chunk";
 }
 
 }  // namespace nearsight

@@ -3,6 +3,7 @@
 // reading the first chunk is all it needs, and a bad file is caught before the game starts.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace nearsight {
@@ -29,5 +30,10 @@ struct PngSize {
 
 // Reads the size from the start of a PNG file (`head` may be shorter than the file).
 PngSize read_png_size(std::string_view head);
+
+// What is wrong with the chunks of a whole PNG file, or empty when nothing is: a file cut short,
+// a chunk whose checksum does not match, no image data, no end. Checked before the picture is
+// decoded, so that a damaged file is reported in our words rather than the decoder's.
+std::string png_chunk_fault(std::string_view file);
 
 }  // namespace nearsight
