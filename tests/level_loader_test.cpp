@@ -582,7 +582,9 @@ TEST(LoadSprites, MissingSprite) {
     ADD_FAILURE() << "loaded without marker.png";
   } catch (const LevelError& error) {
     EXPECT_EQ(std::string(error.what()),
-              dir.file("marker.png") + ": missing sprite for object marker");
+              dir.file("marker.png") +
+                  ": missing sprite for object marker; build nearsight-make-sprites and run it on "
+                  "the sprite directory, or restore the file from the repository");
   }
 }
 
