@@ -23,6 +23,7 @@
 #include "platform/sdl/sdl_pads.hpp"
 #include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/text_textures.hpp"
+#include "platform/sdl/wall_clock.hpp"
 
 namespace nearsight {
 namespace {
@@ -527,6 +528,37 @@ TEST(FixedStepTest, VsyncedPresentsNearOneFrameRunOneFrameEach) {
   int frames = 0;
   for (int i = 0; i < 120; ++i) frames += step.advance(microseconds(8'333));  // 120 Hz, 1 s
   EXPECT_NEAR(frames, 60, 1);
+}
+
+// Clocks the test moves by hand: the calendar as a person or a time server might set it, and the
+// machine's steady count of time gone by.
+struct FakeCalendar {
+  using time_point = std::chrono::system_clock::time_point;
+  static inline time_point reading{};
+  static time_point now() { return reading; }
+};
+struct FakeSteady {
+  using time_point = std::chrono::steady_clock::time_point;
+  static inline time_point reading{};
+  static time_point now() { return reading; }
+};
+
+// The run timer reads this clock: it starts at the calendar's time, and then follows only the
+// time that has really gone by, whatever is done to the calendar meanwhile.
+TEST(WallClockTest, SettingTheCalendarDuringARunDoesNotChangeItsTime) {
+  using namespace std::chrono;
+  FakeCalendar::reading = sys_days{2030y / January / 1} + 12h + microseconds(250);
+  FakeSteady::reading = FakeSteady::time_point{} + hours(100);
+  const BasicWallClock<FakeCalendar, FakeSteady> clock;
+  const DateTime start = clock.now();
+  EXPECT_EQ(start, sys_days{2030y / January / 1} + 12h + microseconds(250));
+
+  FakeSteady::reading += seconds(90);
+  FakeCalendar::reading -= hours(1);  // set back an hour
+  EXPECT_EQ(clock.now() - start, seconds(90));
+  FakeSteady::reading += milliseconds(1500);
+  FakeCalendar::reading += days(3);  // and forward three days
+  EXPECT_EQ(clock.now() - start, milliseconds(91'500));
 }
 
 }  // namespace

@@ -8,20 +8,24 @@
 
 namespace nearsight {
 
-class WallClock final : public Clock {
+// Over any pair of clocks with a static now(), so that a test can move the calendar under it.
+template <class Calendar, class Steady>
+class BasicWallClock final : public Clock {
  public:
-  WallClock()
-      : start_(std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now())),
-        steady_start_(std::chrono::steady_clock::now()) {}
+  BasicWallClock()
+      : start_(std::chrono::floor<std::chrono::microseconds>(Calendar::now())),
+        steady_start_(Steady::now()) {}
 
   [[nodiscard]] DateTime now() const override {
-    return start_ + std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - steady_start_);
+    return start_ +
+           std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - steady_start_);
   }
 
  private:
   DateTime start_;
-  std::chrono::steady_clock::time_point steady_start_;
+  typename Steady::time_point steady_start_;
 };
+
+using WallClock = BasicWallClock<std::chrono::system_clock, std::chrono::steady_clock>;
 
 }  // namespace nearsight
