@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Starts the real game from an installed-style tree (bin/ beside share/nearsight/assets), with one
+# thing broken or missing, and checks how it ends. No display is needed: SDL's offscreen video
+# driver stands in for one, and the game is asked to quit with SIGTERM as a desktop would.
+# Usage: game_start.sh CASE GAME ASSETS
+set -u
+case_name=$1
+game=$2
+assets=$3
+
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/bin" "$tree/share/nearsight"
+cp "$game" "$tree/bin/nearsight"
+cp -r "$assets" "$tree/share/nearsight/assets"
+installed=$tree/share/nearsight/assets
+
+# A desktop session has a runtime directory; without one the display libraries complain.
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$tree
+expect_status=2
+pattern=
+lines=1
+case $case_name in
+  runs) expect_status=0 lines=0 ;;
+  no_audio_device)
+    export SDL_AUDIODRIVER=no_such_driver
+    expect_status=0 pattern='no audio.*the game runs silent' ;;
+  no_display)
+    unset SDL_VIDEODRIVER DISPLAY WAYLAND_DISPLAY
+    pattern='^nearsight: no display: .*xvfb-run' ;;
+  missing_sprite)
+    rm "$installed/sprites/flag_obj.png"
+    pattern='sprites/flag_obj\.png: missing sprite for object flag_obj; build nearsight-make-sprites' ;;
+  corrupt_sprite)
+    # A PNG header with nothing after it: the size can be read, the picture cannot.
+    head -c 40 "$assets/sprites/pl.png" >"$installed/sprites/pl.png"
+    pattern='sprites/pl\.png: the sprite is damaged: the file is cut short.*nearsight-make-sprites' ;;
+  missing_sound)
+    rm "$installed/sounds/keysound.wav"
+    pattern='sounds/keysound\.wav: the sound file is missing; build nearsight-make-sounds' ;;
+  corrupt_sound)
+    echo "not a sound" >"$installed/sounds/music.wav"
+    pattern='sounds/music\.wav: cannot read the sound .*nearsight-make-sounds' ;;
+  broken_levels)
+    rm "$installed/levels/rooms.txt"
+    pattern='levels/rooms\.txt: cannot be read' ;;
+  *) echo "unknown case $case_name" >&2; exit 1 ;;
+esac
+
+stderr_file=$tree/stderr
+timeout --preserve-status -s TERM 3 "$tree/bin/nearsight" >/dev/null 2>"$stderr_file"
+status=$?
+message=$(cat "$stderr_file")
+if [ "$status" -ne "$expect_status" ]; then
+  echo "expected exit status $expect_status, got $status; stderr: $message" >&2
+  exit 1
+fi
+if [ "$(wc -l <"$stderr_file")" -ne "$lines" ]; then
+  echo "expected $lines line(s) on stderr, got: $message" >&2
+  exit 1
+fi
+if [ -n "$pattern" ] && ! grep -Eq -- "$pattern" "$stderr_file"; then
+  echo "stderr does not match /$pattern/: $message" >&2
+  exit 1
+fi
+echo "ok: status $status; $message"
