@@ -66,12 +66,13 @@ int run() {
       SDL_Delay(static_cast<Uint32>(std::max<std::int64_t>(1, wait.count())));
       continue;
     }
-    // Catch-up frames are drawn too (each draw is part of its frame); the last one is shown.
+    // Only the last of the frames due is shown; the ones before it run all their steps, but what
+    // they draw would be covered before anyone saw it.
     for (int i = 0; i < due; ++i) {
       pads.latch();
       window.set_room_size(game.room().width(), game.room().height());
       text_textures.set_scale(window.scale());
-      canvas.begin_frame();
+      canvas.begin_frame(i + 1 == due ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
       game.frame();
       canvas.end_frame();
     }

@@ -19,6 +19,7 @@
 #include "platform/sdl/font_files.hpp"
 #include "platform/sdl/platform_error.hpp"
 #include "platform/sdl/screenshot.hpp"
+#include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_handles.hpp"
 #include "platform/sdl/sdl_pads.hpp"
 #include "platform/sdl/sdl_session.hpp"
@@ -204,6 +205,38 @@ TEST(SdlCanvasTest, DamagedSpriteFilesAreFoundAndNamed) {
       EXPECT_NE(what.find("nearsight-make-sprites"), std::string::npos) << what;
     }
   }
+}
+
+// Of several frames run at once to catch up, only the last is shown; the ones before it neither
+// clear nor draw.
+TEST(SdlCanvasTest, ACatchUpFrameThatIsNotShownDrawsNothing) {
+  SpriteDir sprites;
+  const SpriteId white = sprites.add("white", 8, 8, {255, 255, 255, 255});
+  const SdlSession session(0);
+  const SdlPtr<SDL_Surface> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888));
+  const SdlPtr<SDL_Renderer> renderer(SDL_CreateSoftwareRenderer(surface.get()));
+  ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  const SpriteTextures textures(renderer.get(), sprites.catalog(), sprites.dir());
+  TextTextures texts(renderer.get());
+  SdlCanvas canvas(renderer.get(), textures, texts);
+
+  const SpriteDraw draw{0, white, 0, 0, {10, 200, 30}, 1.0, 1.0, 1.0};
+  SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, 1, 2, 3));
+  canvas.begin_frame(SdlCanvas::Shown::no);
+  canvas.sprite(draw);
+  canvas.text({"MM", 0, 0, Font::font0, std::nullopt});
+  canvas.end_frame();
+  SDL_RenderPresent(renderer.get());
+  EXPECT_EQ(Pixels(surface.get()).at(4, 4), (Rgb{1, 2, 3}));
+  EXPECT_EQ(Pixels(surface.get()).at(12, 12), (Rgb{1, 2, 3}));
+
+  canvas.begin_frame(SdlCanvas::Shown::yes);
+  canvas.sprite(draw);
+  canvas.end_frame();
+  SDL_RenderPresent(renderer.get());
+  EXPECT_EQ(Pixels(surface.get()).at(4, 4), (Rgb{10, 200, 30}));
+  EXPECT_EQ(Pixels(surface.get()).at(12, 12), kBackground);
 }
 
 // A text drawn every frame keeps its texture, whatever colour it is drawn in; a text no longer

@@ -17,7 +17,9 @@ Uint8 alpha_of(double opacity) {
 
 }  // namespace
 
-void SdlCanvas::begin_frame() {
+void SdlCanvas::begin_frame(Shown shown) {
+  shown_ = shown == Shown::yes;
+  if (!shown_) return;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
   SDL_RenderClear(renderer_);
@@ -27,6 +29,7 @@ void SdlCanvas::begin_frame() {
 }
 
 void SdlCanvas::sprite(const SpriteDraw& draw) {
+  if (!shown_) return;
   const SpriteTexture* sprite = sprites_.find(draw.sprite);
   if (sprite == nullptr || !sprite->texture) return;
   const Uint8 alpha = alpha_of(draw.alpha);
@@ -55,6 +58,7 @@ void SdlCanvas::sprite(const SpriteDraw& draw) {
 }
 
 void SdlCanvas::text(const TextDraw& draw) {
+  if (!shown_) return;
   if (!std::isfinite(draw.x) || !std::isfinite(draw.y)) return;
   const TextTexture& text = texts_.get(draw.text, draw.font);
   if (!text.texture) return;

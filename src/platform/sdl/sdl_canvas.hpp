@@ -16,8 +16,11 @@ class SdlCanvas final : public Canvas {
   SdlCanvas(SDL_Renderer* renderer, const SpriteTextures& sprites, TextTextures& texts)
       : renderer_(renderer), sprites_(sprites), texts_(texts) {}
 
-  // Clears the target: the letterbox around the room, the room background inside it.
-  void begin_frame();
+  // Starts a frame's drawing. A frame that will be shown clears the target (the letterbox around
+  // the room, the room background inside it) and draws; a catch-up frame that the next one will
+  // cover anyway draws nothing.
+  enum class Shown : bool { no, yes };
+  void begin_frame(Shown shown = Shown::yes);
   void sprite(const SpriteDraw& draw) override;
   void text(const TextDraw& draw) override;
   // After the frame's draws: lets the text cache forget texts that are no longer drawn.
@@ -27,6 +30,7 @@ class SdlCanvas final : public Canvas {
   SDL_Renderer* renderer_;
   const SpriteTextures& sprites_;
   TextTextures& texts_;
+  bool shown_ = true;
 };
 
 }  // namespace nearsight
