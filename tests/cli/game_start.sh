@@ -25,6 +25,10 @@ case $case_name in
   no_audio_device)
     export SDL_AUDIODRIVER=no_such_driver
     expect_status=0 pattern='no audio.*the game runs silent' ;;
+  no_sound_card)
+    # ALSA itself, as on a machine without a sound card: its own complaints are not printed.
+    export SDL_AUDIODRIVER=alsa ALSA_CARD=nearsight_no_such_card
+    expect_status=0 pattern='^nearsight: no audio device .*the game runs silent$' ;;
   no_display)
     unset SDL_VIDEODRIVER DISPLAY WAYLAND_DISPLAY
     pattern='^nearsight: no display: .*xvfb-run' ;;

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_audio.hpp"
 
+#include <dlfcn.h>
+
 #include <string>
 #include <system_error>
 
@@ -23,6 +25,34 @@ void require_files(const std::filesystem::path& dir) {
   }
 }
 
+// ALSA's library prints its own lines on stderr when there is no sound card, a dozen of them
+// before SDL gets to say why; while the device is opened they are kept quiet, and the game says
+// it once in its own words. SDL loads the library itself, so it is reached the same way.
+extern "C" void quiet_alsa_error(const char* /*file*/, int /*line*/, const char* /*function*/,
+                                 int /*error*/, const char* /*format*/, ...) {}
+
+class QuietAlsa {
+ public:
+  QuietAlsa() {
+    library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) return;
+    set_handler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+    if (set_handler_ != nullptr) set_handler_(&quiet_alsa_error);
+  }
+  ~QuietAlsa() {
+    if (set_handler_ != nullptr) set_handler_(nullptr);  // ALSA's own handler again
+    if (library_ != nullptr) dlclose(library_);
+  }
+  QuietAlsa(const QuietAlsa&) = delete;
+  QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+ private:
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  void* library_ = nullptr;
+  SetHandler set_handler_ = nullptr;
+};
+
 }  // namespace
 
 std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound) {
@@ -32,6 +62,7 @@ std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound) 
 SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) {
   // The files are checked first, so that a broken install says so on a machine without sound too.
   require_files(dir);
+  const QuietAlsa quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log << "nearsight: no audio (" << SDL_GetError() << "); the game runs silent\n";
     return;
