@@ -162,32 +162,31 @@ void play_pad(Mix& mix, const Note& note) {
   }
 }
 
-void play_bass(Mix& mix, const Note& note) {
-  static const Wavetable kTone({1.0, 0.3, 0.1});
-  const Envelope envelope{0.04, 0.8, 0.75, 0.7};
+namespace {
+
+// One wavetable voice under one envelope: the bass and the pluck differ only in those two.
+void play_wavetable(Mix& mix, const Note& note, const Wavetable& tone, const Envelope& envelope) {
   const double rate = mix.sample_rate();
   const double frequency = note_frequency(note.pitch);
   Phase phase;
   const std::size_t length = sample_count(envelope.length(note.gate), mix.sample_rate());
   for (std::size_t i = 0; i < length; ++i) {
     const double time = static_cast<double>(i) / rate;
-    mix.add(note.start + i, note.velocity * envelope.level(time, note.gate) *
-                                kTone.at(phase.step(frequency, rate)));
+    mix.add(note.start + i,
+            note.velocity * envelope.level(time, note.gate) * tone.at(phase.step(frequency, rate)));
   }
+}
+
+}  // namespace
+
+void play_bass(Mix& mix, const Note& note) {
+  static const Wavetable kTone({1.0, 0.3, 0.1});
+  play_wavetable(mix, note, kTone, Envelope{0.04, 0.8, 0.75, 0.7});
 }
 
 void play_pluck(Mix& mix, const Note& note) {
   static const Wavetable kTone({1.0, 0.25, 0.08, 0.03});
-  const Envelope envelope{0.003, 0.7, 0.0, 0.15};
-  const double rate = mix.sample_rate();
-  const double frequency = note_frequency(note.pitch);
-  Phase phase;
-  const std::size_t length = sample_count(envelope.length(note.gate), mix.sample_rate());
-  for (std::size_t i = 0; i < length; ++i) {
-    const double time = static_cast<double>(i) / rate;
-    mix.add(note.start + i, note.velocity * envelope.level(time, note.gate) *
-                                kTone.at(phase.step(frequency, rate)));
-  }
+  play_wavetable(mix, note, kTone, Envelope{0.003, 0.7, 0.0, 0.15});
 }
 
 void play_bell(Mix& mix, const Note& note) {
