@@ -412,10 +412,14 @@ TEST_F(VirtualPads, UnplugFreesTheSlotAndAReplugTakesTheLowestFree) {
   SDL_JoystickSetVirtualAxis(handle(first), SDL_CONTROLLER_AXIS_LEFTX, 32767);
   next_frame(pads);
   EXPECT_EQ(pads.pad(0).lh, 1.0);
+  // Pressed, then pulled out before the next frame: its press goes with it.
+  SDL_JoystickSetVirtualButton(handle(first), SDL_CONTROLLER_BUTTON_A, 1);
+  pump();
   unplug(first);
   next_frame(pads);
   EXPECT_EQ(pads.slot_of_pad(first), std::nullopt);
   EXPECT_EQ(pads.pad(0).lh, 0.0) << "an unplugged pad reads at rest";
+  EXPECT_FALSE(pads.pad(0).a_pressed);
 
   const SDL_JoystickID third = plug();
   next_frame(pads);
