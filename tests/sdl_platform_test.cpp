@@ -29,9 +29,9 @@
 namespace nearsight {
 namespace {
 
-// Offscreen video, so nothing needs a display; set before any SDL start.
+// Dummy video, so nothing needs a display; set before any SDL start.
 const bool kHeadless = [] {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   return true;
 }();

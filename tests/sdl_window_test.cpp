@@ -1,5 +1,7 @@
-// The game's window for real on SDL's offscreen video driver: its size, the letterboxed room, the
-// window's own keys, and texts kept sharp at the window's resolution.
+// The game's window for real on SDL's dummy video driver: its size, the letterboxed room, the
+// window's own keys, and texts kept sharp at the window's resolution. The dummy driver rather than
+// the offscreen one, because the offscreen driver loads the system's OpenGL libraries, whose
+// leftovers the leak checker reports once they are unloaded.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -35,10 +37,10 @@ TEST(WindowSizeTest, LargestSixteenByNineThatFitsWithAMargin) {
   }
 }
 
-class OffscreenWindow : public ::testing::Test {
+class DummyWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     // The software renderer draws into the window's own surface, which the test can read.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     session_ = std::make_unique<SdlSession>(SDL_INIT_VIDEO);
@@ -70,7 +72,7 @@ class OffscreenWindow : public ::testing::Test {
 
 // A room wider than the window's 4:3 keeps its proportions: it fills the width, and the bands
 // above and below are the letterbox colour.
-TEST_F(OffscreenWindow, TheRoomIsLetterboxedAtItsOwnProportions) {
+TEST_F(DummyWindow, TheRoomIsLetterboxedAtItsOwnProportions) {
   SdlWindow window("test", 1280, 704);
   SDL_Window* sdl_window = SDL_RenderGetWindow(window.renderer());
   SDL_SetWindowSize(sdl_window, 1024, 768);
@@ -116,7 +118,7 @@ TEST_F(OffscreenWindow, TheRoomIsLetterboxedAtItsOwnProportions) {
   EXPECT_FLOAT_EQ(window.scale(), 2.0F);
 }
 
-TEST_F(OffscreenWindow, EscapeAndClosingQuitAndF11OrAltEnterToggleFullscreen) {
+TEST_F(DummyWindow, EscapeAndClosingQuitAndF11OrAltEnterToggleFullscreen) {
   SdlWindow window("test", 1280, 704);
   ASSERT_FALSE(window.fullscreen());
 
@@ -154,7 +156,7 @@ TEST_F(OffscreenWindow, EscapeAndClosingQuitAndF11OrAltEnterToggleFullscreen) {
 
 // At twice the room's size a text is rendered at twice its points, and still covers the same
 // room rectangle.
-TEST_F(OffscreenWindow, TextsAreRenderedAtTheWindowsResolution) {
+TEST_F(DummyWindow, TextsAreRenderedAtTheWindowsResolution) {
   SdlWindow window("test", 640, 360);
   TextTextures texts(window.renderer());
   const auto texture_width = [](const TextTexture& text) {

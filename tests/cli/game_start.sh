@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real game from an installed-style tree (bin/ beside share/nearsight/assets), with one
-# thing broken or missing, and checks how it ends. No display is needed: SDL's offscreen video
-# driver stands in for one, and the game is asked to quit with SIGTERM as a desktop would.
+# thing broken or missing, and checks how it ends. No display is needed: SDL's dummy video driver
+# stands in for one, and the game is asked to quit with SIGTERM as a desktop would.
 # Usage: game_start.sh CASE GAME ASSETS
 set -u
 case_name=$1
@@ -16,7 +16,7 @@ cp -r "$assets" "$tree/share/nearsight/assets"
 installed=$tree/share/nearsight/assets
 
 # A desktop session has a runtime directory; without one the display libraries complain.
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$tree
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$tree
 expect_status=2
 pattern=
 lines=1
