@@ -41,14 +41,9 @@ class DummyWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    // The software renderer draws into the window's own surface, which the test can read.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     session_ = std::make_unique<SdlSession>(SDL_INIT_VIDEO);
   }
-  void TearDown() override {
-    session_.reset();
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
-  }
+  void TearDown() override { session_.reset(); }
 
   // Lets the renderer see the window's new size, as the game's event loop does.
   static void drain_events() {
@@ -74,6 +69,11 @@ class DummyWindow : public ::testing::Test {
 // above and below are the letterbox colour.
 TEST_F(DummyWindow, TheRoomIsLetterboxedAtItsOwnProportions) {
   SdlWindow window("test", 1280, 704);
+  // The dummy driver has no accelerated renderer: the window falls back to the software one,
+  // which draws into the window's own surface, where the test can read it.
+  SDL_RendererInfo info;
+  ASSERT_EQ(SDL_GetRendererInfo(window.renderer(), &info), 0) << SDL_GetError();
+  ASSERT_STREQ(info.name, "software");
   SDL_Window* sdl_window = SDL_RenderGetWindow(window.renderer());
   SDL_SetWindowSize(sdl_window, 1024, 768);
   drain_events();
@@ -151,6 +151,8 @@ TEST_F(DummyWindow, EscapeAndClosingQuitAndF11OrAltEnterToggleFullscreen) {
   for (const Case& c : cases) {
     EXPECT_EQ(window.handle(c.event), c.use) << c.what;
     EXPECT_EQ(window.fullscreen(), c.fullscreen_after) << c.what;
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE, !c.fullscreen_after)
+        << c.what << ": the pointer hides in fullscreen only";
   }
 }
 

@@ -93,9 +93,13 @@ void SdlWindow::toggle_fullscreen() {
   if (!fullscreen()) {
     SDL_GetWindowSize(window_.get(), &windowed_.width, &windowed_.height);
     SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // The game is played with a pad or the keys; in fullscreen the pointer would only be in the
+    // way.
+    SDL_ShowCursor(SDL_DISABLE);
     return;
   }
   SDL_SetWindowFullscreen(window_.get(), 0);
+  SDL_ShowCursor(SDL_ENABLE);
   // Without a window manager X keeps the desktop's size; the window is put back as it was.
   if (windowed_.width > 0 && windowed_.height > 0) {
     SDL_SetWindowSize(window_.get(), windowed_.width, windowed_.height);
