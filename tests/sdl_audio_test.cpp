@@ -19,38 +19,19 @@
 #include <vector>
 
 #include "platform/sdl/platform_error.hpp"
+#include "sounds/wav.hpp"
 
 namespace nearsight {
 namespace {
 
 namespace fs = std::filesystem;
 
-void put16(std::ofstream& out, std::uint16_t v) {
-  const char bytes[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
-  out.write(bytes, 2);
-}
-void put32(std::ofstream& out, std::uint32_t v) {
-  put16(out, static_cast<std::uint16_t>(v & 0xffff));
-  put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
-// A 16-bit mono WAV of `samples`.
-void write_wav(const fs::path& file, const std::vector<std::int16_t>& samples, int rate) {
-  std::ofstream out(file, std::ios::binary);
-  const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  put32(out, 36 + data_bytes);
-  out.write("WAVEfmt ", 8);
-  put32(out, 16);
-  put16(out, 1);  // PCM
-  put16(out, 1);  // mono
-  put32(out, static_cast<std::uint32_t>(rate));
-  put32(out, static_cast<std::uint32_t>(rate * 2));
-  put16(out, 2);
-  put16(out, 16);
-  out.write("data", 4);
-  put32(out, data_bytes);
-  for (const std::int16_t s : samples) put16(out, static_cast<std::uint16_t>(s));
+// A 16-bit mono WAV of `samples`, written as the game's own sounds are.
+void write_wav(const fs::path& file, std::vector<std::int16_t> samples, int rate) {
+  const std::vector<std::uint8_t> bytes = sounds::wav_bytes({rate, std::move(samples)});
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // A square wave of that amplitude: every sample is ±amplitude, so the mixed output's peak is

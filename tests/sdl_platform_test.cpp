@@ -25,6 +25,7 @@
 #include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/text_textures.hpp"
 #include "platform/sdl/wall_clock.hpp"
+#include "surface_pixels.hpp"
 
 namespace nearsight {
 namespace {
@@ -35,36 +36,6 @@ const bool kHeadless = [] {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   return true;
 }();
-
-struct Rgb {
-  int r, g, b;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-void PrintTo(const Rgb& c, std::ostream* os) {
-  *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// A surface's pixels as RGB, converted once so that reading many of them stays cheap.
-class Pixels {
- public:
-  explicit Pixels(SDL_Surface* surface)
-      : rgba_(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0)) {}
-  [[nodiscard]] Rgb at(int x, int y) const {
-    const auto* p = static_cast<const Uint8*>(rgba_->pixels) + y * rgba_->pitch + x * 4;
-    return {p[0], p[1], p[2]};
-  }
-  [[nodiscard]] int count(int top, int bottom, Rgb colour) const {
-    int n = 0;
-    for (int y = top; y < bottom; ++y) {
-      for (int x = 0; x < rgba_->w; ++x) n += at(x, y) == colour;
-    }
-    return n;
-  }
-
- private:
-  SdlPtr<SDL_Surface> rgba_;
-};
 
 // A sprite directory of plain squares of one colour, written as the game's sprites are.
 class SpriteDir {

@@ -14,6 +14,7 @@
 #include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/text_textures.hpp"
 #include "platform/sdl/window.hpp"
+#include "surface_pixels.hpp"
 
 namespace nearsight {
 namespace {
@@ -91,14 +92,8 @@ TEST_F(DummyWindow, TheRoomIsLetterboxedAtItsOwnProportions) {
   ASSERT_NE(surface, nullptr) << SDL_GetError();
   ASSERT_EQ(surface->w, 1024);
   ASSERT_EQ(surface->h, 768);
-  const auto white_at = [&](int x, int y) {
-    const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
-    Uint32 pixel = 0;
-    SDL_memcpy(&pixel, row + x * surface->format->BytesPerPixel, sizeof(pixel));
-    Uint8 r = 0, g = 0, b = 0;
-    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-    return r == 255 && g == 255 && b == 255;
-  };
+  const Pixels pixels(surface);
+  const auto white_at = [&](int x, int y) { return pixels.at(x, y) == Rgb{255, 255, 255}; };
   // 704 room pixels at 0.8 are 563 window pixels, centred: bands of 102 above and below.
   int top = -1;
   int bottom = -1;

@@ -630,11 +630,7 @@ SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistr
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.stem() < b.stem(); });
   // Sprites are drawn by our own tool; a broken one is made again, not mended by hand.
-  const auto sprite_fault = [](const std::string& what) {
-    fail(what +
-         "; build nearsight-make-sprites and run it on the sprite directory, or restore the "
-         "file from the repository");
-  };
+  const auto sprite_fault = [](const std::string& what) { fail(what + "; " + kRemakeSpriteHint); };
   SpriteCatalog catalog;
   for (const fs::path& path : files) {
     const std::string name = path.string();

@@ -22,6 +22,11 @@ class LevelError : public std::runtime_error {
 // Throws LevelError.
 RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects);
 
+// How a missing or damaged sprite file is made again, for the end of its error message.
+inline constexpr const char* kRemakeSpriteHint =
+    "build nearsight-make-sprites and run it on the sprite directory, or restore the file from "
+    "the repository";
+
 // Every `NAME.png` in `dir`, by name, with its size read from the file. Every object in
 // `objects` must have its sprite there. Throws LevelError.
 SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistry& objects);

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "level/level_loader.hpp"
 #include "level/png_size.hpp"
 #include "platform/sdl/platform_error.hpp"
 
@@ -17,12 +18,8 @@ namespace {
 // Far more than any sprite needs; a bigger file is not one of ours.
 constexpr std::uintmax_t kLargestFile = 64 * 1024 * 1024;
 
-constexpr const char* kHowToGet =
-    "build nearsight-make-sprites and run it on the sprite directory, or restore the file from "
-    "the repository";
-
 [[noreturn]] void sprite_fault(const std::filesystem::path& file, const std::string& what) {
-  throw PlatformError(file.string() + ": " + what + "; " + kHowToGet);
+  throw PlatformError(file.string() + ": " + what + "; " + kRemakeSpriteHint);
 }
 
 std::string read_sprite_file(const std::filesystem::path& file) {
