@@ -1,5 +1,5 @@
 // Per-frame paths allocate nothing once a room runs: the blocked axis move, the player's update
-// with its timer text, the queries and the recorded draws.
+// with its timer text, the queries, the shading and fading, and the recorded draws.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,7 @@ TEST(Allocation, RunningFramesAllocatesNothing) {
   room.place("pl", 100, 100);
   for (int i = 0; i < 20; ++i) room.place("wall_obj", 32 * i, 0).place("wall_obj", 32 * i, 300);
   room.place("wall_obj", 300, 100).place("spike_obj", 600, 200).place("flag_obj", 900, 250);
+  room.place("keyObj", 1200, 600).place("wall_obj", 1200, 500, {{"lockedd", 1}});
   TestGame game({room.build(), RoomBuilder("end").build()});
   game.start();
   game.frame({1.0, 0.5});  // warm-up: the recording buffers reach their size

@@ -588,6 +588,26 @@ TEST(LoadSprites, MissingSprite) {
   }
 }
 
+// A sprite that objects switch to (a locked wall's) is required like an object's own.
+TEST(LoadSprites, MissingExtraSprite) {
+  ObjectRegistry objects;
+  objects.add<Crate>();
+  objects.require_sprite("Locked");
+  LevelDir dir;
+  dir.write("crate.png", png_header(4, 4));
+  try {
+    load_sprites(dir.path(), objects);
+    ADD_FAILURE() << "loaded without Locked.png";
+  } catch (const LevelError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              dir.file("Locked.png") +
+                  ": missing sprite Locked; build nearsight-make-sprites and run it on the sprite "
+                  "directory, or restore the file from the repository");
+  }
+  dir.write("Locked.png", png_header(4, 4));
+  EXPECT_TRUE(load_sprites(dir.path(), objects).find("Locked").has_value());
+}
+
 TEST(LoadSprites, BadFilesAreRefusedWithTheirPath) {
   const std::string good = png_header(4, 4);
   std::string not_ihdr = good;

@@ -457,7 +457,7 @@ TEST(SimTrace, OneFrameReadsBackWithEveryKey) {
   ASSERT_EQ(frame["instances"].size(), 2u);
   const json& wall = frame["instances"][0];
   EXPECT_EQ(wall, json::parse(R"({"id":0,"obj":"wall_obj","x":64,"y":32,"w":32,"h":32,
-                                  "fields":{}})"));
+                                  "fields":{"D":11,"lockedd":0,"g":255}})"));
   const json& scribe = frame["instances"][1];
   EXPECT_EQ(scribe["id"], 2);
   EXPECT_EQ(scribe["obj"], "scribe");
@@ -473,10 +473,11 @@ TEST(SimTrace, OneFrameReadsBackWithEveryKey) {
   EXPECT_TRUE(fields["broken"].is_null());
   EXPECT_EQ(fields.size(), 4u);
 
-  // The wall drew itself plainly, the spike was removed before drawing, the scribe tinted.
+  // With no player in the room the wall drew itself in the far colour; the spike was removed
+  // before drawing; the scribe tinted itself.
   ASSERT_EQ(frame["draws"].size(), 2u);
   EXPECT_EQ(frame["draws"][0], json::parse(R"({"id":0,"sprite":"wall_obj","x":64,"y":32,
-      "blend":[255,255,255],"alpha":1,"xscale":1,"yscale":1})"));
+      "blend":[66,66,84],"alpha":1,"xscale":1,"yscale":1})"));
   EXPECT_EQ(frame["draws"][1], json::parse(R"({"id":2,"sprite":"scribe","x":5,"y":6,
       "blend":[10,20,30],"alpha":0.25,"xscale":-1,"yscale":2})"));
 

@@ -16,6 +16,7 @@ inline constexpr int kPlayerSize = 20;
 inline constexpr int kWallSize = 32;
 inline constexpr int kFlagSize = 16;
 inline constexpr int kSpikeSize = 16;
+inline constexpr int kKeySize = 16;
 
 inline SpriteCatalog test_sprites() {
   SpriteCatalog sprites;
@@ -23,6 +24,8 @@ inline SpriteCatalog test_sprites() {
   sprites.add("wall_obj", kWallSize, kWallSize);
   sprites.add("flag_obj", kFlagSize, kFlagSize);
   sprites.add("spike_obj", kSpikeSize, kSpikeSize);
+  sprites.add("keyObj", kKeySize, kKeySize);
+  sprites.add("Locked", kWallSize, kWallSize);
   return sprites;
 }
 

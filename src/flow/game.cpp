@@ -57,6 +57,8 @@ void Game::enter(int index) {
   room_.index_ = (index >= 0 && index < count) ? index : 0;
   room_.request_ = {};
   room_.overlap_tests_ = 0;
+  room_.distance_queries_ = 0;
+  room_.players_.clear();
   room_.instances_.clear();
   const RoomLayout& layout = room_.layout();
   room_.instances_.reserve(layout.instances.size());
@@ -71,6 +73,7 @@ void Game::enter(int index) {
     inst->y = placed.y;
     if (auto sprite = room_.sprite_id(inst->obj())) room_.set_sprite(*inst, *sprite);
     Instance& created = *inst;
+    if (created.is(kPlayer)) room_.players_.push_back(&created);
     room_.instances_.push_back(std::move(inst));
     created.create(room_);
     for (const Parameter& parameter : placed.parameters) apply_parameter(created, parameter);
@@ -103,6 +106,11 @@ void Game::run_frame() {
 }
 
 void Game::end_frame() {
+  // Players first: sweeping the room destroys the removed instances that they may point at.
+  auto& players = room_.players_;
+  players.erase(std::remove_if(players.begin(), players.end(),
+                               [](const Instance* player) { return !player->alive(); }),
+                players.end());
   auto& instances = room_.instances_;
   instances.erase(std::remove_if(instances.begin(), instances.end(),
                                  [](const auto& inst) { return !inst->alive(); }),

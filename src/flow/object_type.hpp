@@ -28,9 +28,16 @@ class ObjectRegistry {
   }
   [[nodiscard]] const std::vector<ObjectType>& types() const { return types_; }
 
+  // A sprite the objects switch to besides their own, which the game cannot start without.
+  void require_sprite(std::string_view name) { extra_sprites_.push_back(name); }
+  [[nodiscard]] const std::vector<std::string_view>& extra_sprites() const {
+    return extra_sprites_;
+  }
+
  private:
   // Registered once at start-up and never changed, so ObjectType pointers stay valid.
   std::vector<ObjectType> types_;
+  std::vector<std::string_view> extra_sprites_;
 };
 
 }  // namespace nearsight

@@ -24,12 +24,12 @@ Instance* Room::first(KindMask kinds) const {
   return nullptr;
 }
 
-double Room::player_distance(const Instance& asking) const {
+double Room::player_distance(const Instance& asking) {
+  ++distance_queries_;
   double nearest = kUnbounded;
   const Box mine = asking.box();
-  for (const auto& inst : instances_) {
-    if (inst->alive() && inst->is(kPlayer))
-      nearest = std::min(nearest, box_distance(mine, inst->box()));
+  for (const Instance* player : players_) {
+    if (player->alive()) nearest = std::min(nearest, box_distance(mine, player->box()));
   }
   return nearest;
 }

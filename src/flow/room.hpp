@@ -64,7 +64,10 @@ class Room {
     }
   }
   // Pixels from `asking`'s box to the nearest player box, 0 on overlap; kUnbounded with no player.
-  [[nodiscard]] double player_distance(const Instance& asking) const;
+  [[nodiscard]] double player_distance(const Instance& asking);
+  // Player distance queries made since the room was entered (each shaded or faded object makes
+  // one a frame).
+  [[nodiscard]] std::size_t distance_queries() const { return distance_queries_; }
   // Overlap tests made since the room was entered (for checking the move's bounds).
   [[nodiscard]] std::size_t overlap_tests() const { return overlap_tests_; }
 
@@ -120,8 +123,12 @@ class Room {
   SharedState& shared_;
   int index_ = 0;
   std::vector<std::unique_ptr<Instance>> instances_;
+  // The instances of the player kind, in layout order: every shaded object asks for its distance
+  // to them each frame, and this spares each query a walk over the whole room.
+  std::vector<Instance*> players_;
   RoomRequest request_;
   std::size_t overlap_tests_ = 0;
+  std::size_t distance_queries_ = 0;
 };
 
 }  // namespace nearsight

@@ -654,6 +654,12 @@ SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistr
       sprite_fault((dir / (name + ".png")).string() + ": missing sprite for object " + name);
     }
   }
+  for (const std::string_view extra : objects.extra_sprites()) {
+    if (!catalog.find(extra)) {
+      const std::string name(extra);
+      sprite_fault((dir / (name + ".png")).string() + ": missing sprite " + name);
+    }
+  }
   return catalog;
 }
 

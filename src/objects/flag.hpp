@@ -1,5 +1,6 @@
 #pragma once
-// The flag `flag_obj`: touching it sends the player to the next room.
+// The flag `flag_obj`: touching it sends the player to the next room. It stays invisible until
+// the player has once come within a twentieth of the room's width, and then stays shown.
 
 #include "flow/instance.hpp"
 
@@ -9,6 +10,14 @@ class Flag : public Instance {
  public:
   static constexpr ObjectInfo info = declare("flag_obj", Kind::flag_obj);
   Flag() : Flag(info) {}
+
+  void create(Room& room) override;
+  // The reveal test, among the frame's updates: it measures to where the player is right then.
+  void update(Room& room) override;
+  void draw(Room& room) override;
+  void visit_fields(FieldVisitor& visitor) override;
+
+  int g = 0;  // 0 hidden, 1 shown
 
  protected:
   explicit Flag(const ObjectInfo& object) : Instance(object) {}

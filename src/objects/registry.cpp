@@ -2,6 +2,7 @@
 
 #include "flow/player.hpp"
 #include "objects/flag.hpp"
+#include "objects/key.hpp"
 #include "objects/spike.hpp"
 #include "objects/wall.hpp"
 
@@ -14,6 +15,8 @@ const ObjectRegistry& game_objects() {
     r.add<Wall>();
     r.add<Flag>();
     r.add<Spike>();
+    r.add<Key>();
+    r.require_sprite(kLockedSprite);
     return r;
   }();
   return registry;

@@ -1,7 +1,9 @@
 #pragma once
-// The spike `spike_obj`: a hazard, never a solid. Here it stands still.
+// The spike `spike_obj`: a hazard, never a solid, shaded from the spike ramp. Here it stands
+// still.
 
 #include "flow/instance.hpp"
+#include "visibility/colour_ramp.hpp"
 
 namespace nearsight {
 
@@ -9,6 +11,13 @@ class Spike : public Instance {
  public:
   static constexpr ObjectInfo info = declare("spike_obj", Kind::spike_obj, kHazard);
   Spike() : Spike(info) {}
+
+  void create(Room& room) override;
+  void draw(Room& room) override;
+  void visit_fields(FieldVisitor& visitor) override;
+
+  int g = 0;  // the shade index of the last draw
+  const ColourRamp* rgb_lut = &spike_ramp();
 
  protected:
   explicit Spike(const ObjectInfo& object) : Instance(object) {}

@@ -1,0 +1,14 @@
+#include "objects/spike.hpp"
+
+#include "flow/room.hpp"
+#include "visibility/visibility.hpp"
+
+namespace nearsight {
+
+void Spike::create(Room& /*room*/) { rgb_lut = &spike_ramp(); }
+
+void Spike::draw(Room& room) { g = draw_shaded(room, *this, *rgb_lut, kMoverFactor); }
+
+void Spike::visit_fields(FieldVisitor& visitor) { visitor.field("g", g); }
+
+}  // namespace nearsight

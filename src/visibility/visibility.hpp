@@ -1,0 +1,60 @@
+#pragma once
+// Seeing the maze only near the player. Every shaded or faded object measures its distance to
+// the nearest player once a frame and turns it into a ramp row (shading), an opacity (fade), or,
+// for a flag, whether it has been seen (reveal). Every threshold is a fraction of the room's
+// width: a wider room lets the player see farther in pixels.
+
+#include "visibility/colour_ramp.hpp"
+
+namespace nearsight {
+
+class Instance;
+class Room;
+
+// Distance factors: the larger, the sooner an object sinks into the far colour or fades out.
+inline constexpr double kLevelWallFactor = 11.0;
+inline constexpr double kDemoWallFactor = 5.0;
+inline constexpr double kMoverFactor = 7.0;  // orbiting walls, moving blocks and spikes
+inline constexpr double kFadeFactor = 7.0;   // keys and creepers
+inline constexpr double kRevealFactor = 5.0;
+inline constexpr double kRevealBelow = 0.25;  // a flag shows once 5 r is below this: r < 1/20
+
+// r x factor, with r the player distance over the room's width. Computed as distance x factor
+// / width, which is the same number but exact wherever the game's thresholds are (a flag at
+// exactly 1/20 of the width, a key at exactly 1/7). No player (an unbounded distance) or a room
+// without width is infinitely far.
+double scaled_distance(double distance, double factor, int room_width);
+
+// Shade index: 1 + 255 r K, rounded half away from zero, within 1 to 255.
+int shade_index(double distance, double factor, int room_width);
+// Opacity: 1 - 7 r, within 0 to 1.
+double fade_opacity(double distance, int room_width);
+// Whether a flag at this distance is revealed: 5 r below 0.25.
+bool reveals_flag(double distance, int room_width);
+
+// The draws, each measuring the instance's player distance once.
+// Shading: returns the shade index `g`; `before_draw` runs between working out the index and
+// drawing (a locked wall switches to its lock sprite there).
+template <class BeforeDraw>
+int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor,
+                BeforeDraw&& before_draw);
+int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor);
+// Fade: untinted, with the opacity it returns.
+double draw_faded(Room& room, Instance& inst);
+
+}  // namespace nearsight
+
+#include "flow/room.hpp"
+
+namespace nearsight {
+
+template <class BeforeDraw>
+int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor,
+                BeforeDraw&& before_draw) {
+  const int g = shade_index(room.player_distance(inst), factor, room.width());
+  before_draw();
+  room.draw_sprite(inst, ramp.row(g));
+  return g;
+}
+
+}  // namespace nearsight
