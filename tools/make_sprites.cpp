@@ -1,6 +1,15 @@
 // Draws the game's sprites and writes them as PNG files into the directory given on the command
-// line. The shapes are simple and mostly white: the game tints walls, spikes and locks by their
-// distance to the player, and white is where that tint shows at full strength.
+// line.
+//
+// Walls, spikes and locks are drawn tinted: each pixel's colour is multiplied by a blend colour
+// that goes from a lit near colour to one dark far colour with the distance to the player, and
+// the room background is that far colour. Those sprites are therefore white wherever they show at
+// all, and carry their detail (bevels, the keyhole) in alpha only: far away every pixel then
+// equals the background whatever its alpha, so the far maze is truly unseen, while near the
+// player the background showing through draws the detail. A grey pixel would stay darker than
+// the background far away, a silhouette the player could read the maze by.
+//
+// The avatar, the flag and the key are drawn untinted, so they have colours of their own.
 //
 //   nearsight-make-sprites assets/sprites
 
@@ -38,6 +47,20 @@ struct Sprite {
 
 Rgba grey(double level, double alpha = 1.0) { return {level, level, level, alpha}; }
 
+// For the tinted sprites: white, seen as much as `alpha` says.
+Rgba white(double alpha) { return grey(255, alpha); }
+
+// Signed distances to simple figures, negative inside: shapes made of several figures take the
+// smallest, and a rim is where the distance is a little below zero.
+double circle(double x, double y, double cx, double cy, double radius) {
+  return std::hypot(x - cx, y - cy) - radius;
+}
+double box(double x, double y, double left, double top, double right, double bottom) {
+  const double dx = std::max(left - x, x - right);
+  const double dy = std::max(top - y, y - bottom);
+  return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) + std::min(std::max(dx, dy), 0.0);
+}
+
 // Colour of premultiplied samples averaged back to straight alpha.
 std::uint32_t pixel(const SDL_PixelFormat* format, const Shape& shape, int px, int py) {
   double r = 0, g = 0, b = 0, a = 0;
@@ -58,13 +81,14 @@ std::uint32_t pixel(const SDL_PixelFormat* format, const Shape& shape, int px, i
                      channel(a * 255.0 / (kSamples * kSamples)));
 }
 
-// The wall: white, with a bevel two pixels wide, a little lighter on the lit top and left edges
-// than on the bottom and right, so that the tint still shows the blocks apart.
+// The wall: a block with a bevel two pixels wide, the lit top and left edges nearly opaque and
+// the shaded bottom and right edges letting more of the dark background through, so that walls
+// side by side still read as blocks near the player.
 Rgba wall(double x, double y, double size) {
   const double edge = std::min({x, y, size - x, size - y});
-  if (edge >= 2.0) return grey(255);
+  if (edge >= 2.0) return white(1.0);
   const bool lit = std::min(x, y) < std::min(size - x, size - y);
-  return grey(lit ? 232 : 205);
+  return white(lit ? 0.85 : 0.6);
 }
 
 Rgba avatar(double x, double y) {
@@ -79,25 +103,37 @@ Rgba avatar(double x, double y) {
   return {shade, shade + 4, std::min(255.0, shade + 10), 1};
 }
 
+// A warm red pennant on a light pole: it is drawn untinted, and has to stand out on the dark
+// room once it is revealed.
 Rgba flag(double x, double y) {
-  // The pole, then the pennant flying from its top to the right.
-  if (x >= 6 && x < 9 && y >= 3 && y < 30) return grey(220);
-  if (x >= 3 && x < 12 && y >= 28 && y < 30) return grey(220);
+  if (x >= 3 && x < 12 && y >= 28 && y < 30) return {170, 170, 180, 1};  // the foot
+  if (x >= 6 && x < 9 && y >= 3 && y < 30) {
+    // The pole, lit from the left.
+    return x < 7 ? Rgba{245, 245, 250, 1} : Rgba{200, 200, 210, 1};
+  }
+  if (circle(x, y, 7.5, 3.0, 1.8) < 0) return {250, 220, 120, 1};  // the knob on top
   const double left = 9, top = 4, bottom = 18, tip = 28;
   if (x >= left && y >= top && y <= bottom) {
     const double mid = (top + bottom) / 2;
     const double half = (bottom - top) / 2 * (1 - (x - left) / (tip - left));
-    if (std::abs(y - mid) <= half) return grey(255);
+    const double inside = half - std::abs(y - mid);
+    if (inside >= 0) {
+      if (inside < 1.0) return {170, 40, 30, 1};  // the hem
+      // The upper half catches the light.
+      return y < mid ? Rgba{240, 90, 60, 1} : Rgba{215, 70, 45, 1};
+    }
   }
   return {};
 }
 
-// Eight spikes around a hub: a shape that reads as sharp from every side.
+// Eight spikes around a hub: a shape that reads as sharp from every side. A faint ring sets the
+// hub apart, and each spike thins out towards its tip.
 Rgba spikes(double x, double y) {
   const double cx = 16, cy = 16;
   const double dx = x - cx, dy = y - cy;
   const double d = std::hypot(dx, dy);
-  if (d < 5.0) return grey(255);
+  if (d < 4.0) return white(1.0);
+  if (d < 5.0) return white(0.55);
   const double angle = std::atan2(dy, dx);
   const double sector = 2 * std::numbers::pi / 8;
   const double offset = std::abs(std::remainder(angle, sector));  // angle from the nearest point
@@ -105,19 +141,48 @@ Rgba spikes(double x, double y) {
   const double length = diagonal ? 12.5 : 15.5;
   // A spike narrows linearly from its base width at the hub to nothing at its tip.
   const double base = 0.5;
-  if (d <= length && offset <= base * (1 - d / length)) return grey(d < length * 0.6 ? 255 : 240);
+  if (d <= length && offset <= base * (1 - d / length)) {
+    return white(d < length * 0.6 ? 1.0 : 0.8);
+  }
   return {};
 }
 
+// The lock: the wall with a keyhole cut right through it, so that near the player the hole is
+// the dark of the room, ringed by a half-seen outline. The hole sits on a plate set in a frame
+// that lets more of the dark through, with a rivet in each corner, so that a lock reads apart
+// from the walls around it.
 Rgba locked(double x, double y) {
-  // A keyhole, dark so that it reads under any tint: a round head and a widening slot.
-  const double cx = 16, cy = 13;
-  if (std::hypot(x - cx, y - cy) < 4.0) return grey(90);
-  if (y >= cy && y < 24) {
-    const double half = 1.5 + (y - cy) * 0.2;
-    if (std::abs(x - cx) <= half) return grey(90);
+  const double cx = 16, cy = 12.5;
+  const double hole = std::min(circle(x, y, cx, cy, 3.5),
+                               box(x, y, cx - 1.5, cy, cx + 1.5, 23.5) - (y - cy) * 0.15);
+  if (hole < 0) return {};
+  if (hole < 1.0) return white(0.45);
+  const double edge = std::min({x, y, 32 - x, 32 - y});
+  const double plate = box(x, y, 7, 7, 25, 25);
+  if (edge < 2.0 || plate < -0.5) return wall(x, y, 32);
+  if (plate < 0.5) return white(0.5);  // the groove round the plate
+  for (const double rx : {4.5, 27.5}) {
+    for (const double ry : {4.5, 27.5}) {
+      if (circle(x, y, rx, ry, 1.2) < 0) return white(0.5);
+    }
   }
-  return wall(x, y, 32);
+  return white(0.78);
+}
+
+// The key: a gold bow with a hole, a shaft and two teeth, with a darker rim and a highlight. Keys
+// are drawn untinted and fade in with nearness, so it is coloured.
+Rgba key(double x, double y) {
+  const double bow = std::max(circle(x, y, 9, 16, 7), -circle(x, y, 9, 16, 3));
+  const double shaft = box(x, y, 14, 14, 29.5, 18);
+  const double teeth = std::min(box(x, y, 21, 18, 23.5, 23), box(x, y, 26, 18, 29.5, 24.5));
+  const double d = std::min({bow, shaft, teeth});
+  if (d >= 0) return {};
+  if (d > -1.0) return {150, 100, 30, 1};  // the rim
+  // A highlight on the bow's upper left and along the top of the shaft.
+  const bool bow_light = bow < 0 && circle(x, y, 6.5, 12.5, 2.6) < 0;
+  const bool shaft_light = shaft < 0 && y < 15.5 && x > 16 && x < 28;
+  if (bow_light || shaft_light) return {255, 238, 160, 1};
+  return {240, 200, 90, 1};
 }
 
 bool write(const Sprite& sprite, const std::filesystem::path& dir) {
@@ -164,6 +229,7 @@ int main(int argc, char** argv) {
       {"flag_obj", 32, 32, flag},
       {"spike_obj", 32, 32, spikes},
       {"Locked", 32, 32, locked},
+      {"keyObj", 32, 32, key},
   };
   bool ok = true;
   for (const Sprite& sprite : sprites) ok = write(sprite, dir) && ok;

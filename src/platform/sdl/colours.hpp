@@ -5,8 +5,10 @@
 
 namespace nearsight {
 
-// Behind every room. Dark, so that the far colour of the shading ramps sinks into it.
-inline constexpr Colour kRoomBackground{40, 40, 52};
+// Behind every room: exactly the far colour of the shading ramps. Walls, spikes and locks far
+// from the player are tinted that colour, and their sprites are white wherever they show, so
+// far away they are the background itself and the maze out there cannot be seen at all.
+inline constexpr Colour kRoomBackground{66, 66, 84};
 
 // Every text drawn without a colour of its own: the timer and the screens' plain lines.
 inline constexpr Colour kDefaultTextColour{255, 255, 255};
