@@ -33,5 +33,25 @@ TEST(ShippedLevels, LoadAndRun) {
   }
 }
 
+// A locked wall in a room without a key would open at once, and the lock would be for nothing.
+TEST(ShippedLevels, EveryRoomWithLocksHasAKey) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  int locked_rooms = 0;
+  for (const RoomLayout& room : rooms) {
+    bool locked = false;
+    bool key = false;
+    for (const PlacedInstance& placed : room.instances) {
+      const std::string_view name = placed.type->name;
+      if (name == "keyObj" || name == "keyRot") key = true;
+      for (const Parameter& parameter : placed.parameters) {
+        if (parameter.field == "lockedd" && parameter.value != 0) locked = true;
+      }
+    }
+    EXPECT_TRUE(key || !locked) << room.name;
+    locked_rooms += locked ? 1 : 0;
+  }
+  EXPECT_GE(locked_rooms, 1) << "some room shows the locks";
+}
+
 }  // namespace
 }  // namespace nearsight::testing

@@ -4,6 +4,7 @@
 Each character is one 32 x 32 cell:
   #  wall_obj        P  pl (the player, centred in its cell)
   F  flag_obj        ^  spike_obj
+  K  keyObj          L  wall_obj, locked (it opens once every key of the room is taken)
   .  or space: empty
 Lines starting with ';' are comments. The map's size is the drawing's size in cells.
 
@@ -14,7 +15,10 @@ import sys
 
 CELL = 32
 PLAYER = 24  # the player's sprite is smaller than a cell
-OBJECTS = {"#": "wall_obj", "F": "flag_obj", "^": "spike_obj", "P": "pl"}
+OBJECTS = {"#": "wall_obj", "F": "flag_obj", "^": "spike_obj", "P": "pl", "K": "keyObj",
+           "L": "wall_obj"}
+# Per-instance parameters of the cells that need them.
+PROPERTIES = {"L": [{"name": "lockedd", "type": "int", "value": 1}]}
 
 
 def convert(lines):
@@ -33,9 +37,11 @@ def convert(lines):
             if char == "P":
                 x += (CELL - PLAYER) // 2
                 y += (CELL - PLAYER) // 2
-            objects.append({"id": len(objects) + 1, "type": OBJECTS[char], "x": x, "y": y,
-                            "width": CELL, "height": CELL, "name": "", "rotation": 0,
-                            "visible": True})
+            placed = {"id": len(objects) + 1, "type": OBJECTS[char], "x": x, "y": y,
+                      "width": CELL, "height": CELL, "name": "", "rotation": 0, "visible": True}
+            if char in PROPERTIES:
+                placed["properties"] = PROPERTIES[char]
+            objects.append(placed)
     return {
         "type": "map", "orientation": "orthogonal", "renderorder": "right-down",
         "width": width, "height": len(rows), "tilewidth": CELL, "tileheight": CELL,
