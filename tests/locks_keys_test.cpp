@@ -21,10 +21,7 @@ std::vector<int> drawn_ids(const RecordingPlatform& platform) {
   return ids;
 }
 
-bool drawn(const RecordingPlatform& platform, int id) {
-  const auto ids = drawn_ids(platform);
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
+bool drawn(const RecordingPlatform& platform, int id) { return draw_of(platform, id) != nullptr; }
 
 bool alive(TestGame& game, int id) {
   for (const auto& inst : game.room().instances()) {
@@ -34,10 +31,8 @@ bool alive(TestGame& game, int id) {
 }
 
 SpriteId sprite_drawn(const RecordingPlatform& platform, int id) {
-  for (const SpriteDraw& draw : platform.canvas.sprites()) {
-    if (draw.id == id) return draw.sprite;
-  }
-  return kNoSprite;
+  const SpriteDraw* draw = draw_of(platform, id);
+  return draw == nullptr ? kNoSprite : draw->sprite;
 }
 
 // The player walks right along a corridor at y 100 and meets the first key in frame 2 and the

@@ -105,6 +105,14 @@ class TestGame {
   int last_room_ = 0;
 };
 
+// The frame's draw of the instance with layout index `id`; none: nullptr.
+inline const SpriteDraw* draw_of(const RecordingPlatform& platform, int id) {
+  for (const SpriteDraw& draw : platform.canvas.sprites()) {
+    if (draw.id == id) return &draw;
+  }
+  return nullptr;
+}
+
 inline std::vector<Sound> sounds_of(const RecordingAudio& audio) {
   std::vector<Sound> sounds;
   for (const auto& played : audio.played()) sounds.push_back(played.sound);

@@ -176,14 +176,6 @@ TEST(Visibility, FadeOpacityAndFlagReveal) {
   EXPECT_FALSE(reveals_flag(0.0, 0));
 }
 
-// The draws of one frame by instance id.
-const SpriteDraw* draw_of(const RecordingPlatform& platform, int id) {
-  for (const SpriteDraw& draw : platform.canvas.sprites()) {
-    if (draw.id == id) return &draw;
-  }
-  return nullptr;
-}
-
 // The player (20 x 20) at (100, 100); each object at a measured gap (dx, dy) beyond its right and
 // bottom edges, so that the distance is hypot(dx, dy).
 struct Placed {
