@@ -13,6 +13,7 @@
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "surface_pixels.hpp"
+#include "visibility/colour_ramp.hpp"
 
 namespace nearsight {
 namespace {
@@ -25,9 +26,9 @@ const bool kHeadless = [] {
 
 // The ends of the shading ramps: what a wall or a lock is tinted next to the player, what a spike
 // is, and what everything is far away.
-constexpr Colour kWallNear{100, 144, 138};
-constexpr Colour kSpikeNear{232, 164, 166};
-constexpr Colour kFar{66, 66, 84};
+const Colour kWallNear = wall_ramp().row(1);
+const Colour kSpikeNear = spike_ramp().row(1);
+const Colour kFar = wall_ramp().row(kLastReadRow);
 
 constexpr Rgb rgb(Colour c) { return {c.r, c.g, c.b}; }
 constexpr Rgb kBackground = rgb(kRoomBackground);
@@ -98,7 +99,10 @@ Census take_census(const Drawn& drawn, Colour blend) {
   return census;
 }
 
-TEST(SpriteShadingTest, TheBackgroundIsTheFarColour) { EXPECT_EQ(kRoomBackground, kFar); }
+TEST(SpriteShadingTest, TheBackgroundIsTheFarColour) {
+  EXPECT_EQ(kRoomBackground, wall_ramp().row(kLastReadRow));
+  EXPECT_EQ(kRoomBackground, spike_ramp().row(kLastReadRow));
+}
 
 // Tinted with the far colour, every pixel of a wall, a lock or a spike is the background, whatever
 // its alpha: the far maze leaves no silhouette. Tinted with the near colour, the sprite is plainly
