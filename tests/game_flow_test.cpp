@@ -106,6 +106,8 @@ TEST_F(GameFlow, KindsFollowTheObjects) {
       {"spike_obj", kHazard, kSolid | kPlayer},
       {"pl", kPlayer, kSolid | kHazard | kFlag},
       {"flag_obj", kFlag, kSolid | kHazard},
+      // A key that were a solid or a hazard could never be taken.
+      {"keyObj", kKey, kSolid | kHazard | kWall},
   };
   for (const auto& c : cases) {
     const auto inst = object(c.obj)->make();
