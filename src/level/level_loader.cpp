@@ -648,18 +648,13 @@ SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistr
     }
     catalog.add(path.stem().string(), size.width, size.height);
   }
-  for (const ObjectType& type : objects.types()) {
-    if (!catalog.find(type.name)) {
-      const std::string name(type.name);
-      sprite_fault((dir / (name + ".png")).string() + ": missing sprite for object " + name);
-    }
-  }
-  for (const std::string_view extra : objects.extra_sprites()) {
-    if (!catalog.find(extra)) {
-      const std::string name(extra);
-      sprite_fault((dir / (name + ".png")).string() + ": missing sprite " + name);
-    }
-  }
+  const auto require = [&](std::string_view sprite, const std::string& what) {
+    if (catalog.find(sprite)) return;
+    const std::string name(sprite);
+    sprite_fault((dir / (name + ".png")).string() + ": missing sprite " + what + name);
+  };
+  for (const ObjectType& type : objects.types()) require(type.name, "for object ");
+  for (const std::string_view extra : objects.extra_sprites()) require(extra, "");
   return catalog;
 }
 

@@ -5,8 +5,6 @@
 
 namespace nearsight {
 
-void Flag::create(Room& /*room*/) { g = 0; }
-
 void Flag::update(Room& room) {
   if (reveals_flag(room.player_distance(*this), room.width())) g = 1;
 }

@@ -11,13 +11,12 @@ class Flag : public Instance {
   static constexpr ObjectInfo info = declare("flag_obj", Kind::flag_obj);
   Flag() : Flag(info) {}
 
-  void create(Room& room) override;
   // The reveal test, among the frame's updates: it measures to where the player is right then.
   void update(Room& room) override;
   void draw(Room& room) override;
   void visit_fields(FieldVisitor& visitor) override;
 
-  int g = 0;  // 0 hidden, 1 shown
+  int g = 0;  // 0 hidden, 1 shown; hidden from creation
 
  protected:
   explicit Flag(const ObjectInfo& object) : Instance(object) {}

@@ -5,8 +5,6 @@
 
 namespace nearsight {
 
-void Spike::create(Room& /*room*/) { rgb_lut = &spike_ramp(); }
-
 void Spike::draw(Room& room) { g = draw_shaded(room, *this, *rgb_lut, kMoverFactor); }
 
 void Spike::visit_fields(FieldVisitor& visitor) { visitor.field("g", g); }

@@ -12,7 +12,6 @@ class Spike : public Instance {
   static constexpr ObjectInfo info = declare("spike_obj", Kind::spike_obj, kHazard);
   Spike() : Spike(info) {}
 
-  void create(Room& room) override;
   void draw(Room& room) override;
   void visit_fields(FieldVisitor& visitor) override;
 

@@ -5,11 +5,7 @@
 
 namespace nearsight {
 
-void LockableWall::create(Room& room) {
-  lockedd = 0;
-  rgb_lut = &wall_ramp();
-  locked_sprite_ = room.sprite_id(kLockedSprite);
-}
+void LockableWall::create(Room& room) { locked_sprite_ = room.sprite_id(kLockedSprite); }
 
 void LockableWall::visit_fields(FieldVisitor& visitor) {
   visitor.field("lockedd", lockedd);
@@ -26,11 +22,6 @@ void LockableWall::draw_wall(Room& room, double factor) {
       room.set_sprite(*this, *locked_sprite_);
     }
   });
-}
-
-void Wall::create(Room& room) {
-  LockableWall::create(room);
-  D = kLevelWallFactor;
 }
 
 void Wall::visit_fields(FieldVisitor& visitor) {

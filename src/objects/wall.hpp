@@ -9,6 +9,7 @@
 
 #include "flow/instance.hpp"
 #include "visibility/colour_ramp.hpp"
+#include "visibility/visibility.hpp"
 
 namespace nearsight {
 
@@ -19,6 +20,7 @@ inline constexpr std::string_view kLockedSprite = "Locked";
 // not a game object of its own; the plain wall and the orbiting walls are built on it.
 class LockableWall : public Instance {
  public:
+  // Finds the lock sprite; the other fields start at their creation defaults below.
   void create(Room& room) override;
   void visit_fields(FieldVisitor& visitor) override;
 
@@ -48,12 +50,11 @@ class Wall : public LockableWall {
   static constexpr ObjectInfo info = declare("wall_obj", Kind::wall_obj, kSolid);
   Wall() : Wall(info) {}
 
-  void create(Room& room) override;
   void update(Room& room) override { lock_test(room); }
   void draw(Room& room) override { draw_wall(room, D); }
   void visit_fields(FieldVisitor& visitor) override;
 
-  double D = 11.0;
+  double D = kLevelWallFactor;
 
  protected:
   explicit Wall(const ObjectInfo& object) : LockableWall(object) {}

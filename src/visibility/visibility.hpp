@@ -4,12 +4,10 @@
 // for a flag, whether it has been seen (reveal). Every threshold is a fraction of the room's
 // width: a wider room lets the player see farther in pixels.
 
+#include "flow/room.hpp"
 #include "visibility/colour_ramp.hpp"
 
 namespace nearsight {
-
-class Instance;
-class Room;
 
 // Distance factors: the larger, the sooner an object sinks into the far colour or fades out.
 inline constexpr double kLevelWallFactor = 11.0;
@@ -37,24 +35,14 @@ bool reveals_flag(double distance, int room_width);
 // drawing (a locked wall switches to its lock sprite there).
 template <class BeforeDraw>
 int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor,
-                BeforeDraw&& before_draw);
-int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor);
-// Fade: untinted, with the opacity it returns.
-double draw_faded(Room& room, Instance& inst);
-
-}  // namespace nearsight
-
-#include "flow/room.hpp"
-
-namespace nearsight {
-
-template <class BeforeDraw>
-int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor,
                 BeforeDraw&& before_draw) {
   const int g = shade_index(room.player_distance(inst), factor, room.width());
   before_draw();
   room.draw_sprite(inst, ramp.row(g));
   return g;
 }
+int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor);
+// Fade: untinted, with the opacity it returns.
+double draw_faded(Room& room, Instance& inst);
 
 }  // namespace nearsight
