@@ -108,6 +108,16 @@ TEST_F(GameFlow, KindsFollowTheObjects) {
       {"flag_obj", kFlag, kSolid | kHazard},
       // A key that were a solid or a hazard could never be taken.
       {"keyObj", kKey, kSolid | kHazard | kWall},
+      // The moving block is a wall (it runs the wall's creation and update first) and a solid.
+      {"movingblock", kSolid | kWall, kHazard | kPlayer},
+      // The orbiting walls are solids but no plain walls: they have no distance factor to set.
+      {"wall_obj_orb", kSolid, kWall | kHazard | kPlayer},
+      {"wall_obj_ant", kSolid, kWall | kHazard | kPlayer},
+      // The orbiting flag and key are found by every test for flags and keys.
+      {"flag_obj_rot", kFlag, kSolid | kHazard},
+      {"keyRot", kKey, kSolid | kHazard | kWall},
+      // A creeper tests for solids without leaving itself out, so it must not be one.
+      {"creeper", kHazard | kCreeper, kSolid | kPlayer},
   };
   for (const auto& c : cases) {
     const auto inst = object(c.obj)->make();

@@ -148,9 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Player, ChecksTestTheBoxBeforeThisFramesMove) {
   // A spike 5 pixels ahead and a flag further on: the move of one frame reaches each, and the
-  // next frame's update finds it.
-  TestGame game({RoomBuilder("lv1").place("pl", 100, 100).place("spike_obj", 125, 102).build(),
-                 RoomBuilder("lv2").build()});
+  // next frame's update finds it. The spike is made to stand still.
+  TestGame game(
+      {RoomBuilder("lv1").place("pl", 100, 100).place("spike_obj", 125, 102, {{"hz", 0}}).build(),
+       RoomBuilder("lv2").build()});
   game.start();
   game.frame({1.0, 0.0});
   EXPECT_EQ(game.last_request().type, Type::none);

@@ -17,6 +17,7 @@ inline constexpr int kWallSize = 32;
 inline constexpr int kFlagSize = 16;
 inline constexpr int kSpikeSize = 16;
 inline constexpr int kKeySize = 16;
+inline constexpr int kCreeperSize = 16;
 
 inline SpriteCatalog test_sprites() {
   SpriteCatalog sprites;
@@ -26,6 +27,12 @@ inline SpriteCatalog test_sprites() {
   sprites.add("spike_obj", kSpikeSize, kSpikeSize);
   sprites.add("keyObj", kKeySize, kKeySize);
   sprites.add("Locked", kWallSize, kWallSize);
+  sprites.add("movingblock", kWallSize, kWallSize);
+  sprites.add("wall_obj_orb", kWallSize, kWallSize);
+  sprites.add("wall_obj_ant", kWallSize, kWallSize);
+  sprites.add("flag_obj_rot", kFlagSize, kFlagSize);
+  sprites.add("keyRot", kKeySize, kKeySize);
+  sprites.add("creeper", kCreeperSize, kCreeperSize);
   return sprites;
 }
 

@@ -210,11 +210,11 @@ TEST(Visibility, WallsAndSpikesTakeTheRampRowOfTheirDistance) {
       // A wall whose factor is the title room's 5.
       {1275, {"wall_obj", 126, 0, {{"D", 5}}}, 127, wall_ramp().row(127)},
       {1275, {"wall_obj", 253, 15, {{"D", 5}}}, 254, {66, 67, 85}},
-      // A spike, factor 7 in a room 255 x 7 wide, from the spike ramp.
-      {1785, {"spike_obj", 11, 0}, 12, {232, 164, 166}},
-      {1785, {"spike_obj", 12, 0}, 13, {231, 164, 166}},
-      {1785, {"spike_obj", 253, 15}, 254, {67, 66, 84}},
-      {1785, {"spike_obj", 253, 16}, 255, {66, 66, 84}},
+      // A spike, factor 7 in a room 255 x 7 wide, from the spike ramp; `hz` 0 keeps it still.
+      {1785, {"spike_obj", 11, 0, {{"hz", 0}}}, 12, {232, 164, 166}},
+      {1785, {"spike_obj", 12, 0, {{"hz", 0}}}, 13, {231, 164, 166}},
+      {1785, {"spike_obj", 253, 15, {{"hz", 0}}}, 254, {67, 66, 84}},
+      {1785, {"spike_obj", 253, 16, {{"hz", 0}}}, 255, {66, 66, 84}},
   };
   for (const auto& c : cases) {
     TestGame game({measured_room(c.width, {c.placed}), RoomBuilder("end").build()});

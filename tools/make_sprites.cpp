@@ -1,15 +1,16 @@
 // Draws the game's sprites and writes them as PNG files into the directory given on the command
 // line.
 //
-// Walls, spikes and locks are drawn tinted: each pixel's colour is multiplied by a blend colour
-// that goes from a lit near colour to one dark far colour with the distance to the player, and
-// the room background is that far colour. Those sprites are therefore white wherever they show at
-// all, and carry their detail (bevels, the keyhole) in alpha only: far away every pixel then
-// equals the background whatever its alpha, so the far maze is truly unseen, while near the
-// player the background showing through draws the detail. A grey pixel would stay darker than
+// Walls, spikes, locks and moving blocks are drawn tinted: each pixel's colour is multiplied by a
+// blend colour that goes from a lit near colour to one dark far colour with the distance to the
+// player, and the room background is that far colour. Those sprites are therefore white wherever
+// they show at all, and carry their detail (bevels, the keyhole) in alpha only: far away every
+// pixel then equals the background whatever its alpha, so the far maze is truly unseen, while near
+// the player the background showing through draws the detail. A grey pixel would stay darker than
 // the background far away, a silhouette the player could read the maze by.
 //
-// The avatar, the flag and the key are drawn untinted, so they have colours of their own.
+// The avatar, the flags, the keys and the creeper are drawn untinted, so they have colours of
+// their own.
 //
 //   nearsight-make-sprites assets/sprites
 
@@ -185,6 +186,50 @@ Rgba key(double x, double y) {
   return {240, 200, 90, 1};
 }
 
+// The moving block: the wall's bevel round a braced panel, a cross of grooves from corner to
+// corner, so that a block reads apart from the still walls it slides between.
+Rgba moving_block(double x, double y) {
+  const double edge = std::min({x, y, 32 - x, 32 - y});
+  if (edge < 2.0) return wall(x, y, 32);
+  if (edge < 4.0) return white(0.95);
+  if (edge < 5.0) return white(0.5);  // the groove round the panel
+  const double diagonal = std::min(std::abs(x - y), std::abs(x + y - 32)) / std::numbers::sqrt2;
+  if (diagonal < 0.9) return white(0.5);
+  return white(0.82);
+}
+
+// The orbiting wall: the wall with a ring groove and an arrowhead on the ring's top, pointing the
+// way the wall goes round: right for clockwise (`sense` 1), left for counterclockwise (-1).
+Rgba orbiting_wall(double x, double y, double sense) {
+  const double edge = std::min({x, y, 32 - x, 32 - y});
+  if (edge < 2.0) return wall(x, y, 32);
+  const double ring = std::abs(circle(x, y, 16, 16, 9));
+  // The arrowhead: a small triangle astride the ring's top, its tip `sense` pixels ahead.
+  const double along = (x - 16) * sense;
+  const bool arrow = along > -2.5 && along < 3.0 && std::abs(y - 7) < (3.0 - along) * 0.9;
+  if (ring < 0.7 || arrow) return white(0.5);
+  if (circle(x, y, 16, 16, 1.6) < 0) return white(0.5);  // the centre it turns round
+  return white(0.9);
+}
+
+// The creeper: a magenta blob with a ragged edge and two pale eyes. It is drawn untinted and fades
+// in with nearness, so it must show plainly on the dark room once it is seen at all.
+Rgba creeper(double x, double y) {
+  const double cx = 12, cy = 12.5;
+  const double angle = std::atan2(y - cy, x - cx);
+  const double edge = 10.0 + 1.3 * std::sin(7 * angle);  // the ragged outline
+  const double d = std::hypot(x - cx, y - cy);
+  if (d > edge) return {};
+  for (const double ex : {8.5, 15.5}) {
+    if (circle(x, y, ex, 10.5, 2.2) < 0) {
+      return circle(x, y, ex + 0.6, 11, 0.9) < 0 ? Rgba{40, 10, 40, 1} : Rgba{250, 240, 170, 1};
+    }
+  }
+  if (d > edge - 1.3) return {120, 20, 90, 1};  // the rim
+  const double shade = 1.0 - 0.35 * (d / edge);
+  return {225 * shade, 60 * shade, 175 * shade, 1};
+}
+
 bool write(const Sprite& sprite, const std::filesystem::path& dir) {
   const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
       SDL_CreateRGBSurfaceWithFormat(0, sprite.width, sprite.height, 32, SDL_PIXELFORMAT_RGBA32),
@@ -230,6 +275,13 @@ int main(int argc, char** argv) {
       {"spike_obj", 32, 32, spikes},
       {"Locked", 32, 32, locked},
       {"keyObj", 32, 32, key},
+      {"movingblock", 32, 32, moving_block},
+      {"wall_obj_orb", 32, 32, [](double x, double y) { return orbiting_wall(x, y, 1); }},
+      {"wall_obj_ant", 32, 32, [](double x, double y) { return orbiting_wall(x, y, -1); }},
+      {"creeper", 24, 24, creeper},
+      // The orbiting flag and key look like the still ones: they behave alike when touched.
+      {"flag_obj_rot", 32, 32, flag},
+      {"keyRot", 32, 32, key},
   };
   bool ok = true;
   for (const Sprite& sprite : sprites) ok = write(sprite, dir) && ok;

@@ -1,8 +1,11 @@
 #include "objects/registry.hpp"
 
 #include "flow/player.hpp"
+#include "objects/creeper.hpp"
 #include "objects/flag.hpp"
 #include "objects/key.hpp"
+#include "objects/moving_block.hpp"
+#include "objects/orbiters.hpp"
 #include "objects/spike.hpp"
 #include "objects/wall.hpp"
 
@@ -16,6 +19,12 @@ const ObjectRegistry& game_objects() {
     r.add<Flag>();
     r.add<Spike>();
     r.add<Key>();
+    r.add<MovingBlock>();
+    r.add<Creeper>();
+    r.add<WallOrb>();
+    r.add<WallAnt>();
+    r.add<OrbitingFlag>();
+    r.add<OrbitingKey>();
     r.require_sprite(kLockedSprite);
     return r;
   }();

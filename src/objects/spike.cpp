@@ -7,6 +7,9 @@ namespace nearsight {
 
 void Spike::draw(Room& room) { g = draw_shaded(room, *this, *rgb_lut, kMoverFactor); }
 
-void Spike::visit_fields(FieldVisitor& visitor) { visitor.field("g", g); }
+void Spike::visit_fields(FieldVisitor& visitor) {
+  patrol.visit_fields(visitor);
+  visitor.field("g", g);
+}
 
 }  // namespace nearsight

@@ -1,0 +1,31 @@
+#pragma once
+// The moving block `movingblock`: a patrolling solid, declared under the plain wall. It stops the
+// player, creepers and other patrollers like any wall, leaves itself out of its own solid tests,
+// and pushes the player ahead of it; a player it drives into a wall is crushed.
+
+#include "objects/patrol.hpp"
+#include "objects/wall.hpp"
+
+namespace nearsight {
+
+class MovingBlock : public Wall {
+ public:
+  static constexpr ObjectInfo info = declare("movingblock", Kind::movingblock, Wall::info.kinds);
+  MovingBlock() : Wall(info) {}
+
+  // The wall's update (its lock test) first, then the patrol, then the push.
+  void update(Room& room) override;
+  // Shaded from the wall ramp with the movers' factor, and never in the lock sprite.
+  void draw(Room& room) override;
+  void visit_fields(FieldVisitor& visitor) override;
+
+  Patrol patrol;
+
+ private:
+  // Looks one more step ahead of where the block now stands, and moves every player one pixel
+  // further than that step, so the player travels ahead of the block. A component that the
+  // block's move cut to 0 pushes nothing.
+  void push(Room& room);
+};
+
+}  // namespace nearsight

@@ -1,0 +1,61 @@
+#include "objects/orbiters.hpp"
+
+#include "flow/room.hpp"
+#include "visibility/visibility.hpp"
+
+namespace nearsight {
+
+void OrbitingWall::update(Room& room) {
+  lock_test(room);
+  orbit.turn();
+  push(room);
+  orbit.move(*this);
+}
+
+void OrbitingWall::push(Room& room) const {
+  const int x_sp = orbit.x_sp;
+  const int y_sp = orbit.y_sp;
+  const Box here = box();
+  if (room.overlaps(here.shifted(x_sp, 0), kPlayer)) {
+    room.for_each(kPlayer, [&](Instance& player) { player.x += x_sp + sign(x_sp); });
+  }
+  if (room.overlaps(here.shifted(0, y_sp), kPlayer)) {
+    room.for_each(kPlayer, [&](Instance& player) { player.y += y_sp + sign(y_sp); });
+  }
+  if (Instance* creeper = room.first_overlap(here.shifted(x_sp, 0), kCreeper)) {
+    creeper->x += x_sp;
+  }
+  if (Instance* creeper = room.first_overlap(here.shifted(0, y_sp), kCreeper)) {
+    creeper->y += y_sp;
+  }
+}
+
+void OrbitingWall::draw(Room& room) { draw_wall(room, kMoverFactor); }
+
+void OrbitingWall::visit_fields(FieldVisitor& visitor) {
+  orbit.visit_fields(visitor);
+  LockableWall::visit_fields(visitor);
+}
+
+void OrbitingFlag::update(Room& room) {
+  Flag::update(room);
+  orbit.turn();
+  orbit.move(*this);
+}
+
+void OrbitingFlag::visit_fields(FieldVisitor& visitor) {
+  orbit.visit_fields(visitor);
+  Flag::visit_fields(visitor);
+}
+
+void OrbitingKey::update(Room& /*room*/) {
+  orbit.turn();
+  orbit.move(*this);
+}
+
+void OrbitingKey::visit_fields(FieldVisitor& visitor) {
+  orbit.visit_fields(visitor);
+  Key::visit_fields(visitor);
+}
+
+}  // namespace nearsight
