@@ -18,8 +18,9 @@ void Creeper::update(Room& room) {
     // Toward the first player's position (not its box's centre), each component rounded on its
     // own; on the player's very position the heading is 0 and the step (7, 0).
     const Instance& target = *room.first(kPlayer);
-    const double radians = std::atan2(-static_cast<double>(target.y - y),  // y grows downward
-                                      static_cast<double>(target.x - x));
+    // Up is positive: y grows downward. Level with the player the heading is exactly 0 or 180.
+    const double radians =
+        std::atan2(static_cast<double>(y - target.y), static_cast<double>(target.x - x));
     angle = radians * (180.0 / std::numbers::pi);
     x_sp = static_cast<int>(std::lround(SP * std::cos(radians)));
     y_sp = static_cast<int>(std::lround(-SP * std::sin(radians)));
