@@ -53,6 +53,11 @@ TEST(Allocation, RunningFramesAllocatesNothing) {
   for (int i = 0; i < 20; ++i) room.place("wall_obj", 32 * i, 0).place("wall_obj", 32 * i, 300);
   room.place("wall_obj", 300, 100).place("spike_obj", 600, 200).place("flag_obj", 900, 250);
   room.place("keyObj", 1200, 600).place("wall_obj", 1200, 500, {{"lockedd", 1}});
+  // The movers, on loops and paths clear of the player's: orbiters, patrollers (one vertical),
+  // and a creeper that chases the player along the far side of the lower wall.
+  room.place("wall_obj_orb", 400, 350).place("wall_obj_ant", 1000, 700).place("keyRot", 1000, 100);
+  room.place("flag_obj_rot", 500, 400).place("movingblock", 200, 500);
+  room.place("spike_obj", 700, 400, {{"vz", 1}, {"hz", 0}}).place("creeper", 100, 340);
   TestGame game({room.build(), RoomBuilder("end").build()});
   game.start();
   game.frame({1.0, 0.5});  // warm-up: the recording buffers reach their size

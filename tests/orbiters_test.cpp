@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "objects/creeper.hpp"
 #include "test_rooms.hpp"
@@ -236,7 +240,7 @@ TEST(Orbiters, WallsPushOneCreeperPerAxisByTheStepAlone) {
   game.frame();
   ASSERT_NE(live(game, 1), nullptr);
   EXPECT_EQ(live(game, 1)->x, kWallRight + 9);  // still 3 free pixels ahead of the moved wall
-  EXPECT_EQ(live(game, 2), nullptr);  // its update came after the wall's, overlapping it
+  EXPECT_EQ(live(game, 2), nullptr);            // its update came after the wall's, overlapping it
   ASSERT_NE(live(game, 3), nullptr);
   EXPECT_EQ(live(game, 3)->x, kWallRight);
 
@@ -343,6 +347,53 @@ TEST(Orbiters, TheOrbitingKeyIsTakenOnItsLoop) {
   game.frame();
   EXPECT_EQ(game.find("wall_obj")->x, kWallLeft);  // the lock opened, the plain wall stands
   EXPECT_EQ(game.room().instances().size(), 2u);
+}
+
+// Every instance's position and numeric fields, as the runner's trace shows them.
+class FieldSnapshot final : public FieldVisitor {
+ public:
+  void field(std::string_view name, int& value) override { add(name, value); }
+  void field(std::string_view name, std::int64_t& value) override {
+    add(name, static_cast<double>(value));
+  }
+  void field(std::string_view name, double& value) override { add(name, value); }
+  std::vector<std::pair<std::string, double>> values;
+
+ private:
+  void add(std::string_view name, double value) { values.emplace_back(std::string(name), value); }
+};
+
+std::vector<std::pair<std::string, double>> snapshot(TestGame& game) {
+  FieldSnapshot snap;
+  for (const auto& inst : game.room().instances()) {
+    snap.values.emplace_back(std::string(inst->obj()) + " x", inst->x);
+    snap.values.emplace_back(std::string(inst->obj()) + " y", inst->y);
+    inst->visit_fields(snap);
+  }
+  return snap.values;
+}
+
+// A restart puts every mover back as placed, with its starting values and its parameters applied
+// again: orbiters at heading 0, patrollers in their first direction, creepers where they stood.
+TEST(Movers, ARestartPutsEveryMoverBack) {
+  TestGame game({RoomBuilder("lv", 1280, 720)
+                     .place("pl", 600, 300)
+                     .place("wall_obj_orb", 100, 100)
+                     .place("wall_obj_ant", 900, 700, {{"lockedd", 1}})
+                     .place("flag_obj_rot", 1000, 50)
+                     .place("keyRot", 60, 300)
+                     .place("spike_obj", 300, 600, {{"vz", 1}, {"hz", 0}, {"dir_y", 1}})
+                     .place("movingblock", 200, 650)
+                     .place("wall_obj", 1200, 650)
+                     .place("creeper", 640, 380)
+                     .build()});
+  game.start();
+  const auto placed = snapshot(game);
+  for (int frame = 0; frame < 100; ++frame) game.frame({-0.5, 0.0});
+  ASSERT_NE(snapshot(game), placed);
+  game.frame({0.0, 0.0, false, true});
+  ASSERT_EQ(game.last_request().type, Type::restart);
+  EXPECT_EQ(snapshot(game), placed);
 }
 
 }  // namespace

@@ -104,19 +104,18 @@ TEST(SpriteShadingTest, TheBackgroundIsTheFarColour) {
   EXPECT_EQ(kRoomBackground, spike_ramp().row(kLastReadRow));
 }
 
-// Tinted with the far colour, every pixel of a wall, a lock or a spike is the background, whatever
-// its alpha: the far maze leaves no silhouette. Tinted with the near colour, the sprite is plainly
-// there, its body is the near colour itself, and it has drawn detail (bevels, the keyhole, the
-// spikes' tips), so that neighbouring blocks read apart.
+// Tinted with the far colour, every pixel of a wall, a lock, a spike or a block is the background,
+// whatever its alpha: the far maze leaves no silhouette. Tinted with the near colour, the sprite is
+// plainly there, its body is the near colour itself, and it has drawn detail (bevels, the keyhole,
+// the spikes' tips), so that neighbouring blocks read apart.
 TEST(SpriteShadingTest, TintedSpritesVanishFarAwayAndShowNearThePlayer) {
   struct Case {
     const char* sprite;
     Colour near;
   };
   const std::vector<Case> cases = {
-      {"wall_obj", kWallNear},
-      {"Locked", kWallNear},
-      {"spike_obj", kSpikeNear},
+      {"wall_obj", kWallNear},    {"Locked", kWallNear},       {"spike_obj", kSpikeNear},
+      {"movingblock", kWallNear}, {"wall_obj_orb", kWallNear}, {"wall_obj_ant", kWallNear},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sprite);

@@ -5,6 +5,11 @@ Each character is one 32 x 32 cell:
   #  wall_obj        P  pl (the player, centred in its cell)
   F  flag_obj        ^  spike_obj
   K  keyObj          L  wall_obj, locked (it opens once every key of the room is taken)
+  B  movingblock     C  creeper (centred in its cell)
+  V  spike_obj patrolling vertically, starting up;  v  the same, starting down
+  O  wall_obj_orb (orbits clockwise; its loop hangs 692 pixels below it)
+  A  wall_obj_ant (orbits counterclockwise; its loop stands 692 pixels above it)
+  R  flag_obj_rot    k  keyRot (both orbit clockwise, like O)
   .  or space: empty
 Lines starting with ';' are comments. The map's size is the drawing's size in cells.
 
@@ -14,11 +19,22 @@ import json
 import sys
 
 CELL = 32
-PLAYER = 24  # the player's sprite is smaller than a cell
+# Sprites smaller than a cell, placed in its middle.
+CENTRED = {"P": 24, "C": 24}
 OBJECTS = {"#": "wall_obj", "F": "flag_obj", "^": "spike_obj", "P": "pl", "K": "keyObj",
-           "L": "wall_obj"}
+           "L": "wall_obj", "B": "movingblock", "C": "creeper", "V": "spike_obj",
+           "v": "spike_obj", "O": "wall_obj_orb", "A": "wall_obj_ant", "R": "flag_obj_rot",
+           "k": "keyRot"}
+
+
+def ints(*pairs):
+    return [{"name": name, "type": "int", "value": value} for name, value in pairs]
+
+
 # Per-instance parameters of the cells that need them.
-PROPERTIES = {"L": [{"name": "lockedd", "type": "int", "value": 1}]}
+PROPERTIES = {"L": ints(("lockedd", 1)),
+              "V": ints(("vz", 1), ("hz", 0)),
+              "v": ints(("vz", 1), ("hz", 0), ("dir_y", 1))}
 
 
 def convert(lines):
@@ -34,9 +50,9 @@ def convert(lines):
             if char not in OBJECTS:
                 raise SystemExit(f"line {row_index + 1}, column {col_index + 1}: unknown cell {char!r}")
             x, y = col_index * CELL, row_index * CELL
-            if char == "P":
-                x += (CELL - PLAYER) // 2
-                y += (CELL - PLAYER) // 2
+            if char in CENTRED:
+                x += (CELL - CENTRED[char]) // 2
+                y += (CELL - CENTRED[char]) // 2
             placed = {"id": len(objects) + 1, "type": OBJECTS[char], "x": x, "y": y,
                       "width": CELL, "height": CELL, "name": "", "rotation": 0, "visible": True}
             if char in PROPERTIES:

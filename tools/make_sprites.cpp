@@ -191,11 +191,10 @@ Rgba key(double x, double y) {
 Rgba moving_block(double x, double y) {
   const double edge = std::min({x, y, 32 - x, 32 - y});
   if (edge < 2.0) return wall(x, y, 32);
-  if (edge < 4.0) return white(0.95);
-  if (edge < 5.0) return white(0.5);  // the groove round the panel
+  if (edge >= 4.0 && edge < 5.0) return white(0.5);  // the groove round the panel
   const double diagonal = std::min(std::abs(x - y), std::abs(x + y - 32)) / std::numbers::sqrt2;
-  if (diagonal < 0.9) return white(0.5);
-  return white(0.82);
+  if (edge >= 5.0 && diagonal < 0.9) return white(0.5);
+  return white(1.0);
 }
 
 // The orbiting wall: the wall with a ring groove and an arrowhead on the ring's top, pointing the
@@ -209,7 +208,7 @@ Rgba orbiting_wall(double x, double y, double sense) {
   const bool arrow = along > -2.5 && along < 3.0 && std::abs(y - 7) < (3.0 - along) * 0.9;
   if (ring < 0.7 || arrow) return white(0.5);
   if (circle(x, y, 16, 16, 1.6) < 0) return white(0.5);  // the centre it turns round
-  return white(0.9);
+  return white(1.0);
 }
 
 // The creeper: a magenta blob with a ragged edge and two pale eyes. It is drawn untinted and fades
