@@ -1,6 +1,7 @@
 #include "objects/moving_block.hpp"
 
 #include "flow/room.hpp"
+#include "objects/push.hpp"
 #include "visibility/visibility.hpp"
 
 namespace nearsight {
@@ -12,14 +13,8 @@ void MovingBlock::update(Room& room) {
 }
 
 void MovingBlock::push(Room& room) {
-  const int x_sp = patrol.x_sp;
-  const int y_sp = patrol.y_sp;
-  if (room.overlaps(box().shifted(x_sp, 0), kPlayer)) {
-    room.for_each(kPlayer, [&](Instance& player) { player.x += x_sp + sign(x_sp); });
-  }
-  if (room.overlaps(box().shifted(0, y_sp), kPlayer)) {
-    room.for_each(kPlayer, [&](Instance& player) { player.y += y_sp + sign(y_sp); });
-  }
+  // From where the block now stands, with the step as its move left it.
+  push_players(room, box(), patrol.x_sp, patrol.y_sp);
 }
 
 void MovingBlock::draw(Room& room) { g = draw_shaded(room, *this, *rgb_lut, kMoverFactor); }

@@ -1,6 +1,7 @@
 #include "objects/orbiters.hpp"
 
 #include "flow/room.hpp"
+#include "objects/push.hpp"
 #include "visibility/visibility.hpp"
 
 namespace nearsight {
@@ -16,12 +17,7 @@ void OrbitingWall::push(Room& room) const {
   const int x_sp = orbit.x_sp;
   const int y_sp = orbit.y_sp;
   const Box here = box();
-  if (room.overlaps(here.shifted(x_sp, 0), kPlayer)) {
-    room.for_each(kPlayer, [&](Instance& player) { player.x += x_sp + sign(x_sp); });
-  }
-  if (room.overlaps(here.shifted(0, y_sp), kPlayer)) {
-    room.for_each(kPlayer, [&](Instance& player) { player.y += y_sp + sign(y_sp); });
-  }
+  push_players(room, here, x_sp, y_sp);
   if (Instance* creeper = room.first_overlap(here.shifted(x_sp, 0), kCreeper)) {
     creeper->x += x_sp;
   }
