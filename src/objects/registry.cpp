@@ -5,6 +5,9 @@
 #include "objects/key.hpp"
 #include "objects/spike.hpp"
 #include "objects/wall.hpp"
+#include "screens/boot.hpp"
+#include "screens/completion.hpp"
+#include "screens/title.hpp"
 
 namespace nearsight {
 
@@ -16,6 +19,9 @@ const ObjectRegistry& game_objects() {
     r.add<Flag>();
     r.add<Spike>();
     r.add<Key>();
+    r.add<BootScreen>();
+    r.add<TitleScreen>();
+    r.add<CompletionScreen>();
     r.require_sprite(kLockedSprite);
     return r;
   }();
