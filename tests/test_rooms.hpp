@@ -17,6 +17,9 @@ inline constexpr int kWallSize = 32;
 inline constexpr int kFlagSize = 16;
 inline constexpr int kSpikeSize = 16;
 inline constexpr int kKeySize = 16;
+// The boot image, at 16:9: no test room has its proportions, so its stretch differs per axis.
+inline constexpr int kBootImageWidth = 320;
+inline constexpr int kBootImageHeight = 180;
 
 inline SpriteCatalog test_sprites() {
   SpriteCatalog sprites;
@@ -26,6 +29,7 @@ inline SpriteCatalog test_sprites() {
   sprites.add("spike_obj", kSpikeSize, kSpikeSize);
   sprites.add("keyObj", kKeySize, kKeySize);
   sprites.add("Locked", kWallSize, kWallSize);
+  sprites.add("romobj", kBootImageWidth, kBootImageHeight);
   return sprites;
 }
 
