@@ -357,6 +357,21 @@ TEST(TitleScreen, DrawsThePromptAndTheCreditLineAndLeavesFont0Selected) {
   }
 }
 
+// A sprite file that happens to bear a controller's name does not give it a box or a draw.
+TEST(TitleScreen, TheControllersDrawNoSpriteEvenWithOneByTheirName) {
+  SpriteCatalog sprites = test_sprites();
+  sprites.add("startobj", 50, 50);
+  sprites.add("timerObj", 50, 50);
+  for (const RoomLayout& room : {title_room(), end_room()}) {
+    SCOPED_TRACE(room.name);
+    TestGame game({room, still_level()}, sprites);
+    game.start();
+    game.frame();
+    EXPECT_EQ(game.room().instances().front()->box(), (Box{0, 0, 0, 0}));
+    EXPECT_TRUE(game.platform().canvas.sprites().empty());
+  }
+}
+
 // --- completion screen
 
 TEST(CompletionScreen, DrawsTheRunTimeBetweenItsLabelsAndLeavesFont0Selected) {
