@@ -1,5 +1,6 @@
 // Per-frame paths allocate nothing once a room runs: the blocked axis move, the player's update
-// with its timer text, the queries, the shading and fading, and the recorded draws.
+// with its timer text, the queries, the shading and fading, the screens' pulse and texts, and the
+// recorded draws.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,25 @@ TEST(Allocation, RunningFramesAllocatesNothing) {
   }
   EXPECT_EQ(allocations.load() - before, 0);
   EXPECT_EQ(game.room().index(), 0);  // still running the same room
+}
+
+TEST(Allocation, TheScreensAllocateNothing) {
+  TestGame game({RoomBuilder("rom", 1280, 704).place("romobj", 0, 0).build(),
+                 RoomBuilder("title", 1280, 704).place("startobj", 0, 0).build(),
+                 RoomBuilder("end", 1280, 704).place("timerObj", 0, 0).build()});
+  for (int room = 0; room < 3; ++room) {
+    SCOPED_TRACE(game.room().rooms()[static_cast<std::size_t>(room)].name);
+    game.start(room);
+    game.frame();  // warm-up: the recording buffers reach their size
+    const long before = allocations.load();
+    // Fewer frames than the boot screen lasts; two pulse cycles on the others.
+    for (int i = 0; i < 140; ++i) {
+      game.platform().clock.advance(std::chrono::milliseconds{250});
+      game.frame();
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(game.room().index(), room);
+  }
 }
 
 TEST(Allocation, BlockedAxisMoveAllocatesNothing) {

@@ -608,6 +608,27 @@ TEST(LoadSprites, MissingExtraSprite) {
   EXPECT_TRUE(load_sprites(dir.path(), objects).find("Locked").has_value());
 }
 
+// An object that draws texts only, like the screens' controllers.
+class Caption : public Instance {
+ public:
+  static constexpr ObjectInfo info = declare_without_sprite("caption", Kind::startobj);
+  Caption() : Instance(info) {}
+};
+
+TEST(LoadSprites, AnObjectWithoutASpriteNeedsNoFile) {
+  ObjectRegistry objects;
+  objects.add<Crate>();
+  objects.add<Caption>();
+  LevelDir dir;
+  dir.write("crate.png", png_header(4, 4));
+  const SpriteCatalog sprites = load_sprites(dir.path(), objects);
+  EXPECT_EQ(sprites.size(), 1u);
+  EXPECT_FALSE(sprites.find("caption").has_value());
+  // The crate still needs its own.
+  LevelDir empty;
+  EXPECT_THROW(load_sprites(empty.path(), objects), LevelError);
+}
+
 TEST(LoadSprites, BadFilesAreRefusedWithTheirPath) {
   const std::string good = png_header(4, 4);
   std::string not_ihdr = good;

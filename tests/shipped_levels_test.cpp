@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "flow/game.hpp"
 #include "level/assets.hpp"
 #include "level/level_loader.hpp"
@@ -30,6 +33,34 @@ TEST(ShippedLevels, LoadAndRun) {
       game.frame();
     }
     EXPECT_EQ(game.room().index(), static_cast<int>(i));  // nothing leaves a room by itself
+  }
+}
+
+// Boot, title, the levels, completion: each screen holds its own object, and only it; every room
+// between title and completion is a level with a player.
+TEST(ShippedLevels, TheRunCycle) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  ASSERT_GE(rooms.size(), 4u);
+  const auto only = [](const RoomLayout& room, std::string_view obj) {
+    return room.instances.size() == 1 && room.instances.front().type->name == obj;
+  };
+  EXPECT_TRUE(only(rooms.front(), "romobj"));
+  EXPECT_EQ(rooms.front().instances.front().x, 0);
+  EXPECT_EQ(rooms.front().instances.front().y, 0);
+  EXPECT_EQ(rooms[1].name, "title");
+  // First, so that what comes after it reads the pad number it set.
+  ASSERT_FALSE(rooms[1].instances.empty());
+  EXPECT_EQ(rooms[1].instances.front().type->name, "startobj");
+  EXPECT_TRUE(only(rooms.back(), "timerObj"));
+  for (std::size_t i = 2; i + 1 < rooms.size(); ++i) {
+    const auto& placed = rooms[i].instances;
+    const bool player = std::any_of(placed.begin(), placed.end(),
+                                    [](const PlacedInstance& p) { return p.type->name == "pl"; });
+    EXPECT_TRUE(player) << rooms[i].name << " is a level without a player";
+  }
+  for (const RoomLayout& room : rooms) {
+    EXPECT_EQ(room.width, rooms.front().width) << room.name;
+    EXPECT_EQ(room.height, rooms.front().height) << room.name;
   }
 }
 

@@ -18,6 +18,9 @@ inline constexpr int kFlagSize = 16;
 inline constexpr int kSpikeSize = 16;
 inline constexpr int kKeySize = 16;
 inline constexpr int kCreeperSize = 16;
+// The boot image, at 16:9: no test room has its proportions, so its stretch differs per axis.
+inline constexpr int kBootImageWidth = 320;
+inline constexpr int kBootImageHeight = 180;
 
 inline SpriteCatalog test_sprites() {
   SpriteCatalog sprites;
@@ -33,6 +36,7 @@ inline SpriteCatalog test_sprites() {
   sprites.add("flag_obj_rot", kFlagSize, kFlagSize);
   sprites.add("keyRot", kKeySize, kKeySize);
   sprites.add("creeper", kCreeperSize, kCreeperSize);
+  sprites.add("romobj", kBootImageWidth, kBootImageHeight);
   return sprites;
 }
 

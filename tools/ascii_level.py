@@ -13,6 +13,11 @@ Each character is one 32 x 32 cell:
   .  or space: empty
 Lines starting with ';' are comments. The map's size is the drawing's size in cells.
 
+A line "@ OBJECT X Y" places OBJECT with its top-left corner at pixel (X, Y): the screens'
+objects, which belong to no cell. They come first in the layout, in the order written, before
+the drawn cells (the title screen's controller must be created before anything that reads the pad
+it chooses).
+
   tools/ascii_level.py tools/level_sources/lv1.txt > assets/levels/lv1.tmj
 """
 import json
@@ -37,12 +42,26 @@ PROPERTIES = {"L": ints(("lockedd", 1)),
               "v": ints(("vz", 1), ("hz", 0), ("dir_y", 1))}
 
 
+def placed_object(number, name, x, y):
+    return {"id": number, "type": name, "x": x, "y": y, "width": CELL, "height": CELL,
+            "name": "", "rotation": 0, "visible": True}
+
+
 def convert(lines):
-    rows = [line.rstrip("\n") for line in lines if not line.startswith(";")]
+    lines = [line.rstrip("\n") for line in lines if not line.startswith(";")]
+    objects = []
+    rows = []
+    for line in lines:
+        if not line.startswith("@"):
+            rows.append(line)
+            continue
+        words = line[1:].split()
+        if len(words) != 3 or not words[1].lstrip("-").isdigit() or not words[2].lstrip("-").isdigit():
+            raise SystemExit(f"{line!r}: expected '@ OBJECT X Y' with whole pixel positions")
+        objects.append(placed_object(len(objects) + 1, words[0], int(words[1]), int(words[2])))
     while rows and not rows[-1].strip():
         rows.pop()
     width = max(len(row) for row in rows)
-    objects = []
     for row_index, row in enumerate(rows):
         for col_index, char in enumerate(row):
             if char in ". ":
@@ -53,8 +72,7 @@ def convert(lines):
             if char in CENTRED:
                 x += (CELL - CENTRED[char]) // 2
                 y += (CELL - CENTRED[char]) // 2
-            placed = {"id": len(objects) + 1, "type": OBJECTS[char], "x": x, "y": y,
-                      "width": CELL, "height": CELL, "name": "", "rotation": 0, "visible": True}
+            placed = placed_object(len(objects) + 1, OBJECTS[char], x, y)
             if char in PROPERTIES:
                 placed["properties"] = PROPERTIES[char]
             objects.append(placed)

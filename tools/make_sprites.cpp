@@ -10,7 +10,8 @@
 // the background far away, a silhouette the player could read the maze by.
 //
 // The avatar, the flags, the keys and the creeper are drawn untinted, so they have colours of
-// their own.
+// their own, and so is the boot image `romobj`, which the boot screen stretches over the whole
+// room.
 //
 //   nearsight-make-sprites assets/sprites
 
@@ -229,6 +230,132 @@ Rgba creeper(double x, double y) {
   return {225 * shade, 60 * shade, 175 * shade, 1};
 }
 
+// ---- the boot image ---------------------------------------------------------------------
+
+// A corner of a maze seen as the game shows it: lit walls around the avatar, sinking into the
+// dark with distance, and the game's name below in a small pixel font of its own. It is drawn
+// at 16:9, and the boot screen stretches it to the room's own shape.
+constexpr int kBootWidth = 640;
+constexpr int kBootHeight = 360;
+constexpr double kBootCell = 20.0;
+constexpr int kBootColumns = 32;
+constexpr int kBootRows = 18;
+
+// '#' is a wall, one cell of kBootCell pixels. The avatar stands in the open cell at (13, 7).
+constexpr const char* kBootMaze[kBootRows] = {
+    "################################",  //
+    "#.....#.........#.......#......#",  //
+    "#.###.#.#######.#.#####.#.####.#",  //
+    "#.#...#.#.....#...#...#.#.#....#",  //
+    "#.#.###.#.###.#####.#.#.#.#.####",  //
+    "#.#.....#.#.#.......#.#...#....#",  //
+    "#.#######.#.#########.#######..#",  //
+    "#.........#....#......#.....#..#",  //
+    "#####.#####.##.#.######.###.#..#",  //
+    "#.....#.....#..#......#...#....#",  //
+    "#.#####.#####.########.##.####.#",  //
+    "#..............................#",  //
+    "################################",  //
+    "................................",  //
+    "................................",  //
+    "................................",  //
+    "................................",  //
+    "................................",  //
+};
+constexpr double kBootAvatarX = 13.5 * kBootCell;
+constexpr double kBootAvatarY = 7.5 * kBootCell;
+
+// Five columns by seven rows a letter, the top row first, the leftmost column the top bit.
+struct Glyph {
+  char letter;
+  std::uint8_t rows[7];
+};
+constexpr Glyph kPixelFont[] = {
+    {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'G', {0x0F, 0x10, 0x10, 0x17, 0x11, 0x11, 0x0F}},
+    {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+};
+constexpr const char* kBootWord = "NEARSIGHT";
+constexpr double kFontPixel = 7.0;  // one font pixel, in image pixels
+constexpr double kLetterPitch = 6;  // font pixels from one letter's left edge to the next
+constexpr double kWordTop = 268.0;
+
+bool font_pixel_set(char letter, int column, int row) {
+  for (const Glyph& glyph : kPixelFont) {
+    if (glyph.letter == letter) return ((glyph.rows[row] >> (4 - column)) & 1) != 0;
+  }
+  return false;
+}
+
+// Whether (x, y) is on a lit pixel of the name.
+bool in_word(double x, double y) {
+  const int letters = static_cast<int>(std::char_traits<char>::length(kBootWord));
+  const double width = (letters * kLetterPitch - 1) * kFontPixel;
+  const double left = (kBootWidth - width) / 2;
+  const double fx = (x - left) / kFontPixel;
+  const double fy = (y - kWordTop) / kFontPixel;
+  if (fx < 0 || fy < 0 || fy >= 7) return false;
+  const int letter = static_cast<int>(fx / kLetterPitch);
+  if (letter >= letters) return false;
+  const int column = static_cast<int>(fx - letter * kLetterPitch);
+  if (column >= 5) return false;
+  // Each font pixel is a block with a one-image-pixel gap, a hint of the screens of old.
+  const double in_x = (fx - std::floor(fx)) * kFontPixel;
+  const double in_y = (fy - std::floor(fy)) * kFontPixel;
+  if (in_x > kFontPixel - 1 || in_y > kFontPixel - 1) return false;
+  return font_pixel_set(kBootWord[letter], column, static_cast<int>(fy));
+}
+
+Rgba mix(const Rgba& a, const Rgba& b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
+}
+
+Rgba boot_image(double x, double y) {
+  const Rgba far{66, 66, 84, 1};
+  const Rgba dark{22, 22, 30, 1};
+  const Rgba near_wall{100, 144, 138, 1};
+  // The field darkens away from the middle, toward the edges of the screen.
+  const double cx = x / kBootWidth - 0.5, cy = y / kBootHeight - 0.45;
+  Rgba field = mix(far, dark, std::min(1.0, std::hypot(cx * 1.2, cy * 1.6) * 1.6));
+
+  if (in_word(x, y)) {
+    // The name is lit from above, like the walls near the avatar.
+    const double t = (y - kWordTop) / (7 * kFontPixel);
+    return mix(Rgba{210, 240, 232, 1}, near_wall, t * 0.6);
+  }
+
+  const double avatar_d = std::hypot(x - kBootAvatarX, y - kBootAvatarY);
+  if (avatar_d < 8.5) {
+    if (std::hypot(x - (kBootAvatarX - 2.5), y - (kBootAvatarY - 3)) < 2.2) return grey(255);
+    if (avatar_d > 7.3) return {190, 205, 225, 1};
+    const double shade = 245 - 30 * (avatar_d / 8.5);
+    return {shade, shade + 4, std::min(255.0, shade + 10), 1};
+  }
+
+  const int column = static_cast<int>(x / kBootCell);
+  const int row = static_cast<int>(y / kBootCell);
+  if (row < kBootRows && column < kBootColumns && kBootMaze[row][column] == '#') {
+    // The walls' own rule in small: near colour close by, sinking fast into the dark around.
+    const double cell_x = (column + 0.5) * kBootCell, cell_y = (row + 0.5) * kBootCell;
+    const double s = std::min(1.0, std::hypot(cell_x - kBootAvatarX, cell_y - kBootAvatarY) / 190);
+    const Rgba wall_colour = mix(near_wall, field, s * s);
+    const double in_x = x - column * kBootCell, in_y = y - row * kBootCell;
+    const double edge = std::min({in_x, in_y, kBootCell - in_x, kBootCell - in_y});
+    if (edge < 1.5) {
+      const bool lit = std::min(in_x, in_y) < std::min(kBootCell - in_x, kBootCell - in_y);
+      return mix(field, wall_colour, lit ? 0.85 : 0.6);
+    }
+    return wall_colour;
+  }
+  return field;
+}
+
 bool write(const Sprite& sprite, const std::filesystem::path& dir) {
   const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
       SDL_CreateRGBSurfaceWithFormat(0, sprite.width, sprite.height, 32, SDL_PIXELFORMAT_RGBA32),
@@ -281,6 +408,7 @@ int main(int argc, char** argv) {
       // The orbiting flag and key look like the still ones: they behave alike when touched.
       {"flag_obj_rot", 32, 32, flag},
       {"keyRot", 32, 32, key},
+      {"romobj", kBootWidth, kBootHeight, boot_image},
   };
   bool ok = true;
   for (const Sprite& sprite : sprites) ok = write(sprite, dir) && ok;

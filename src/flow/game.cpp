@@ -71,7 +71,9 @@ void Game::enter(int index) {
     inst->set_id(static_cast<int>(i));
     inst->x = placed.x;
     inst->y = placed.y;
-    if (auto sprite = room_.sprite_id(inst->obj())) room_.set_sprite(*inst, *sprite);
+    if (inst->has_sprite()) {
+      if (auto sprite = room_.sprite_id(inst->obj())) room_.set_sprite(*inst, *sprite);
+    }
     Instance& created = *inst;
     if (created.is(kPlayer)) room_.players_.push_back(&created);
     room_.instances_.push_back(std::move(inst));

@@ -44,6 +44,7 @@ class Instance {
   [[nodiscard]] std::string_view obj() const { return info_.name; }
   [[nodiscard]] KindMask kinds() const { return info_.kinds; }
   [[nodiscard]] bool is(KindMask kinds) const { return (info_.kinds & kinds) != 0; }
+  [[nodiscard]] bool has_sprite() const { return info_.has_sprite; }
 
   [[nodiscard]] Box box() const { return {x, y, w_, h_}; }
   [[nodiscard]] SpriteId sprite() const { return sprite_; }

@@ -32,15 +32,22 @@ using KindMask = std::uint32_t;
 
 constexpr KindMask kind_bit(Kind kind) { return KindMask{1} << static_cast<unsigned>(kind); }
 
-// What an object class tells the game about itself: its name in level data, and its kinds.
+// What an object class tells the game about itself: its name in level data, its kinds, and
+// whether it has a sprite of its own.
 struct ObjectInfo {
   std::string_view name;
   KindMask kinds;
+  // The screens' controllers draw texts only: they have no sprite file, and their box is empty.
+  bool has_sprite = true;
 };
 
 // The info of an object declared under `parent` (or under nothing, with a parent mask of 0).
 constexpr ObjectInfo declare(std::string_view name, Kind own, KindMask parent = 0) {
-  return {name, kind_bit(own) | parent};
+  return {name, kind_bit(own) | parent, true};
+}
+// The same for an object that draws no sprite.
+constexpr ObjectInfo declare_without_sprite(std::string_view name, Kind own, KindMask parent = 0) {
+  return {name, kind_bit(own) | parent, false};
 }
 
 inline constexpr KindMask kSolid = kind_bit(Kind::sol_obj);

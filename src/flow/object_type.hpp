@@ -12,13 +12,15 @@ namespace nearsight {
 struct ObjectType {
   std::string_view name;
   std::unique_ptr<Instance> (*make)();
+  bool has_sprite = true;  // whether the game needs a sprite file by the object's name
 };
 
 class ObjectRegistry {
  public:
   template <class T>
   void add() {
-    types_.push_back(ObjectType{T::info.name, [] { return std::unique_ptr<Instance>(new T()); }});
+    types_.push_back(ObjectType{T::info.name, [] { return std::unique_ptr<Instance>(new T()); },
+                                T::info.has_sprite});
   }
   [[nodiscard]] const ObjectType* find(std::string_view name) const {
     for (const auto& type : types_) {

@@ -3,6 +3,7 @@
 // requests, sound, pads, the clock, drawing, and the shared state that outlives a room.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -79,9 +80,24 @@ class Room {
   [[nodiscard]] const RoomRequest& pending_request() const { return request_; }
 
   // --- sound
+  // Sounds outlive rooms. A looped sound never ends by itself, only by stopping every sound, so
+  // the room remembers which ones are looping: a looped sound that is already looping is not
+  // started again. The title screen plays `music` looped at each creation, and a restart of the
+  // title room must not lay a second copy over the first.
   void play(Sound sound) { platform_.audio.play(sound, false); }
-  void play_looped(Sound sound) { platform_.audio.play(sound, true); }
-  void stop_all_sounds() { platform_.audio.stop_all(); }
+  void play_looped(Sound sound) {
+    const auto bit = static_cast<std::uint8_t>(1U << static_cast<unsigned>(sound));
+    if ((looping_ & bit) != 0) return;
+    looping_ = static_cast<std::uint8_t>(looping_ | bit);
+    platform_.audio.play(sound, true);
+  }
+  void stop_all_sounds() {
+    looping_ = 0;
+    platform_.audio.stop_all();
+  }
+  [[nodiscard]] bool looping(Sound sound) const {
+    return (looping_ & (1U << static_cast<unsigned>(sound))) != 0;
+  }
 
   // --- input, time, shared state
   // Stick values are clamped to [-1, 1]; anything that is not a number reads 0.
@@ -127,6 +143,8 @@ class Room {
   // to them each frame, and this spares each query a walk over the whole room.
   std::vector<Instance*> players_;
   RoomRequest request_;
+  std::uint8_t looping_ = 0;  // one bit per Sound; kept across room changes like the sounds
+  static_assert(kSoundCount <= 8);
   std::size_t overlap_tests_ = 0;
   std::size_t distance_queries_ = 0;
 };

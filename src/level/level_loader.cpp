@@ -653,7 +653,9 @@ SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistr
     const std::string name(sprite);
     sprite_fault((dir / (name + ".png")).string() + ": missing sprite " + what + name);
   };
-  for (const ObjectType& type : objects.types()) require(type.name, "for object ");
+  for (const ObjectType& type : objects.types()) {
+    if (type.has_sprite) require(type.name, "for object ");
+  }
   for (const std::string_view extra : objects.extra_sprites()) require(extra, "");
   return catalog;
 }

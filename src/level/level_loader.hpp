@@ -28,7 +28,7 @@ inline constexpr const char* kRemakeSpriteHint =
     "the repository";
 
 // Every `NAME.png` in `dir`, by name, with its size read from the file. Every object in
-// `objects` must have its sprite there. Throws LevelError.
+// `objects` that has a sprite must have it there. Throws LevelError.
 SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistry& objects);
 
 }  // namespace nearsight

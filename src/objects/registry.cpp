@@ -8,6 +8,9 @@
 #include "objects/orbiters.hpp"
 #include "objects/spike.hpp"
 #include "objects/wall.hpp"
+#include "screens/boot.hpp"
+#include "screens/completion.hpp"
+#include "screens/title.hpp"
 
 namespace nearsight {
 
@@ -25,6 +28,9 @@ const ObjectRegistry& game_objects() {
     r.add<WallAnt>();
     r.add<OrbitingFlag>();
     r.add<OrbitingKey>();
+    r.add<BootScreen>();
+    r.add<TitleScreen>();
+    r.add<CompletionScreen>();
     r.require_sprite(kLockedSprite);
     return r;
   }();

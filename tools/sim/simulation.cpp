@@ -31,10 +31,12 @@ void run_simulation(const Simulation& simulation) {
                    [](const auto& a, const auto& b) { return a.frame < b.frame; });
   auto next_screenshot = screenshots.begin();
 
+  // The sounds a room's creation plays and stops (the boot chime, the title music, the completion
+  // screen's silence) come after the frame's trace line: they are reported with the first frame
+  // of the room they began, so the recording is cleared after each line, not before each frame.
   for (std::int64_t frame = 1; frame <= simulation.frames; ++frame) {
     platform.clock.set(frame_time(simulation.clock_start, frame, simulation.frame_ms));
     input.apply(frame, platform.pads);
-    platform.begin_frame();
     game.run_frame();
     if (simulation.trace != nullptr) {
       const std::string& line = trace.frame_line(frame, game, platform);
@@ -45,6 +47,7 @@ void run_simulation(const Simulation& simulation) {
          ++next_screenshot) {
       simulation.take_screenshot(*next_screenshot, game.room(), platform);
     }
+    platform.begin_frame();
     game.end_frame();
   }
   if (simulation.trace != nullptr) {
