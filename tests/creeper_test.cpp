@@ -13,19 +13,11 @@ namespace {
 
 using Type = RoomRequest::Type;
 
-struct Step {
-  int x, y;
-  friend bool operator==(const Step&, const Step&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Step& s) {
-  return out << "(" << s.x << ", " << s.y << ")";
-}
-
 // The first frame of a creeper at (5000, 5000) with the player's position (dx, dy) from it, in a
 // room wide enough for every case to be in range. The frame is not ended, so that a creeper
 // reaching the player is seen before the restart that follows.
 struct Chase {
-  Step step;
+  Point step;
   double angle;
 };
 Chase first_frame(int dx, int dy, int room_width = 40000) {
@@ -34,8 +26,7 @@ Chase first_frame(int dx, int dy, int room_width = 40000) {
                      .place("creeper", 5000, 5000)
                      .build()});
   game.start();
-  game.platform().begin_frame();
-  game.game().run_frame();
+  game.run_frame();
   const auto& creeper = static_cast<const Creeper&>(*game.room().instances()[1]);
   return {{creeper.x - 5000, creeper.y - 5000}, creeper.angle};
 }
@@ -45,7 +36,7 @@ TEST(Creeper, StepsStraightTowardThePlayersPosition) {
   const struct {
     const char* where;
     int dx, dy;
-    Step step;
+    Point step;
     double angle;  // degrees, counterclockwise on screen
   } cases[] = {
       {"straight right", 1000, 0, {7, 0}, 0.0},
@@ -76,11 +67,11 @@ TEST(Creeper, ChasesOnlyWithinATenthOfTheRoomsWidth) {
   } cases[] = {{64, false}, {63, true}, {65, false}, {0, true}, {200, false}};
   for (const auto& c : cases) {
     const Chase chase = first_frame(kCreeperSize + c.gap, 0, 640);
-    EXPECT_EQ(chase.step, (c.chases ? Step{7, 0} : Step{0, 0})) << "gap " << c.gap;
+    EXPECT_EQ(chase.step, (c.chases ? Point{7, 0} : Point{0, 0})) << "gap " << c.gap;
   }
   // Diagonally, by the straight-line gap: (45, 45) is 63.6 pixels, (46, 46) 65.1.
-  EXPECT_EQ(first_frame(kCreeperSize + 45, kCreeperSize + 45, 640).step, (Step{5, 5}));
-  EXPECT_EQ(first_frame(kCreeperSize + 46, kCreeperSize + 46, 640).step, (Step{0, 0}));
+  EXPECT_EQ(first_frame(kCreeperSize + 45, kCreeperSize + 45, 640).step, (Point{5, 5}));
+  EXPECT_EQ(first_frame(kCreeperSize + 46, kCreeperSize + 46, 640).step, (Point{0, 0}));
 }
 
 // With no player a creeper never moves by itself; out of range it stands still at once, with no
@@ -201,8 +192,7 @@ TEST(Creeper, FadesWithDistance) {
                        .place("pl", 100 + kCreeperSize + c.gap, 100)
                        .build()});
     game.start();
-    game.platform().begin_frame();
-    game.game().run_frame();
+    game.run_frame();
     const auto& creeper = static_cast<const Creeper&>(*game.room().instances()[0]);
     EXPECT_DOUBLE_EQ(creeper.g, c.opacity) << "gap " << c.gap;
     EXPECT_DOUBLE_EQ(draw_of(game.platform(), 0)->alpha, c.opacity) << "gap " << c.gap;

@@ -23,15 +23,7 @@ constexpr int kPlacedX = 2000;
 constexpr int kPlacedY = 2000;
 
 // Where the orbiter of layout index `id` stands relative to its placed position.
-struct Offset {
-  int x, y;
-  friend bool operator==(const Offset&, const Offset&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Offset& o) {
-  return out << "(" << o.x << ", " << o.y << ")";
-}
-
-Offset offset(TestGame& game, int id) {
+Point offset(TestGame& game, int id) {
   const Instance& inst = *game.room().instances()[static_cast<std::size_t>(id)];
   return {inst.x - kPlacedX, inst.y - kPlacedY};
 }
@@ -40,8 +32,8 @@ Offset offset(TestGame& game, int id) {
 // after it, relative to the placed one. The counterclockwise loop is the same mirrored in y.
 struct TellingFrame {
   int frame;
-  Offset step;
-  Offset position;
+  Point step;
+  Point position;
 };
 constexpr TellingFrame kTellingFrames[] = {
     {1, {6, 0}, {6, 0}},         {4, {6, 0}, {24, 0}},         {5, {6, 1}, {30, 1}},
@@ -83,20 +75,20 @@ TEST(Orbiters, TravelTheClosedLoopInBothSenses) {
                        .build()});
     game.start();
     const TellingFrame* telling = std::begin(kTellingFrames);
-    Offset low{0, 0}, high{0, 0};
+    Point low{0, 0}, high{0, 0};
     for (int frame = 1; frame <= 720; ++frame) {
       game.frame();
-      const Offset at = offset(game, 0);
+      const Point at = offset(game, 0);
       const Orbit& orbit = orbit_of(*game.room().instances()[0]);
       ASSERT_LE(std::abs(orbit.x_sp), 6);
       ASSERT_LE(std::abs(orbit.y_sp), 6);
       low = {std::min(low.x, at.x), std::min(low.y, at.y)};
       high = {std::max(high.x, at.x), std::max(high.y, at.y)};
       if (telling != std::end(kTellingFrames) && telling->frame == frame) {
-        EXPECT_EQ((Offset{orbit.x_sp, orbit.y_sp}),
-                  (Offset{telling->step.x, telling->step.y * o.sense}))
+        EXPECT_EQ((Point{orbit.x_sp, orbit.y_sp}),
+                  (Point{telling->step.x, telling->step.y * o.sense}))
             << "step of frame " << frame;
-        EXPECT_EQ(at, (Offset{telling->position.x, telling->position.y * o.sense}))
+        EXPECT_EQ(at, (Point{telling->position.x, telling->position.y * o.sense}))
             << "after frame " << frame;
         EXPECT_EQ(orbit.orbit_angle, frame * o.sense);  // never wrapped
         ++telling;
@@ -105,12 +97,12 @@ TEST(Orbiters, TravelTheClosedLoopInBothSenses) {
         EXPECT_EQ(at.x, 343) << "frame " << frame;
       }
       if (frame % 360 == 0) {
-        EXPECT_EQ(at, (Offset{0, 0})) << "after frame " << frame;
+        EXPECT_EQ(at, (Point{0, 0})) << "after frame " << frame;
       }
     }
     EXPECT_EQ(telling, std::end(kTellingFrames));
-    EXPECT_EQ(low, (Offset{-349, o.sense > 0 ? 0 : -692}));
-    EXPECT_EQ(high, (Offset{343, o.sense > 0 ? 692 : 0}));
+    EXPECT_EQ(low, (Point{-349, o.sense > 0 ? 0 : -692}));
+    EXPECT_EQ(high, (Point{343, o.sense > 0 ? 692 : 0}));
   }
 }
 
@@ -123,13 +115,13 @@ TEST(Orbiters, StayOnTheLoopForAThousandTurns) {
   game.start();
   for (int turn = 1; turn <= 1000; ++turn) {
     for (int frame = 0; frame < 360; ++frame) game.frame();
-    ASSERT_EQ(offset(game, 0), (Offset{0, 0})) << "turn " << turn;
-    ASSERT_EQ(offset(game, 1), (Offset{0, 0})) << "turn " << turn;
+    ASSERT_EQ(offset(game, 0), (Point{0, 0})) << "turn " << turn;
+    ASSERT_EQ(offset(game, 1), (Point{0, 0})) << "turn " << turn;
   }
   // Half a turn on, each stands 6 left of its placed position and 692 below or above it.
   for (int frame = 0; frame < 180; ++frame) game.frame();
-  EXPECT_EQ(offset(game, 0), (Offset{-6, 692}));
-  EXPECT_EQ(offset(game, 1), (Offset{-6, -692}));
+  EXPECT_EQ(offset(game, 0), (Point{-6, 692}));
+  EXPECT_EQ(offset(game, 1), (Point{-6, -692}));
 }
 
 // A wall at (100, 100), 32 wide, stepping (6, 0) in the first frame of its loop, or in the step
@@ -148,7 +140,7 @@ TEST(Orbiters, WallsPushThePlayerAheadOfTheirStep) {
     const char* what;
     double heading;  // the starting heading: the first frame turns it one degree further
     int free;
-    Offset player_moves;
+    Point player_moves;
     int free_after;
   } cases[] = {
       {"2 free to the right", 0, 2, {7, 0}, 3},
@@ -164,11 +156,11 @@ TEST(Orbiters, WallsPushThePlayerAheadOfTheirStep) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const int direction = static_cast<int>(c.heading + 1) / 90;  // 0 right, 1 down, 2 left, 3 up
-    const Offset player_at[] = {{kWallRight + c.free, kWallY + 6},
-                                {kWallX + 6, kWallBottom + c.free},
-                                {kWallX - kPlayerSize - c.free, kWallY + 6},
-                                {kWallX + 6, kWallY - kPlayerSize - c.free}};
-    const Offset start = player_at[direction];
+    const Point player_at[] = {{kWallRight + c.free, kWallY + 6},
+                               {kWallX + 6, kWallBottom + c.free},
+                               {kWallX - kPlayerSize - c.free, kWallY + 6},
+                               {kWallX + 6, kWallY - kPlayerSize - c.free}};
+    const Point start = player_at[direction];
     TestGame game({RoomBuilder("lv", 1280, 720)
                        .place("pl", start.x, start.y)
                        .place("wall_obj_orb", kWallX, kWallY, {{"orbit_angle", c.heading}})
@@ -277,8 +269,7 @@ TEST(Orbiters, ALockedWallOrbitsUntilItsLockOpens) {
   EXPECT_EQ(draw->sprite, *game.room().sprite_id("Locked"));
   const auto& walls = game.room().instances();
   const OrbitingWall& locked = static_cast<const OrbitingWall&>(*walls.back());
-  game.platform().begin_frame();
-  game.game().run_frame();
+  game.run_frame();
   EXPECT_FALSE(locked.alive());
   EXPECT_EQ(locked.x, kWallX + 12);  // the update that removed it still made its move
   EXPECT_EQ(draw_of(game.platform(), 2), nullptr);
@@ -333,14 +324,13 @@ TEST(Orbiters, TheOrbitingKeyIsTakenOnItsLoop) {
   game.start();
   int taken_in = 0;
   for (int frame = 1; frame <= 360 && taken_in == 0; ++frame) {
-    game.platform().begin_frame();
-    game.game().run_frame();
+    game.run_frame();
     const Instance& key = *game.room().instances()[0];
     if (!key.alive()) {
       taken_in = frame;
       EXPECT_TRUE(game.room().overlaps(key.box(), kWall)) << "taken clear of the wall";
     }
-    game.game().end_frame();
+    game.end_frame();
   }
   ASSERT_GT(taken_in, 0);
   EXPECT_EQ(sounds_of(game.platform().audio), std::vector<Sound>{Sound::keysound});

@@ -19,14 +19,6 @@ const Patrol& patrol_of(const Instance& inst) {
   return dynamic_cast<const Spike&>(inst).patrol;
 }
 
-struct Point {
-  int x, y;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Point& p) {
-  return out << "(" << p.x << ", " << p.y << ")";
-}
-
 // Both patrollers between two walls: right 4 a frame, flush against the wall in the frame that
 // would overrun it, left from the next frame, and so on for as long as the room runs.
 TEST(Patrol, BouncesBetweenTwoWalls) {
@@ -262,8 +254,7 @@ TEST(Patrol, TheMovingBlockCrushesAPlayerAgainstAWall) {
                         .place("pl", kWallX - kPlayerSize, 106)
                         .build()});
   overrun.start();
-  overrun.platform().begin_frame();
-  overrun.game().run_frame();
+  overrun.run_frame();
   EXPECT_EQ(overrun.find("movingblock")->x, kWallX - kWallSize);  // flush against the wall
   EXPECT_EQ(overrun.find("pl")->x, kWallX - kPlayerSize);         // not pushed
   EXPECT_EQ(overrun.game().pending_request().type, Type::restart);

@@ -429,8 +429,7 @@ TEST(SimTrace, OneFrameReadsBackWithEveryKey) {
                  RoomBuilder("lv2").build()},
                 sprites);
   game.start();
-  game.platform().begin_frame();
-  game.game().run_frame();
+  game.run_frame();
 
   sim::TraceWriter writer(sprites);
   const std::string& line = writer.frame_line(42, game.game(), game.platform());
@@ -507,8 +506,7 @@ TEST(SimTrace, RequestsAreNamedAsTheContractSays) {
     SCOPED_TRACE(c.expected.dump());
     TestGame game({RoomBuilder("rom").build(), RoomBuilder("lv1").place("wall_obj", 0, 0).build()});
     game.start(1);
-    game.platform().begin_frame();
-    game.game().run_frame();
+    game.run_frame();
     c.make_request(game.room());
     SpriteCatalog sprites = test_sprites();
     sim::TraceWriter writer(sprites);

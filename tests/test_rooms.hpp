@@ -1,6 +1,7 @@
 #pragma once
 // Small rooms built in code, and a game running them on the recording platform.
 
+#include <ostream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -39,6 +40,16 @@ inline SpriteCatalog test_sprites() {
   sprites.add("romobj", kBootImageWidth, kBootImageHeight);
   return sprites;
 }
+
+// A position or a displacement in room pixels.
+struct Point {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Point& p) {
+    return out << "(" << p.x << ", " << p.y << ")";
+  }
+};
 
 inline const ObjectType* object(std::string_view name) {
   const ObjectType* type = game_objects().find(name);
@@ -84,10 +95,19 @@ class TestGame {
     frame_without_input();
   }
   void frame_without_input() {
-    platform_.begin_frame();
-    game_->run_frame();
+    run_frame();
     last_request_ = game_->pending_request();
     last_room_ = game_->room().index();
+    end_frame();
+  }
+  // A frame in two halves, to see the room as the frame left it before a restart or a room
+  // change takes effect: the updates, touches and draws, with the request left pending; then the
+  // sweep and the pending room change.
+  void run_frame() {
+    platform_.begin_frame();
+    game_->run_frame();
+  }
+  void end_frame() {
     game_->end_frame();
     platform_.pads.release_buttons();
   }

@@ -9,11 +9,8 @@ namespace nearsight {
 void MovingBlock::update(Room& room) {
   Wall::update(room);
   patrol.step(room, *this, /*leave_self_out=*/true);
-  push(room);
-}
-
-void MovingBlock::push(Room& room) {
-  // From where the block now stands, with the step as its move left it.
+  // One more step ahead of where the block now stands, with the step as its move left it: a
+  // component the move cut to 0 pushes nothing.
   push_players(room, box(), patrol.x_sp, patrol.y_sp);
 }
 

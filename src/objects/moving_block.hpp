@@ -13,19 +13,14 @@ class MovingBlock : public Wall {
   static constexpr ObjectInfo info = declare("movingblock", Kind::movingblock, Wall::info.kinds);
   MovingBlock() : Wall(info) {}
 
-  // The wall's update (its lock test) first, then the patrol, then the push.
+  // The wall's update (its lock test) first, then the patrol, then the push, which moves every
+  // player one pixel further than the block's step, so the player travels ahead of the block.
   void update(Room& room) override;
   // Shaded from the wall ramp with the movers' factor, and never in the lock sprite.
   void draw(Room& room) override;
   void visit_fields(FieldVisitor& visitor) override;
 
   Patrol patrol;
-
- private:
-  // Looks one more step ahead of where the block now stands, and moves every player one pixel
-  // further than that step, so the player travels ahead of the block. A component that the
-  // block's move cut to 0 pushes nothing.
-  void push(Room& room);
 };
 
 }  // namespace nearsight

@@ -8,7 +8,6 @@ void BootScreen::create(Room& room) {
   x = 0;
   y = 0;
   room.play(Sound::amiga);
-  c = 0;
   // Without its image (a test's catalogue may lack it) there is nothing to stretch.
   const Box image = box();
   xscale = image.w > 0 ? static_cast<double>(room.width()) / image.w : 1.0;

@@ -10,8 +10,6 @@ void CompletionScreen::create(Room& room) {
   // The run's music, and whatever the last level's final frame started (its flag's fanfare).
   room.stop_all_sounds();
   timer_.build(room.shared().T, room.now());
-  step = 1;
-  dir = 1;
 }
 
 void CompletionScreen::update(Room& room) {

@@ -11,8 +11,6 @@ void TitleScreen::create(Room& room) {
   // A restart of the title room finds the music still looping and does not start it twice.
   room.play_looped(Sound::music);
   room.shared().padnumber = 0;
-  step = 1;
-  dir = 1;
 }
 
 void TitleScreen::update(Room& room) {
