@@ -410,3 +410,41 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
 
 }  // namespace
 }  // namespace nearsight::testing
+
+namespace nearsight::testing {
+namespace {
+
+// Every instance of every level stays inside its room for two full orbits (720 frames) with the
+// player standing at its entry: the loops of the orbiting walls, keys and flags (692 pixels
+// across) fit the room, and no patroller or creeper finds a way out.
+TEST(ShippedLevels, EverythingStaysInsideItsRoom) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  RecordingPlatform platform;
+  Game game(rooms, sprites, platform.platform());
+  for (const RoomLayout* level : levels(rooms)) {
+    SCOPED_TRACE(level->name);
+    const int index = static_cast<int>(level - rooms.data());
+    game.start(index);
+    std::vector<std::string> outside;
+    for (int frame = 1; frame <= 720 && game.room().index() == index; ++frame) {
+      platform.begin_frame();
+      game.run_frame();
+      for (const auto& inst : game.room().instances()) {
+        const Box box = inst->box();
+        if (!inst->alive() || (box.x >= 0 && box.y >= 0 && box.x + box.w <= level->width &&
+                               box.y + box.h <= level->height)) {
+          continue;
+        }
+        std::ostringstream where;
+        where << inst->obj() << " at (" << box.x << ", " << box.y << ") in frame " << frame;
+        if (outside.size() < 5) outside.push_back(where.str());
+      }
+      game.end_frame();
+    }
+    EXPECT_TRUE(outside.empty()) << listed(outside);
+  }
+}
+
+}  // namespace
+}  // namespace nearsight::testing
