@@ -78,6 +78,7 @@ class Run {
 struct Failure {
   int line = 0;
   std::string what;
+  std::int64_t frame = 0;  // how far the try came
 };
 
 // The cell middles on the shortest way from the player's cell to cell (column, row), through
@@ -149,7 +150,7 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
       std::ostringstream what;
       what << "the room restarts in frame " << run.frame() << " with the player near ("
            << run.player().x << ", " << run.player().y << ")";
-      return Failure{line, what.str()};
+      return Failure{line, what.str(), run.frame()};
     }
     flag = outcome.flag;
     return std::nullopt;
@@ -163,7 +164,7 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
         std::ostringstream what;
         what << "no way free of solids from (" << run.player().x << ", " << run.player().y
              << ") to cell (" << step.x << ", " << step.y << ")";
-        return Failure{step.line, what.str()};
+        return Failure{step.line, what.str(), run.frame()};
       }
       if (auto failure = walk(run, way, samples, flag)) return failure;
       continue;
@@ -184,6 +185,7 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
       const StickSample sample{sample_for(std::clamp(dx, -kStride, kStride)),
                                sample_for(std::clamp(dy, -kStride, kStride))};
       if (auto failure = give(sample, step.line)) return failure;
+      if (flag) break;  // the next room has begun
       const int left = std::abs(step.x - run.player().x) + std::abs(step.y - run.player().y);
       if (left < best) {
         best = left;
@@ -192,7 +194,7 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
         std::ostringstream what;
         what << "stuck at (" << run.player().x << ", " << run.player().y << ") in frame "
              << run.frame() << " on the way to (" << step.x << ", " << step.y << ")";
-        return Failure{step.line, what.str()};
+        return Failure{step.line, what.str(), run.frame()};
       }
     }
   }
@@ -280,7 +282,7 @@ Solution follow_route(const RoomSequence& rooms, const SpriteCatalog& sprites, i
     if (flag) break;
     const bool timed = !block.empty() && block.front().kind == RouteStep::Kind::safe;
     const int longest = timed ? block.front().frames : 0;
-    std::optional<Failure> last_failure;
+    std::optional<Failure> best_failure;  // the try that came furthest
     bool passed = false;
     for (int wait = 0; wait <= longest && !passed; ++wait) {
       // Every try replays the way so far from the room's entry: the core keeps no snapshots, and
@@ -290,18 +292,27 @@ Solution follow_route(const RoomSequence& rooms, const SpriteCatalog& sprites, i
       bool reached = false;
       for (const StickSample& sample : solution.samples) run.step(sample);
       const RouteStep pause{RouteStep::Kind::wait, 0, 0, wait, timed ? block.front().line : 0};
-      last_failure = walk(run, std::span(&pause, 1), samples, reached);
-      if (!last_failure && !reached) last_failure = walk(run, block, samples, reached);
-      if (!last_failure) {
+      std::optional<Failure> failure = walk(run, std::span(&pause, 1), samples, reached);
+      if (!failure && !reached) failure = walk(run, block, samples, reached);
+      if (!failure && !reached && &block == &blocks.back()) {
+        // The flag check sees where the player stands before it moves: one more frame standing
+        // on a flag reaches it.
+        const RouteStep stand{RouteStep::Kind::wait, 0, 0, 1,
+                              block.empty() ? 0 : block.back().line};
+        failure = walk(run, std::span(&stand, 1), samples, reached);
+      }
+      if (!failure) {
         solution.samples.insert(solution.samples.end(), samples.begin(), samples.end());
         flag = reached;
         passed = true;
+      } else if (!best_failure || failure->frame > best_failure->frame) {
+        best_failure = failure;
       }
     }
     if (!passed) {
-      std::string what = last_failure->what;
-      if (timed) what += " (after the longest wait of the block, " + std::to_string(longest) + ")";
-      fail(name, last_failure->line, what);
+      std::string what = best_failure->what;
+      if (timed) what += " (the furthest of the waits from 0 to " + std::to_string(longest) + ")";
+      fail(name, best_failure->line, what);
     }
   }
   if (!flag) {
