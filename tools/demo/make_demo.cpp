@@ -111,23 +111,10 @@ class Wobble {
 // --- the fixed rows
 
 // The stick at rest before the run: a little right of the centre and up, as pads drift.
-constexpr std::array<Sample, 17> kRestBefore = {{{1, -5},
-                                                 {2, -5},
-                                                 {2, -4},
-                                                 {3, -4},
-                                                 {3, -4},
-                                                 {4, -3},
-                                                 {5, -3},
-                                                 {5, -3},
-                                                 {6, -2},
-                                                 {6, -2},
-                                                 {7, -2},
-                                                 {8, -3},
-                                                 {8, -3},
-                                                 {7, -3},
-                                                 {6, -4},
-                                                 {5, -4},
-                                                 {4, -4}}};
+constexpr std::array<int, 17> kRestBeforeHorizontal = {1, 2, 2, 3, 3, 4, 5, 5, 6,
+                                                       6, 7, 8, 8, 7, 6, 5, 4};
+constexpr std::array<int, 17> kRestBeforeVertical = {-5, -5, -4, -4, -4, -3, -3, -3, -2,
+                                                     -2, -2, -3, -3, -3, -4, -4, -4};
 // After the route the stick is let go and rests on the dead zone's edge, then just inside it.
 constexpr std::array<int, 18> kRestAfterVertical = {-4, -4, -5, -4, -5, -5, -4, -4, -5,
                                                     -4, -4, -5, -5, -4, -5, -4, -4, -5};
@@ -135,7 +122,10 @@ constexpr int kRestAfterHorizontal = 10;
 constexpr Sample kLastRow{9, -5};
 
 void fill_fixed_rows(Record& record) {
-  for (int row = 1; row <= 17; ++row) record[row] = kRestBefore[static_cast<std::size_t>(row - 1)];
+  for (int row = 1; row <= 17; ++row) {
+    const auto i = static_cast<std::size_t>(row - 1);
+    record[row] = {kRestBeforeHorizontal[i], kRestBeforeVertical[i]};
+  }
   record[18] = {26, -4};
   record[19] = {81, -3};
   for (int row = 20; row <= 89; ++row) record[row] = {100, -2};
@@ -203,6 +193,7 @@ std::vector<Waypoint> read_route(const std::filesystem::path& file) {
 class Displacements {
  public:
   Displacements() {
+    ranges_.fill({1, 0});  // empty until a value is found
     for (int k = -100; k <= 100; ++k) {
       auto& range = ranges_[static_cast<std::size_t>(pixels(k) + kMaxPixels)];
       if (range.first > range.second) range.first = k;
@@ -219,11 +210,7 @@ class Displacements {
   }
 
  private:
-  std::array<std::pair<int, int>, 2 * kMaxPixels + 1> ranges_ = [] {
-    std::array<std::pair<int, int>, 2 * kMaxPixels + 1> empty;
-    empty.fill({1, 0});
-    return empty;
-  }();
+  std::array<std::pair<int, int>, 2 * kMaxPixels + 1> ranges_;
 };
 
 // Turns the route into displacements, a frame at a time, from where the runner stands: straight
@@ -255,9 +242,9 @@ class Steering {
     }
     // The axis that leads, and how fast it went already in this direction.
     const bool horizontal = std::abs(ex) >= std::abs(ey);
-    const int going = horizontal ? (ex > 0) == (moved.x > 0) ? std::abs(moved.x) : 0
-                      : (ey > 0) == (moved.y > 0) ? std::abs(moved.y)
-                                                  : 0;
+    const int toward = horizontal ? ex : ey;
+    const int along = horizontal ? moved.x : moved.y;
+    const int going = (along > 0) == (toward > 0) ? std::abs(along) : 0;
     const int speed = std::min(waypoint.speed, going + kAcceleration);
     if (longer <= speed) return {ex, ey};
     return {static_cast<int>(std::lround(static_cast<double>(ex) * speed / longer)),
@@ -405,8 +392,8 @@ void check_shape(const Record& record) {
   expect("horizontal samples of -1", s.left_full, kWanted.left_full);
   expect("vertical samples of 1", s.down_full, kWanted.down_full);
   expect("vertical samples of -1", s.up_full, kWanted.up_full);
-  // Mostly upward, and somewhat to the right.
-  if (!(s.sum_v < 0 && s.sum_h > 0 && -s.sum_v > s.sum_h)) {
+  // Mostly upward, and somewhat to the right: upward by more than twice as much.
+  if (!(s.sum_v < 0 && s.sum_h > 0 && -s.sum_v > 2 * s.sum_h)) {
     faults << "\n  the samples add up to " << s.sum_h / 100.0 << " horizontally and "
            << s.sum_v / 100.0 << " vertically, not mostly up and somewhat right";
   }
