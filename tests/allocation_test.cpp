@@ -92,6 +92,22 @@ TEST(Allocation, TheScreensAllocateNothing) {
   }
 }
 
+TEST(Allocation, TheDemoRunnerAllocatesNothing) {
+  SpriteCatalog sprites = test_sprites();
+  sprites.add("screen_pl", kPlayerSize, kPlayerSize);
+  RoomBuilder title("title", 1280, 800);
+  title.place("startobj", 0, 0).place("screen_pl", 640, 400);
+  for (int i = 0; i < 40; ++i) title.place("wall_obj", 32 * i, 0).place("wall_obj", 32 * i, 768);
+  TestGame game({title.build()}, std::move(sprites));
+  game.start();
+  game.frame();  // warm-up: the recording buffers reach their size
+  const long before = allocations.load();
+  // A whole loop of the record and into the next: every row, and the jump back.
+  for (int i = 0; i < 1300; ++i) game.frame();
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(game.room().index(), 0);
+}
+
 TEST(Allocation, BlockedAxisMoveAllocatesNothing) {
   TestGame game({RoomBuilder("r").place("pl", 100, 100).place("wall_obj", 125, 100).build()});
   game.start();

@@ -400,6 +400,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<Sprite> sprites = {
       {"pl", 24, 24, avatar},
+      // The title demo's runner shows how the game plays: it looks like the avatar.
+      {"screen_pl", 24, 24, avatar},
       {"wall_obj", 32, 32, [](double x, double y) { return wall(x, y, 32); }},
       {"flag_obj", 32, 32, flag},
       {"spike_obj", 32, 32, spikes},

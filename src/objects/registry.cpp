@@ -10,6 +10,7 @@
 #include "objects/wall.hpp"
 #include "screens/boot.hpp"
 #include "screens/completion.hpp"
+#include "screens/demo_runner.hpp"
 #include "screens/title.hpp"
 
 namespace nearsight {
@@ -30,6 +31,7 @@ const ObjectRegistry& game_objects() {
     r.add<OrbitingKey>();
     r.add<BootScreen>();
     r.add<TitleScreen>();
+    r.add<DemoRunner>();
     r.add<CompletionScreen>();
     r.require_sprite(kLockedSprite);
     return r;
