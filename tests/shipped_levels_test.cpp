@@ -228,10 +228,7 @@ TEST(ShippedLevels, TheRunCycle) {
   }
   for (const RoomLayout& room : rooms) {
     EXPECT_EQ(room.width, rooms.front().width) << room.name;
-    // The title room is 1280 x 800 already, the size the other rooms are being changed to.
-    if (room.name != "title") {
-      EXPECT_EQ(room.height, rooms.front().height) << room.name;
-    }
+    EXPECT_EQ(room.height, rooms.front().height) << room.name;
   }
 }
 
