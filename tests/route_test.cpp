@@ -170,13 +170,19 @@ TEST(Route, GoFindsTheWayAroundWalls) {
 TEST(Route, FaultsNameTheLineAndWhatHappened) {
   const RoomSequence rooms = corridor(/*with_spike=*/false, /*bend=*/true);
   const SpriteCatalog sprites = test_sprites();
+  // Each fault keeps its furthest try, which replays to where the message says it ended.
   const struct {
     const char* route;
     const char* message;
+    std::size_t frames;
+    Point end;
   } faults[] = {
-      {"to 100 38\nto 328 38\n", "line 2: stuck at (140, 38) in frame 30"},
-      {"to 100 38\n", "line 1: the route ends at (100, 38) in frame 7 without reaching a flag"},
-      {"go 5 2\n", "line 1: no way free of solids"},
+      {"to 100 38\nto 328 38\n", "line 2: stuck at (140, 38) in frame 30", 30, {140, 38}},
+      {"to 100 38\n",
+       "line 1: the route ends at (100, 38) in frame 7 without reaching a flag",
+       7,
+       {100, 38}},
+      {"to 100 38\ngo 5 2\n", "line 2: no way free of solids", 6, {100, 38}},
   };
   for (const auto& fault : faults) {
     SCOPED_TRACE(fault.route);
@@ -185,6 +191,15 @@ TEST(Route, FaultsNameTheLineAndWhatHappened) {
       ADD_FAILURE() << "no error";
     } catch (const RouteError& error) {
       EXPECT_NE(std::string(error.what()).find(fault.message), std::string::npos) << error.what();
+      ASSERT_EQ(error.furthest().samples.size(), fault.frames);
+      TestGame game(rooms);
+      game.start();
+      for (const StickSample& sample : error.furthest().samples) {
+        game.frame({.lh = sample.lh / 100.0, .ly = sample.ly / 100.0});
+      }
+      const Instance* player = game.room().first(kPlayer);
+      ASSERT_NE(player, nullptr);
+      EXPECT_EQ((Point{player->x, player->y}), fault.end);
     }
   }
 }

@@ -2,7 +2,10 @@
 // level from its entry to its flag.
 //
 //   nearsight-route --room lv5 --route tools/routes/lv5.route > tests/solutions/lv5.txt
-//   nearsight-route --levels DIR --room NAME --route FILE [--out FILE]
+//   nearsight-route --levels DIR --room NAME --route FILE [--out FILE] [--furthest FILE]
+//
+// When the route cannot be followed, --furthest writes the try that came furthest as a pad script,
+// to be replayed in the runner and looked at (--trace, --screenshot).
 
 #include <exception>
 #include <fstream>
@@ -22,7 +25,8 @@ constexpr int kUsageStatus = 2;
 
 int usage(std::string_view what) {
   std::cerr << "nearsight-route: " << what
-            << "\nusage: nearsight-route [--levels DIR] --room NAME --route FILE [--out FILE]\n";
+            << "\nusage: nearsight-route [--levels DIR] --room NAME --route FILE [--out FILE]"
+               " [--furthest FILE]\n";
   return kUsageStatus;
 }
 
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
   std::string room;
   std::string route_file;
   std::string out_file;
+  std::string furthest_file;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return usage(std::string(arg) + " needs a value");
@@ -46,6 +51,8 @@ int main(int argc, char** argv) {
       route_file = value;
     } else if (arg == "--out") {
       out_file = value;
+    } else if (arg == "--furthest") {
+      furthest_file = value;
     } else {
       return usage("unknown option " + std::string(arg));
     }
@@ -63,9 +70,11 @@ int main(int argc, char** argv) {
     if (!in) return usage("cannot read " + route_file);
     const auto steps = route::parse_route(in, route_file);
     const route::Solution solution = route::follow_route(rooms, sprites, index, steps, route_file);
-    const std::string script = route::input_script(
-        solution,
-        room + ", from its entry to its flag; made by nearsight-route from " + route_file);
+    const std::string script =
+        route::input_script(
+            solution,
+            room + ", from its entry to its flag; made by nearsight-route from " + route_file) +
+        "# the flag is reached in frame " + std::to_string(solution.samples.size()) + "\n";
     if (out_file.empty()) {
       std::cout << script;
     } else {
@@ -76,6 +85,14 @@ int main(int argc, char** argv) {
     std::cerr << room << ": the flag in frame " << solution.samples.size() << " ("
               << solution.samples.size() / 60.0 << " s)\n";
     return 0;
+  } catch (const route::RouteError& error) {
+    std::cerr << "nearsight-route: " << error.what() << '\n';
+    if (!furthest_file.empty() && !error.furthest().samples.empty()) {
+      std::ofstream out(furthest_file);
+      out << route::input_script(error.furthest(), room + ", the furthest try of " + route_file);
+      if (out) std::cerr << "nearsight-route: the furthest try is in " << furthest_file << '\n';
+    }
+    return kUsageStatus;
   } catch (const std::exception& error) {
     std::cerr << "nearsight-route: " << error.what() << '\n';
     return kUsageStatus;

@@ -22,10 +22,11 @@ constexpr int kStuckFrames = 20;
 constexpr int kPlayerInset = (kCell - 24) / 2;
 constexpr std::chrono::microseconds kFrame{16667};
 
-[[noreturn]] void fail(std::string_view name, int line, const std::string& what) {
+[[noreturn]] void fail(std::string_view name, int line, const std::string& what,
+                       Solution furthest = {}) {
   std::ostringstream message;
   message << name << ": line " << line << ": " << what;
-  throw RouteError(message.str());
+  throw RouteError(message.str(), std::move(furthest));
 }
 
 int whole(std::string_view name, int line, const std::string& word) {
@@ -78,7 +79,8 @@ class Run {
 struct Failure {
   int line = 0;
   std::string what;
-  std::int64_t frame = 0;  // how far the try came
+  std::int64_t frame = 0;            // how far the try came
+  std::vector<StickSample> samples;  // the try, from the room's entry to its end
 };
 
 // The cell middles on the shortest way from the player's cell to cell (column, row), through
@@ -150,7 +152,7 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
       std::ostringstream what;
       what << "the room restarts in frame " << run.frame() << " with the player near ("
            << run.player().x << ", " << run.player().y << ")";
-      return Failure{line, what.str(), run.frame()};
+      return Failure{line, what.str(), run.frame(), {}};
     }
     flag = outcome.flag;
     return std::nullopt;
@@ -164,7 +166,7 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
         std::ostringstream what;
         what << "no way free of solids from (" << run.player().x << ", " << run.player().y
              << ") to cell (" << step.x << ", " << step.y << ")";
-        return Failure{step.line, what.str(), run.frame()};
+        return Failure{step.line, what.str(), run.frame(), {}};
       }
       if (auto failure = walk(run, way, samples, flag)) return failure;
       continue;
@@ -194,7 +196,7 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
         std::ostringstream what;
         what << "stuck at (" << run.player().x << ", " << run.player().y << ") in frame "
              << run.frame() << " on the way to (" << step.x << ", " << step.y << ")";
-        return Failure{step.line, what.str(), run.frame()};
+        return Failure{step.line, what.str(), run.frame(), {}};
       }
     }
   }
@@ -307,12 +309,14 @@ Solution follow_route(const RoomSequence& rooms, const SpriteCatalog& sprites, i
         passed = true;
       } else if (!best_failure || failure->frame > best_failure->frame) {
         best_failure = failure;
+        best_failure->samples = solution.samples;
+        best_failure->samples.insert(best_failure->samples.end(), samples.begin(), samples.end());
       }
     }
     if (!passed) {
       std::string what = best_failure->what;
       if (timed) what += " (the furthest of the waits from 0 to " + std::to_string(longest) + ")";
-      fail(name, best_failure->line, what);
+      fail(name, best_failure->line, what, Solution{best_failure->samples});
     }
   }
   if (!flag) {
@@ -321,7 +325,7 @@ Solution follow_route(const RoomSequence& rooms, const SpriteCatalog& sprites, i
     std::ostringstream what;
     what << "the route ends at (" << run.player().x << ", " << run.player().y << ") in frame "
          << run.frame() << " without reaching a flag";
-    fail(name, steps.empty() ? 0 : steps.back().line, what.str());
+    fail(name, steps.empty() ? 0 : steps.back().line, what.str(), solution);
   }
   return solution;
 }
@@ -346,7 +350,6 @@ std::string input_script(const Solution& solution, std::string_view heading) {
     out << i + 1 << " 0 " << value(sample.lh) << ' ' << value(sample.ly) << '\n';
     held = sample;
   }
-  out << "# the flag is reached in frame " << solution.samples.size() << "\n";
   return out.str();
 }
 

@@ -8,7 +8,8 @@
 //                 moves as far toward it as it can, up to the full stride of 11 pixels
 //   cell C R      the same for the player standing in the middle of cell (column C, row R)
 //   go C R        walk to the middle of cell (C, R) by the shortest way through cells free of
-//                 solids as the room stands when the step begins, cell middle to cell middle
+//                 solids as the room stands when the step begins, cell middle to cell middle;
+//                 hazards are not avoided (they move: time the way past them with `safe`)
 //   wait N        stand still N frames
 //   safe [MAX]    the steps from here to the next `safe` (or the end) form a block that begins with
 //                 the least wait, 0 to MAX frames (default 240), after which it runs through
@@ -25,12 +26,6 @@
 #include "flow/sprites.hpp"
 
 namespace nearsight::route {
-
-// A fault in a route or in following it; the message names the route's file and line.
-class RouteError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct RouteStep {
   enum class Kind { to, go, wait, safe };
@@ -57,6 +52,18 @@ int sample_for(int pixels);
 
 struct Solution {
   std::vector<StickSample> samples;  // frame 1 first; the last is the frame the flag is reached
+};
+
+// A fault in a route or in following it; the message names the route's file and line. A route
+// that could not be followed keeps its furthest try, to be replayed and looked at.
+class RouteError : public std::runtime_error {
+ public:
+  explicit RouteError(const std::string& what, Solution furthest = {})
+      : std::runtime_error(what), furthest_(std::move(furthest)) {}
+  [[nodiscard]] const Solution& furthest() const { return furthest_; }
+
+ private:
+  Solution furthest_;
 };
 
 // Follows `steps` in room `room_index`, started as the runner's `--room` starts it (pad 0 steers).
