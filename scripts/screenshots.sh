@@ -14,16 +14,12 @@ cd "$(dirname "$0")/.."
 TITLE_FRAME=${TITLE_FRAME:-500}
 
 # The level picture: the room, the pad script that walks the player in (lines FRAME PAD LH LY,
-# as the runner's --input reads them: from FRAME on, pad PAD holds its stick at LH, LY), and the
-# frame to draw. They go together: a new layout needs a new walk. The script refuses a walk that
-# ends in a restart, leaves the room or leaves the player where it started.
-LEVEL_ROOM=${LEVEL_ROOM:-lv1}
-LEVEL_FRAME=${LEVEL_FRAME:-90}
-LEVEL_INPUT=${LEVEL_INPUT:-"
-1  0 1 0  # right, along the top corridor, short of the spikes
-26 0 0 1  # down the open column
-61 0 0 0  # stand, against the wall below
-"}
+# as the runner's --input reads them: from FRAME on, pad PAD holds its stick at LH, LY; by
+# default the level's own solution), and the frame to draw. The script refuses a walk that ends in
+# a restart, leaves the room or leaves the player where it started.
+LEVEL_ROOM=${LEVEL_ROOM:-lv4}
+LEVEL_FRAME=${LEVEL_FRAME:-250}
+LEVEL_INPUT=${LEVEL_INPUT:-"$(cat "tests/solutions/$LEVEL_ROOM.txt")"}
 
 OUT_DIR=${OUT_DIR:-docs/screenshots}
 build_dir=${NEARSIGHT_BUILD_DIR:-build}
