@@ -59,13 +59,17 @@ void Player::draw(Room& room) {
   room.draw_sprite(*this);
 }
 
-void Player::visit_fields(FieldVisitor& visitor) {
+void Player::visit_steering_fields(FieldVisitor& visitor) {
   visitor.field("active_gamepad", active_gamepad);
   visitor.field("SP", SP);
   visitor.field("lh", lh);
   visitor.field("ly", ly);
   visitor.field("x_sp", x_sp);
   visitor.field("y_sp", y_sp);
+}
+
+void Player::visit_fields(FieldVisitor& visitor) {
+  visit_steering_fields(visitor);
   visitor.field("mins", timer_.mins);
   visitor.field("secs", timer_.secs);
 }

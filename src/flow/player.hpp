@@ -39,6 +39,8 @@ class Player : public Instance {
   // whether the restart button went down: restart button, dead zone and speed, crush, flag and
   // hazard checks, and the move. The demo runner runs the same with recorded stick values.
   void steer(Room& room, bool restart_pressed);
+  // The fields that steering uses, from `active_gamepad` to `y_sp`.
+  void visit_steering_fields(FieldVisitor& visitor);
 
  private:
   RunTimer timer_;

@@ -49,12 +49,7 @@ void DemoRunner::visit_fields(FieldVisitor& visitor) {
   visitor.field("startx", startx);
   visitor.field("starty", starty);
   visitor.field("step", step);
-  visitor.field("active_gamepad", active_gamepad);
-  visitor.field("SP", SP);
-  visitor.field("lh", lh);
-  visitor.field("ly", ly);
-  visitor.field("x_sp", x_sp);
-  visitor.field("y_sp", y_sp);
+  visit_steering_fields(visitor);
 }
 
 }  // namespace nearsight
