@@ -1,9 +1,19 @@
-// The game's own level directory loads, and every room can be run.
+// The game's own level directory loads, every room can be run, every level can be played, and
+// the per-instance parameters are where the game means them to be, on objects that use them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "flow/game.hpp"
 #include "level/assets.hpp"
@@ -13,6 +23,164 @@
 
 namespace nearsight::testing {
 namespace {
+
+std::filesystem::path fixture_levels(std::string_view name) {
+  return std::filesystem::path(NEARSIGHT_TEST_FIXTURES) / "levels" / name;
+}
+
+// Where a placed instance is, for a message: room, layout index and object.
+std::string place(const RoomLayout& room, std::size_t index) {
+  return room.name + ": object #" + std::to_string(index) + " (" +
+         std::string(room.instances[index].type->name) + ")";
+}
+
+std::string assignments(const std::vector<Parameter>& parameters) {
+  std::ostringstream text;
+  for (const Parameter& parameter : parameters) {
+    if (&parameter != &parameters.front()) text << ", ";
+    text << parameter.field << ' ' << parameter.value;
+  }
+  return parameters.empty() ? "nothing" : text.str();
+}
+
+bool same_assignments(const std::vector<Parameter>& a, const std::vector<Parameter>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.field == y.field && x.value == y.value;
+  });
+}
+
+// The rooms between the title room and the completion room.
+std::vector<const RoomLayout*> levels(const RoomSequence& rooms) {
+  std::vector<const RoomLayout*> found;
+  for (std::size_t i = 2; i + 1 < rooms.size(); ++i) found.push_back(&rooms[i]);
+  return found;
+}
+
+// A level is one avatar's way to a flag: without a player it cannot be played, and a second one
+// would be steered by the same pad, with the shading following whichever is nearer.
+std::vector<std::string> player_and_flag_faults(const RoomSequence& rooms) {
+  std::vector<std::string> faults;
+  for (const RoomLayout* room : levels(rooms)) {
+    const auto count = [&](std::initializer_list<std::string_view> names) {
+      return std::count_if(room->instances.begin(), room->instances.end(), [&](const auto& placed) {
+        return std::find(names.begin(), names.end(), placed.type->name) != names.end();
+      });
+    };
+    if (const auto players = count({"pl"}); players != 1) {
+      faults.push_back(room->name + ": " + std::to_string(players) + " players, not one");
+    }
+    if (count({"flag_obj", "flag_obj_rot"}) == 0) faults.push_back(room->name + ": no flag");
+  }
+  return faults;
+}
+
+// The loader accepts a parameter that some object has; on an object without that field it would
+// silently do nothing, so here each one is applied to a fresh instance of its own object.
+std::vector<std::string> parameter_field_faults(const RoomSequence& rooms) {
+  std::vector<std::string> faults;
+  for (const RoomLayout& room : rooms) {
+    for (std::size_t i = 0; i < room.instances.size(); ++i) {
+      const PlacedInstance& placed = room.instances[i];
+      const std::unique_ptr<Instance> made = placed.type->make();
+      for (const Parameter& parameter : placed.parameters) {
+        if (!apply_parameter(*made, parameter)) {
+          faults.push_back(place(room, i) + ": has no field " + parameter.field);
+        }
+      }
+    }
+  }
+  return faults;
+}
+
+// ---- the per-instance parameters ------------------------------------------------------------
+
+enum class Role { patroller, lock };
+
+struct ParameterEntry {
+  std::string_view room;
+  int first, last;  // instance numbers, each of them carrying the same assignments
+  std::vector<Parameter> assignments;
+  Role role;
+};
+
+const std::vector<ParameterEntry>& parameter_table() {
+  static const std::vector<Parameter> up = {{"vz", 1}, {"hz", 0}};
+  static const std::vector<Parameter> lock = {{"lockedd", 1}};
+  static const std::vector<ParameterEntry> table = {
+      {"lv5", 44, 45, up, Role::patroller},
+      {"lv6", 46, 46, up, Role::patroller},
+      {"lv6", 47, 47, {{"vz", 1}, {"hz", 0}, {"dir_y", 1}}, Role::patroller},  // starts down
+      {"lv6", 48, 48, lock, Role::lock},
+      {"lv7", 49, 63, lock, Role::lock},
+      {"lv7b", 64, 69, lock, Role::lock},
+      {"lv8", 70, 72, lock, Role::lock},
+      {"lv10", 73, 77, lock, Role::lock},
+      {"lv11", 78, 79, {{"hz", 0}, {"vz", 1}}, Role::patroller},
+      {"lv11", 80, 83, lock, Role::lock},
+  };
+  return table;
+}
+
+bool plays_role(std::string_view obj, Role role) {
+  if (role == Role::patroller) return obj == "spike_obj" || obj == "movingblock";
+  return obj == "wall_obj" || obj == "wall_obj_orb" || obj == "wall_obj_ant";
+}
+
+// Every numbered instance of the table in its room, on an object of its role, with exactly its
+// assignments in their order; and no other instance anywhere with parameters or a number.
+std::vector<std::string> parameter_table_faults(const RoomSequence& rooms) {
+  std::map<int, const ParameterEntry*> expected;
+  for (const ParameterEntry& entry : parameter_table()) {
+    for (int number = entry.first; number <= entry.last; ++number) expected[number] = &entry;
+  }
+  std::vector<std::string> faults;
+  for (const RoomLayout& room : rooms) {
+    for (std::size_t i = 0; i < room.instances.size(); ++i) {
+      const PlacedInstance& placed = room.instances[i];
+      if (!placed.instance_number) {
+        if (!placed.parameters.empty()) {
+          faults.push_back(place(room, i) + ": sets " + assignments(placed.parameters) +
+                           " without an instance number");
+        }
+        continue;
+      }
+      const int number = *placed.instance_number;
+      const std::string where = place(room, i) + ": instance " + std::to_string(number);
+      const auto found = expected.find(number);
+      if (found == expected.end()) {
+        faults.push_back(where + " sets " + assignments(placed.parameters) +
+                         " and is not in the parameter table");
+        continue;
+      }
+      const ParameterEntry& entry = *found->second;
+      expected.erase(found);
+      if (room.name != entry.room) {
+        faults.push_back(where + " belongs in " + std::string(entry.room));
+      }
+      if (!plays_role(placed.type->name, entry.role)) {
+        faults.push_back(where + " must be " +
+                         (entry.role == Role::patroller
+                              ? "a patroller (spike_obj or movingblock)"
+                              : "a lockable wall (wall_obj, wall_obj_orb or wall_obj_ant)"));
+      }
+      if (!same_assignments(placed.parameters, entry.assignments)) {
+        faults.push_back(where + " sets " + assignments(placed.parameters) + ", not " +
+                         assignments(entry.assignments));
+      }
+    }
+  }
+  for (const auto& [number, entry] : expected) {
+    faults.push_back(std::string(entry->room) + ": instance " + std::to_string(number) +
+                     " is missing");
+  }
+  return faults;
+}
+
+std::string listed(const std::vector<std::string>& faults) {
+  std::string text;
+  for (const std::string& fault : faults) text += "\n  " + fault;
+  return text;
+}
 
 TEST(ShippedLevels, LoadAndRun) {
   const auto assets = assets_dir();
@@ -82,6 +250,162 @@ TEST(ShippedLevels, EveryRoomWithLocksHasAKey) {
     locked_rooms += locked ? 1 : 0;
   }
   EXPECT_GE(locked_rooms, 1) << "some room shows the locks";
+}
+
+TEST(ShippedLevels, EveryLevelHasOnePlayerAndAFlag) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  ASSERT_GE(rooms.size(), 3u);
+  const auto faults = player_and_flag_faults(rooms);
+  EXPECT_TRUE(faults.empty()) << listed(faults);
+}
+
+TEST(ShippedLevels, EveryParameterIsAFieldOfItsObject) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  const auto faults = parameter_field_faults(rooms);
+  EXPECT_TRUE(faults.empty()) << listed(faults);
+}
+
+TEST(ShippedLevels, PerInstanceParametersAreExactlyTheTable) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  const auto faults = parameter_table_faults(rooms);
+  EXPECT_TRUE(faults.empty()) << listed(faults);
+}
+
+// 40 numbered instances, 44 to 83 each once: 6 vertical patrollers, one of them starting down,
+// and 34 locked walls.
+TEST(ParameterTable, NumbersEachInstanceOnce) {
+  std::map<int, int> seen;
+  int patrollers = 0, downward = 0, locks = 0;
+  for (const ParameterEntry& entry : parameter_table()) {
+    for (int number = entry.first; number <= entry.last; ++number) {
+      ++seen[number];
+      (entry.role == Role::patroller ? patrollers : locks) += 1;
+      for (const Parameter& parameter : entry.assignments) {
+        downward += parameter.field == "dir_y" && parameter.value == 1 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_EQ(seen.size(), 40u);
+  EXPECT_EQ(seen.begin()->first, 44);
+  EXPECT_EQ(seen.rbegin()->first, 83);
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& n) { return n.second == 1; }));
+  EXPECT_EQ(patrollers, 6);
+  EXPECT_EQ(downward, 1);
+  EXPECT_EQ(locks, 34);
+}
+
+// A small level directory written to meet every check, and copies of it broken one way each:
+// each break is found, and only it.
+TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
+  const RoomSequence good = load_levels(fixture_levels("parameters"), game_objects());
+  const auto all_faults = [](const RoomSequence& rooms) {
+    std::vector<std::string> faults = player_and_flag_faults(rooms);
+    for (auto more : {parameter_field_faults(rooms), parameter_table_faults(rooms)}) {
+      faults.insert(faults.end(), more.begin(), more.end());
+    }
+    return faults;
+  };
+  ASSERT_TRUE(all_faults(good).empty()) << listed(all_faults(good));
+
+  // The instance with the given number, wherever it is.
+  const auto numbered = [](RoomSequence& rooms, int number) -> PlacedInstance& {
+    for (RoomLayout& room : rooms) {
+      for (PlacedInstance& placed : room.instances) {
+        if (placed.instance_number == number) return placed;
+      }
+    }
+    throw std::logic_error("the fixture has no such instance");
+  };
+  const auto room = [](RoomSequence& rooms, std::string_view name) -> RoomLayout& {
+    for (RoomLayout& room : rooms) {
+      if (room.name == name) return room;
+    }
+    throw std::logic_error("the fixture has no such room");
+  };
+  struct Case {
+    const char* what;
+    std::function<void(RoomSequence&)> break_it;
+    std::vector<std::string> faults;  // each found in one fault, in this order
+  };
+  const std::vector<Case> cases = {
+      {"assignments in another order",
+       [&](RoomSequence& r) {
+         std::swap(numbered(r, 47).parameters[1], numbered(r, 47).parameters[2]);
+       },
+       {"lv6: object #5 (spike_obj): instance 47 sets vz 1, dir_y 1, hz 0, not vz 1, hz 0, dir_y "
+        "1"}},
+      {"lv11's patroller in lv5's order",
+       [&](RoomSequence& r) {
+         numbered(r, 78).parameters = {{"vz", 1}, {"hz", 0}};
+       },
+       {"instance 78 sets vz 1, hz 0, not hz 0, vz 1"}},
+      {"a missing instance",
+       [&](RoomSequence& r) {
+         auto& placed = room(r, "lv7").instances;
+         placed.erase(std::find_if(placed.begin(), placed.end(),
+                                   [](const auto& p) { return p.instance_number == 63; }));
+       },
+       {"lv7: instance 63 is missing"}},
+      {"a patroller's parameters on a wall",
+       [&](RoomSequence& r) { numbered(r, 45).type = game_objects().find("wall_obj"); },
+       {"lv5: object #4 (wall_obj): has no field vz", "lv5: object #4 (wall_obj): has no field hz",
+        "instance 45 must be a patroller"}},
+      {"a lock on a moving block, which has the field but is no wall to lock",
+       [&](RoomSequence& r) { numbered(r, 48).type = game_objects().find("movingblock"); },
+       {"lv6: object #6 (movingblock): instance 48 must be a lockable wall"}},
+      {"a lock on a spike",
+       [&](RoomSequence& r) { numbered(r, 70).type = game_objects().find("spike_obj"); },
+       {"lv8: object #4 (spike_obj): has no field lockedd", "instance 70 must be a lockable wall"}},
+      {"an extra parameter on a numbered instance",
+       [&](RoomSequence& r) {
+         numbered(r, 44).parameters.push_back({"p", 1});
+       },
+       {"instance 44 sets vz 1, hz 0, p 1, not vz 1, hz 0"}},
+      {"a parameter on an instance without a number",
+       [&](RoomSequence& r) {
+         room(r, "lv10").instances[0].parameters.push_back({"lockedd", 1});
+       },
+       {"lv10: object #0 (wall_obj): sets lockedd 1 without an instance number"}},
+      {"a number outside the table",
+       [&](RoomSequence& r) { room(r, "lv10").instances[0].instance_number = 84; },
+       {"lv10: object #0 (wall_obj): instance 84 sets nothing and is not in the parameter table"}},
+      {"an instance in another room",
+       [&](RoomSequence& r) {
+         auto& from = room(r, "lv7b").instances;
+         const auto it = std::find_if(from.begin(), from.end(),
+                                      [](const auto& p) { return p.instance_number == 64; });
+         room(r, "lv8").instances.push_back(*it);
+         from.erase(it);
+       },
+       {"lv8: object #7 (wall_obj): instance 64 belongs in lv7b"}},
+      {"a lock that is open",
+       [&](RoomSequence& r) { numbered(r, 73).parameters[0].value = 0; },
+       {"instance 73 sets lockedd 0, not lockedd 1"}},
+      {"a level without its player",
+       [&](RoomSequence& r) {
+         room(r, "lv5").instances.erase(room(r, "lv5").instances.begin() + 1);
+       },
+       {"lv5: 0 players, not one"}},
+      {"a level with two players",
+       [&](RoomSequence& r) { room(r, "lv8").instances.push_back(room(r, "lv8").instances[1]); },
+       {"lv8: 2 players, not one"}},
+      {"a level without a flag",
+       [&](RoomSequence& r) {
+         room(r, "lv6").instances.erase(room(r, "lv6").instances.begin() + 2);
+       },
+       {"lv6: no flag"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoomSequence broken = good;
+    c.break_it(broken);
+    const std::vector<std::string> faults = all_faults(broken);
+    ASSERT_EQ(faults.size(), c.faults.size()) << listed(faults);
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+      EXPECT_NE(faults[i].find(c.faults[i]), std::string::npos)
+          << "expected \"" << c.faults[i] << "\" in \"" << faults[i] << "\"";
+    }
+  }
 }
 
 }  // namespace

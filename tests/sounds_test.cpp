@@ -171,6 +171,72 @@ TEST(SoundMusic, LoopsWithoutAClickOrAGap) {
   }
 }
 
+// The game plays the music round and round, so its last sample is followed by its first. Going
+// over the join must sound like going from any sample to the next: no step there larger than an
+// ordinary one, and no sample anywhere round the loop (the join included) that jumps out of its
+// neighbourhood the way a click does. A click is a kink, a sudden change of slope, which shows as
+// a second difference far above those around it.
+TEST(SoundMusic, GoesOverTheJoinLikeFromAnySampleToTheNext) {
+  const sounds::Clip music = sounds::make_sound(Sound::music);
+  const std::vector<std::int16_t>& samples = music.samples;
+  const std::size_t n = samples.size();
+  ASSERT_GT(n, 1000u);
+  const auto at = [&](std::size_t i) { return static_cast<double>(samples[i % n]); };
+
+  std::vector<double> steps;
+  for (std::size_t i = 0; i + 1 < n; ++i) steps.push_back(std::abs(at(i + 1) - at(i)));
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2),
+                   steps.end());
+  const double median_step = steps[steps.size() / 2];
+  EXPECT_LE(std::abs(at(0) - at(n - 1)), median_step) << "the join is a jump";
+
+  // Second differences round the loop, each against the others within 5 ms either side.
+  std::vector<double> bends(n);
+  for (std::size_t i = 0; i < n; ++i) bends[i] = at(i + 1) - 2 * at(i) + at(i + n - 1);
+  std::vector<double> running(n + 1, 0.0);
+  for (std::size_t i = 0; i < n; ++i) running[i + 1] = running[i] + bends[i] * bends[i];
+  const auto energy = [&](std::size_t from, std::size_t to) {  // circular, [from, to)
+    return from <= to ? running[to] - running[from] : running[n] - running[from] + running[to];
+  };
+  const std::size_t reach = static_cast<std::size_t>(music.sample_rate) / 200;
+  constexpr double kClick = 10.0;  // the music's own notes stay under 5 times their neighbourhood
+  constexpr double kFloor = 8.0;   // kinks this small are inaudible whatever surrounds them
+  int clicks = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double around = energy((i + n - reach) % n, (i + reach + 1) % n) - bends[i] * bends[i];
+    const double ordinary = std::sqrt(around / static_cast<double>(2 * reach));
+    if (std::abs(bends[i]) > kClick * ordinary + kFloor && ++clicks <= 5) {
+      ADD_FAILURE() << "click at sample " << i << " (" << static_cast<double>(i) / music.sample_rate
+                    << " s): bend " << bends[i] << " against " << ordinary << " around it";
+    }
+  }
+  EXPECT_EQ(clicks, 0);
+}
+
+// The finished sound is scaled to its peak, never cut off at full scale: however loud the mix,
+// the loudest sample lands on the peak and the others keep their proportions to it.
+TEST(SoundSynth, FinishedSoundIsScaledNotClipped) {
+  struct Case {
+    std::vector<double> mix;
+    double peak;
+  };
+  for (const Case& c : std::vector<Case>{{{3.0, -6.0, 1.5, 0.0, 5.9}, 0.89},
+                                         {{0.001, -0.0005, 0.0002}, 0.5},
+                                         {{40.0, 40.0, -40.0}, 1.0}}) {
+    sounds::Mix mix(44100, c.mix.size(), false);
+    for (std::size_t i = 0; i < c.mix.size(); ++i) mix[i] = c.mix[i];
+    const std::vector<std::int16_t> pcm = sounds::to_pcm(mix, c.peak, 0.0, 0.0);
+    ASSERT_EQ(pcm.size(), c.mix.size());
+    double loudest = 0;
+    for (const double v : c.mix) loudest = std::max(loudest, std::abs(v));
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(pcm[i], c.mix[i] / loudest * c.peak * 32767, 0.5);
+      EXPECT_LE(std::abs(pcm[i]), 32767);
+    }
+  }
+}
+
 TEST(SoundSynth, SineAndPitchesMatchTheirFormulas) {
   const double pi = std::acos(-1.0);
   for (const double turns : {-1.75, -0.3, 0.0, 0.1, 0.25, 0.26, 0.5, 0.74, 0.999, 12345.678}) {

@@ -234,14 +234,16 @@ Rgba creeper(double x, double y) {
 
 // A corner of a maze seen as the game shows it: lit walls around the avatar, sinking into the
 // dark with distance, and the game's name below in a small pixel font of its own. It is drawn
-// at 16:9, and the boot screen stretches it to the room's own shape.
+// at 16:10, the shape of the rooms (40 x 25 cells of 32 pixels), so that the boot screen's
+// stretch to the room scales both axes alike.
 constexpr int kBootWidth = 640;
-constexpr int kBootHeight = 360;
+constexpr int kBootHeight = 400;
 constexpr double kBootCell = 20.0;
 constexpr int kBootColumns = 32;
-constexpr int kBootRows = 18;
+constexpr int kBootRows = 20;
 
-// '#' is a wall, one cell of kBootCell pixels. The avatar stands in the open cell at (13, 7).
+// '#' is a wall, one cell of kBootCell pixels. The avatar stands in the open cell at (13, 7),
+// halfway down the maze; the open rows below the maze hold the name.
 constexpr const char* kBootMaze[kBootRows] = {
     "################################",  //
     "#.....#.........#.......#......#",  //
@@ -253,6 +255,8 @@ constexpr const char* kBootMaze[kBootRows] = {
     "#.........#....#......#.....#..#",  //
     "#####.#####.##.#.######.###.#..#",  //
     "#.....#.....#..#......#...#....#",  //
+    "#.###.#.###.#.##.####.#.#.#.##.#",  //
+    "#...#...#...#....#......#...#..#",  //
     "#.#####.#####.########.##.####.#",  //
     "#..............................#",  //
     "################################",  //
@@ -284,7 +288,7 @@ constexpr Glyph kPixelFont[] = {
 constexpr const char* kBootWord = "NEARSIGHT";
 constexpr double kFontPixel = 7.0;  // one font pixel, in image pixels
 constexpr double kLetterPitch = 6;  // font pixels from one letter's left edge to the next
-constexpr double kWordTop = 268.0;
+constexpr double kWordTop = 310.0;  // below the maze, which ends at 300
 
 bool font_pixel_set(char letter, int column, int row) {
   for (const Glyph& glyph : kPixelFont) {
