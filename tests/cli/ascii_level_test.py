@@ -1,15 +1,13 @@
 #!/usr/bin/env python3
 """The level tool: cells, screen objects, cell definitions, instance numbers and its faults."""
-import importlib.util
 import io
 import sys
 import unittest
 from pathlib import Path
 
-TOOL = Path(__file__).resolve().parents[2] / "tools" / "ascii_level.py"
-spec = importlib.util.spec_from_file_location("ascii_level", TOOL)
-ascii_level = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(ascii_level)
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
+import ascii_level  # noqa: E402
 
 
 def objects(text):
