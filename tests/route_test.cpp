@@ -118,8 +118,20 @@ std::size_t still_frames_at_start(const std::vector<StickSample>& samples) {
 TEST(Route, ASafeBlockWaitsTheLeastThatGetsPastAPatroller) {
   const RoomSequence rooms = corridor(/*with_spike=*/true);
   const SpriteCatalog sprites = test_sprites();
-  // Straight at it, the dash meets the spike.
-  EXPECT_THROW(route::follow_route(rooms, sprites, 0, parse("to 328 38\n"), "dash"), RouteError);
+  // Straight at it, the dash meets the spike, and the error says where: by the spike, not back
+  // at the entry where the restart puts the player.
+  try {
+    route::follow_route(rooms, sprites, 0, parse("to 328 38\n"), "dash");
+    ADD_FAILURE() << "the dash passes";
+  } catch (const RouteError& error) {
+    const std::string what = error.what();
+    const std::string at = "with the player at (";
+    ASSERT_NE(what.find("dash: line 1: the room restarts in frame"), std::string::npos) << what;
+    ASSERT_NE(what.find(at), std::string::npos) << what;
+    const int x = std::stoi(what.substr(what.find(at) + at.size()));
+    EXPECT_GT(x, 264 - kPlayerSize - 11) << what;  // within a stride of the spike
+    EXPECT_LT(x, 264 + kSpikeSize) << what;
+  }
 
   const route::Solution solution =
       route::follow_route(rooms, sprites, 0, parse("safe 100\nto 328 38\n"), "timed");

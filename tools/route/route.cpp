@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "flow/game.hpp"
 #include "flow/player.hpp"
@@ -56,6 +57,9 @@ class Run {
     platform_.clock.advance(kFrame);
     platform_.pads.set(0, PadState{.lh = sample.lh / 100.0, .ly = sample.ly / 100.0});
     game_.run_frame();
+    if (const Instance* player = game_.room().first(kPlayer)) {
+      where_ = {player->x, player->y};
+    }
     const RoomRequest::Type request = game_.pending_request().type;
     platform_.begin_frame();
     game_.end_frame();
@@ -68,12 +72,15 @@ class Run {
     return *found;
   }
   [[nodiscard]] std::int64_t frame() const { return frame_; }
+  // Where the player stood at the end of the last frame, before any room change it asked for.
+  [[nodiscard]] std::pair<int, int> where() const { return where_; }
   [[nodiscard]] Room& room() { return game_.room(); }
 
  private:
   RecordingPlatform platform_;
   Game game_;
   std::int64_t frame_ = 0;
+  std::pair<int, int> where_;
 };
 
 struct Failure {
@@ -150,8 +157,8 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
     const Run::Outcome outcome = run.step(sample);
     if (outcome.restart) {
       std::ostringstream what;
-      what << "the room restarts in frame " << run.frame() << " with the player near ("
-           << run.player().x << ", " << run.player().y << ")";
+      what << "the room restarts in frame " << run.frame() << " with the player at ("
+           << run.where().first << ", " << run.where().second << ")";
       return Failure{line, what.str(), run.frame(), {}};
     }
     flag = outcome.flag;
