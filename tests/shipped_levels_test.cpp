@@ -20,6 +20,7 @@
 #include "level/level_loader.hpp"
 #include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -49,10 +50,11 @@ bool same_assignments(const std::vector<Parameter>& a, const std::vector<Paramet
   });
 }
 
-// The rooms between the title room and the completion room.
 std::vector<const RoomLayout*> levels(const RoomSequence& rooms) {
   std::vector<const RoomLayout*> found;
-  for (std::size_t i = 2; i + 1 < rooms.size(); ++i) found.push_back(&rooms[i]);
+  for (int i = kFirstLevel; i <= last_level(rooms); ++i) {
+    found.push_back(&rooms[static_cast<std::size_t>(i)]);
+  }
   return found;
 }
 
@@ -220,11 +222,11 @@ TEST(ShippedLevels, TheRunCycle) {
   ASSERT_FALSE(rooms[1].instances.empty());
   EXPECT_EQ(rooms[1].instances.front().type->name, "startobj");
   EXPECT_TRUE(only(rooms.back(), "timerObj"));
-  for (std::size_t i = 2; i + 1 < rooms.size(); ++i) {
-    const auto& placed = rooms[i].instances;
+  for (const RoomLayout* level : levels(rooms)) {
+    const auto& placed = level->instances;
     const bool player = std::any_of(placed.begin(), placed.end(),
                                     [](const PlacedInstance& p) { return p.type->name == "pl"; });
-    EXPECT_TRUE(player) << rooms[i].name << " is a level without a player";
+    EXPECT_TRUE(player) << level->name << " is a level without a player";
   }
   for (const RoomLayout& room : rooms) {
     EXPECT_EQ(room.width, rooms.front().width) << room.name;
@@ -407,12 +409,6 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
     }
   }
 }
-
-}  // namespace
-}  // namespace nearsight::testing
-
-namespace nearsight::testing {
-namespace {
 
 // Every instance of every level stays inside its room for two full orbits (720 frames) with the
 // player standing at its entry: the loops of the orbiting walls, keys and flags (692 pixels

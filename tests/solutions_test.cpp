@@ -16,6 +16,7 @@
 #include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
 #include "sim/input_script.hpp"
+#include "test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -35,15 +36,12 @@ std::vector<sim::InputLine> solution_of(const std::string& room) {
 struct Shipped {
   RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
   SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
-  // The levels: every room after the title room and before the completion room.
-  [[nodiscard]] int first_level() const { return 2; }
-  [[nodiscard]] int last_level() const { return static_cast<int>(rooms.size()) - 2; }
 };
 
 TEST(Solutions, EveryLevelReachesItsFlagWithoutARestart) {
   const Shipped shipped;
-  ASSERT_GE(shipped.last_level(), shipped.first_level());
-  for (int level = shipped.first_level(); level <= shipped.last_level(); ++level) {
+  ASSERT_GE(last_level(shipped.rooms), kFirstLevel);
+  for (int level = kFirstLevel; level <= last_level(shipped.rooms); ++level) {
     const std::string& name = shipped.rooms[static_cast<std::size_t>(level)].name;
     SCOPED_TRACE(name);
     const std::vector<sim::InputLine> lines = solution_of(name);
@@ -107,7 +105,7 @@ TEST(Solutions, AWholeRunFromBootToBootAgain) {
     if (game.room().index() == room) continue;
     room = game.room().index();
     rooms_seen.push_back(game.room().layout().name);
-    if (room >= shipped.first_level() && room <= shipped.last_level()) {
+    if (room >= kFirstLevel && room <= last_level(shipped.rooms)) {
       std::vector<sim::InputLine> lines = solution_of(game.room().layout().name);
       for (sim::InputLine& line : lines) {
         line.frame += frame;

@@ -51,6 +51,11 @@ struct Point {
   }
 };
 
+// The level rooms of a sequence: every room after the boot and title rooms and before the
+// completion room, from kFirstLevel to last_level(rooms).
+inline constexpr int kFirstLevel = 2;
+inline int last_level(const RoomSequence& rooms) { return static_cast<int>(rooms.size()) - 2; }
+
 inline const ObjectType* object(std::string_view name) {
   const ObjectType* type = game_objects().find(name);
   if (type == nullptr) throw std::logic_error("no such object in the game");
