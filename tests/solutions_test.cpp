@@ -48,6 +48,7 @@ TEST(Solutions, EveryLevelReachesItsFlagWithoutARestart) {
     ASSERT_FALSE(lines.empty());
     RecordingPlatform platform;
     Game game(shipped.rooms, shipped.sprites, platform.platform());
+    game.room().check_queries(true);
     game.start(level);
     sim::InputPlayer input(lines);
     std::int64_t flag_frame = 0;
@@ -68,6 +69,8 @@ TEST(Solutions, EveryLevelReachesItsFlagWithoutARestart) {
     EXPECT_EQ(game.room().index(), level + 1);
     // Nothing of the solution is left unplayed: it ends with the flag.
     EXPECT_LE(lines.back().frame, flag_frame);
+    // Every box query on the way found what a walk over the whole room finds.
+    EXPECT_EQ(game.room().query_mismatches(), 0u);
   }
 }
 
@@ -85,6 +88,7 @@ TEST(Solutions, AWholeRunFromBootToBootAgain) {
   constexpr std::int64_t kAtTheEnd = 90;     // frames the completion screen stands before a press
   RecordingPlatform platform;
   Game game(shipped.rooms, shipped.sprites, platform.platform());
+  game.room().check_queries(true);
   game.start();
 
   // Each level's solution is played on pad 2 from the level's first frame.
@@ -142,6 +146,7 @@ TEST(Solutions, AWholeRunFromBootToBootAgain) {
   }
   EXPECT_TRUE(shown_each_frame) << "the completion screen does not show " << shown;
   EXPECT_EQ(game.room().layout().name, "rom");
+  EXPECT_EQ(game.room().query_mismatches(), 0u);
 }
 
 }  // namespace

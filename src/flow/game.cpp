@@ -56,12 +56,15 @@ void Game::enter(int index) {
   const int count = static_cast<int>(room_.rooms_.size());
   room_.index_ = (index >= 0 && index < count) ? index : 0;
   room_.request_ = {};
+  room_.removals_ = false;
   room_.overlap_tests_ = 0;
   room_.distance_queries_ = 0;
-  room_.players_.clear();
+  for (auto& members : room_.kinds_) members.clear();
   room_.instances_.clear();
   const RoomLayout& layout = room_.layout();
   room_.instances_.reserve(layout.instances.size());
+  room_.by_id_.assign(layout.instances.size(), nullptr);
+  room_.grid_.reset(layout.width, layout.height, layout.instances.size());
   // Layout order; each instance is in the room before the next is created, so a creation sees
   // the instances placed before it (the demo runner reads the pad number the title set).
   for (std::size_t i = 0; i < layout.instances.size(); ++i) {
@@ -75,10 +78,16 @@ void Game::enter(int index) {
       if (auto sprite = room_.sprite_id(inst->obj())) room_.set_sprite(*inst, *sprite);
     }
     Instance& created = *inst;
-    if (created.is(kPlayer)) room_.players_.push_back(&created);
+    room_.by_id_[i] = &created;
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      if (created.is(kind_bit(static_cast<Kind>(kind)))) {
+        room_.kinds_[static_cast<std::size_t>(kind)].push_back(&created);
+      }
+    }
     room_.instances_.push_back(std::move(inst));
     created.create(room_);
     for (const Parameter& parameter : placed.parameters) apply_parameter(created, parameter);
+    room_.moved(created);
   }
 }
 
@@ -88,17 +97,31 @@ void Game::run_frame() {
   // Nothing adds instances during a frame, so indices stay valid while handlers run.
   for (std::size_t i = 0; i < instances.size(); ++i) {
     Instance& inst = *instances[i];
-    if (inst.alive()) inst.update(room_);
+    if (!inst.alive()) continue;
+    room_.updating_ = &inst;
+    inst.update(room_);
+    room_.updating_ = nullptr;
+    room_.moved(inst);
+    if (!inst.alive()) room_.removals_ = true;
   }
   for (std::size_t i = 0; i < instances.size(); ++i) {
     Instance& toucher = *instances[i];
     const KindMask touched = toucher.touches();
     if (touched == 0) continue;
-    for (std::size_t j = 0; j < instances.size() && toucher.alive(); ++j) {
-      Instance& other = *instances[j];
-      if (j != i && other.alive() && other.is(touched) && toucher.box().overlaps(other.box())) {
+    const auto touch = [&](Instance& other) {
+      if (&other != &toucher && other.alive() && other.is(touched) &&
+          toucher.box().overlaps(other.box())) {
         toucher.touch(room_, other);
+        room_.moved(toucher);
+        room_.moved(other);
+        if (!toucher.alive() || !other.alive()) room_.removals_ = true;
       }
+    };
+    // Layout order either way: a kind's list is in it.
+    if (const auto* members = room_.kind_members(touched)) {
+      for (std::size_t j = 0; j < members->size() && toucher.alive(); ++j) touch(*(*members)[j]);
+    } else {
+      for (std::size_t j = 0; j < instances.size() && toucher.alive(); ++j) touch(*instances[j]);
     }
   }
   for (std::size_t i = 0; i < instances.size(); ++i) {
@@ -108,15 +131,7 @@ void Game::run_frame() {
 }
 
 void Game::end_frame() {
-  // Players first: sweeping the room destroys the removed instances that they may point at.
-  auto& players = room_.players_;
-  players.erase(std::remove_if(players.begin(), players.end(),
-                               [](const Instance* player) { return !player->alive(); }),
-                players.end());
-  auto& instances = room_.instances_;
-  instances.erase(std::remove_if(instances.begin(), instances.end(),
-                                 [](const auto& inst) { return !inst->alive(); }),
-                  instances.end());
+  if (room_.removals_) sweep();
   const RoomRequest request = room_.request_;
   switch (request.type) {
     case RoomRequest::Type::none: return;
@@ -126,6 +141,25 @@ void Game::end_frame() {
       return;
     case RoomRequest::Type::named: enter(request.room); return;
   }
+}
+
+void Game::sweep() {
+  // The kind lists and the index first: sweeping the room destroys the removed instances that
+  // they point at.
+  const auto dead = [](const Instance* inst) { return !inst->alive(); };
+  for (auto& members : room_.kinds_) {
+    members.erase(std::remove_if(members.begin(), members.end(), dead), members.end());
+  }
+  auto& instances = room_.instances_;
+  for (const auto& inst : instances) {
+    if (inst->alive()) continue;
+    room_.grid_.forget(inst->id());
+    room_.by_id_[static_cast<std::size_t>(inst->id())] = nullptr;
+  }
+  instances.erase(std::remove_if(instances.begin(), instances.end(),
+                                 [&](const auto& inst) { return dead(inst.get()); }),
+                  instances.end());
+  room_.removals_ = false;
 }
 
 }  // namespace nearsight

@@ -35,6 +35,8 @@ class Game {
 
  private:
   void enter(int index);
+  // Drops the instances removed in the frame from the room, its kind lists and its index.
+  void sweep();
 
   SharedState shared_;
   Room room_;

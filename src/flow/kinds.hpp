@@ -27,6 +27,7 @@ enum class Kind : std::uint8_t {
   startobj,
   timerObj,
 };
+inline constexpr int kKindCount = static_cast<int>(Kind::timerObj) + 1;
 
 using KindMask = std::uint32_t;
 

@@ -2,6 +2,8 @@
 // The current room as its instances see it: box queries over its live instances, room change
 // requests, sound, pads, the clock, drawing, and the shared state that outlives a room.
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -12,6 +14,7 @@
 
 #include "flow/instance.hpp"
 #include "flow/layout.hpp"
+#include "flow/spatial_index.hpp"
 #include "flow/sprites.hpp"
 #include "platform/platform.hpp"
 
@@ -50,7 +53,7 @@ class Room {
 
   // --- box queries; removed instances are never found
   // The first live instance of `kinds` in layout order whose box overlaps `box`, leaving
-  // `leave_out` out; none: nullptr.
+  // `leave_out` out; none: nullptr. Looks only near the box (see spatial_index.hpp).
   [[nodiscard]] Instance* first_overlap(const Box& box, KindMask kinds,
                                         const Instance* leave_out = nullptr);
   [[nodiscard]] bool overlaps(const Box& box, KindMask kinds, const Instance* leave_out = nullptr) {
@@ -60,10 +63,24 @@ class Room {
   [[nodiscard]] Instance* first(KindMask kinds) const;
   template <class F>
   void for_each(KindMask kinds, F&& f) {
+    if (const auto* members = kind_members(kinds)) {
+      for (Instance* inst : *members) {
+        if (inst->alive()) f(*inst);
+      }
+      return;
+    }
     for (const auto& inst : instances_) {
       if (inst->alive() && inst->is(kinds)) f(*inst);
     }
   }
+  // Says that `inst` has moved or changed its box outside its own update: whatever moves another
+  // instance (a push) tells the room, so that box queries find it where it now is. An instance's
+  // moves in its own update need no word: the frame loop files it again afterwards.
+  void moved(const Instance& inst) { grid_.place(inst.id(), inst.box()); }
+  // With checking on, every box query is also answered by a walk over the whole room, and each
+  // answer that differs is counted: the tests run whole levels so to show the index is kept.
+  void check_queries(bool on) { checking_ = on; }
+  [[nodiscard]] std::size_t query_mismatches() const { return query_mismatches_; }
   // Pixels from `asking`'s box to the nearest player box, 0 on overlap; kUnbounded with no player.
   [[nodiscard]] double player_distance(const Instance& asking);
   // Player distance queries made since the room was entered (each shaded or faded object makes
@@ -122,7 +139,7 @@ class Room {
   }
   [[nodiscard]] const SpriteInfo& sprite_info(SpriteId id) const { return sprites_.info(id); }
   // Gives the instance the sprite and with it the sprite's box.
-  void set_sprite(Instance& inst, SpriteId sprite) const;
+  void set_sprite(Instance& inst, SpriteId sprite);
 
   // --- the live instances, in layout order
   [[nodiscard]] const std::vector<std::unique_ptr<Instance>>& instances() const {
@@ -139,9 +156,30 @@ class Room {
   SharedState& shared_;
   int index_ = 0;
   std::vector<std::unique_ptr<Instance>> instances_;
-  // The instances of the player kind, in layout order: every shaded object asks for its distance
-  // to them each frame, and this spares each query a walk over the whole room.
-  std::vector<Instance*> players_;
+  // The members of each kind, in layout order (removed ones until the sweep after the frame):
+  // every shaded object asks for its distance to the players each frame, locked walls ask
+  // whether any key is left, and a walk over these spares each a walk over the whole room.
+  std::array<std::vector<Instance*>, kKindCount> kinds_;
+  // The kind list that answers for `kinds` when it is a single kind, else nullptr.
+  [[nodiscard]] const std::vector<Instance*>* kind_members(KindMask kinds) const {
+    if (!std::has_single_bit(kinds)) return nullptr;
+    const int bit = std::countr_zero(kinds);
+    return bit < kKindCount ? &kinds_[static_cast<std::size_t>(bit)] : nullptr;
+  }
+  [[nodiscard]] const std::vector<Instance*>& players() const {
+    return kinds_[static_cast<std::size_t>(Kind::pl)];
+  }
+  Instance* linear_first_overlap(const Box& box, KindMask kinds, const Instance* leave_out);
+  // Every instance by its id (its index in the layout); nullptr once swept or never made.
+  std::vector<Instance*> by_id_;
+  SpatialIndex grid_;
+  // The instance whose update is running: it may have moved since it was last filed, so queries
+  // test it by its box as it is now.
+  Instance* updating_ = nullptr;
+  // Whether an instance was removed in this frame, and the sweep after it has work to do.
+  bool removals_ = false;
+  bool checking_ = false;
+  std::size_t query_mismatches_ = 0;
   RoomRequest request_;
   std::uint8_t looping_ = 0;  // one bit per Sound; kept across room changes like the sounds
   static_assert(kSoundCount <= 8);

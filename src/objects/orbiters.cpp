@@ -20,9 +20,11 @@ void OrbitingWall::push(Room& room) const {
   push_players(room, here, x_sp, y_sp);
   if (Instance* creeper = room.first_overlap(here.shifted(x_sp, 0), kCreeper)) {
     creeper->x += x_sp;
+    room.moved(*creeper);
   }
   if (Instance* creeper = room.first_overlap(here.shifted(0, y_sp), kCreeper)) {
     creeper->y += y_sp;
+    room.moved(*creeper);
   }
 }
 

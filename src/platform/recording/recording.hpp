@@ -49,6 +49,8 @@ struct PlayedSound {
 
 class RecordingAudio final : public Audio {
  public:
+  // Room for more sounds than any frame plays, so that recording them allocates nothing.
+  RecordingAudio() { played_.reserve(16); }
   void play(Sound sound, bool loop) override { played_.push_back({sound, loop}); }
   void stop_all() override { stopped_ = true; }
   // What this frame asked for; cleared by begin_frame.

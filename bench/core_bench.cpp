@@ -1,0 +1,196 @@
+// The cost of one frame of the core (updates, touches, draws into the recording canvas) in every
+// shipped room with its player moving, and in made-up rooms of 1,000 to 50,000 walls, with the
+// heap allocations made in those frames counted.
+//
+//   taskset -c 0 build-release/bench/core_bench
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/game.hpp"
+#include "level/assets.hpp"
+#include "level/level_loader.hpp"
+#include "objects/registry.hpp"
+#include "platform/recording/recording.hpp"
+#include "sim/input_script.hpp"
+#include "synthetic/synthetic_room.hpp"
+
+namespace {
+std::atomic<long long> allocations{0};
+}  // namespace
+
+// Every allocation of the program is counted; every form of new and delete is replaced together
+// so that each pair meets.
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace nearsight {
+namespace {
+
+constexpr std::chrono::microseconds kFrame{16667};
+
+const RoomSequence& shipped_rooms() {
+  static const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  return rooms;
+}
+const SpriteCatalog& shipped_sprites() {
+  static const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  return sprites;
+}
+
+// A level's solution, from the source tree's tests; none for the screens.
+std::vector<sim::InputLine> solution_of(const std::string& room) {
+  const auto file = std::filesystem::path(NEARSIGHT_SOURCE_ASSETS).parent_path() / "tests" /
+                    "solutions" / (room + ".txt");
+  std::ifstream in(file);
+  if (!in) return {};
+  return sim::parse_input_script(in, file.string());
+}
+
+// Runs a room frame after frame, entering it again (untimed, its allocations not counted) before
+// the frame that would leave it: a level just short of its flag, the boot screen just short of
+// its end. The frames in between are the ones measured and counted.
+class RoomRunner {
+ public:
+  RoomRunner(const RoomSequence& rooms, const SpriteCatalog& sprites, int room,
+             std::vector<sim::InputLine> script, std::int64_t frames_per_visit,
+             PadState (*stick)(std::int64_t) = nullptr)
+      : game_(rooms, sprites, platform_.platform()),
+        room_(room),
+        script_(std::move(script)),
+        frames_per_visit_(frames_per_visit),
+        stick_(stick) {
+    enter();
+    // The recorded frame's buffers grow to their size in the first frames; from then on a room
+    // that runs allocates nothing, and that is what is counted.
+    for (int i = 0; i < kWarmUpFrames; ++i) step();
+  }
+
+  void run(benchmark::State& state, std::int64_t instances) {
+    long long uncounted = 0;
+    std::int64_t frames = 0;
+    const long long before = allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+      if (frames_per_visit_ > 0 && frame_ > frames_per_visit_) {
+        state.PauseTiming();
+        const long long at = allocations.load(std::memory_order_relaxed);
+        enter();
+        uncounted += allocations.load(std::memory_order_relaxed) - at;
+        state.ResumeTiming();
+      }
+      step();
+      ++frames;
+    }
+    const long long counted = allocations.load(std::memory_order_relaxed) - before - uncounted;
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(counted) / static_cast<double>(frames));
+    state.counters["instances"] = benchmark::Counter(static_cast<double>(instances));
+    state.counters["requests"] = benchmark::Counter(static_cast<double>(requests_));
+    state.SetComplexityN(instances);
+  }
+
+ private:
+  static constexpr int kWarmUpFrames = 2;
+
+  void step() {
+    platform_.clock.advance(kFrame);
+    if (input_) input_->apply(frame_, platform_.pads);
+    if (stick_) platform_.pads.set(0, stick_(frame_));
+    platform_.begin_frame();
+    game_.run_frame();
+    if (game_.pending_request().type != RoomRequest::Type::none) ++requests_;
+    game_.end_frame();
+    ++frame_;
+  }
+
+  void enter() {
+    game_.start(room_);
+    frame_ = 1;
+    if (!script_.empty()) input_.emplace(script_);
+  }
+
+  RecordingPlatform platform_;
+  Game game_;
+  int room_;
+  std::vector<sim::InputLine> script_;
+  std::int64_t frames_per_visit_;
+  std::optional<sim::InputPlayer> input_;
+  PadState (*stick_)(std::int64_t);
+  std::int64_t frame_ = 1;
+  long long requests_ = 0;
+};
+
+// Frames before the boot screen moves on to the title by itself.
+constexpr std::int64_t kBootFrames = 149;
+
+void BM_ShippedRoom(benchmark::State& state, int room) {
+  const RoomSequence& rooms = shipped_rooms();
+  const std::string& name = rooms[static_cast<std::size_t>(room)].name;
+  std::vector<sim::InputLine> script = solution_of(name);
+  // A level runs its solution up to the frame before its last line, which is never past the
+  // flag; the title's demo and the completion screen run on without an end.
+  std::int64_t frames = 0;
+  if (!script.empty()) {
+    frames = script.back().frame - 1;
+  } else if (room == 0) {
+    frames = kBootFrames;
+  }
+  RoomRunner runner(rooms, shipped_sprites(), room, std::move(script), frames);
+  runner.run(state,
+             static_cast<std::int64_t>(rooms[static_cast<std::size_t>(room)].instances.size()));
+}
+
+void BM_SyntheticRoom(benchmark::State& state) {
+  const SyntheticRoom synthetic = synthetic_room(game_objects(), static_cast<int>(state.range(0)));
+  const RoomSequence rooms{synthetic.layout};
+  RoomRunner runner(rooms, shipped_sprites(), 0, {}, 0, synthetic_stick);
+  state.counters["walls"] = benchmark::Counter(synthetic.walls);
+  state.counters["movers"] = benchmark::Counter(synthetic.movers);
+  runner.run(state, static_cast<std::int64_t>(rooms.front().instances.size()));
+}
+
+const bool kRegistered = [] {
+  const RoomSequence& rooms = shipped_rooms();
+  for (std::size_t i = 0; i < rooms.size(); ++i) {
+    benchmark::RegisterBenchmark(("BM_ShippedRoom/" + rooms[i].name).c_str(), BM_ShippedRoom,
+                                 static_cast<int>(i))
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("BM_SyntheticRoom", BM_SyntheticRoom)
+      ->Arg(1000)
+      ->Arg(10000)
+      ->Arg(50000)
+      ->Unit(benchmark::kMicrosecond)
+      ->Complexity(benchmark::oN);
+  return true;
+}();
+
+}  // namespace
+}  // namespace nearsight
+
+BENCHMARK_MAIN();
