@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-NEARSIGHT_BUILD_DIR=build-asan NEARSIGHT_BUILD_TYPE=Debug bash scripts/build.sh \
+NEARSIGHT_BUILD_DIR=build-asan NEARSIGHT_BUILD_TYPE=Debug bash scripts/build.sh -DNEARSIGHT_BUILD_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 # The summary of used suppressions would be taken for a message of the game's own.
