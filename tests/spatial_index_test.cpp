@@ -18,9 +18,12 @@ namespace {
 
 // Random boxes in and around a room, some far outside it, some larger than a cell, some empty;
 // moved and forgotten at random. Every query must visit each id whose box overlaps it, and no id
-// twice.
-TEST(SpatialIndex, VisitsEveryOverlappingBoxOnceAsTheyMove) {
-  constexpr int kWidth = 400;
+// twice. In a room of ordinary size, and in one so wide that its cells are wider than 32 pixels.
+class SpatialIndexInARoomOfWidth : public ::testing::TestWithParam<int> {};
+
+TEST_P(SpatialIndexInARoomOfWidth, VisitsEveryOverlappingBoxOnceAsTheyMove) {
+  const int room_width = GetParam();
+  constexpr int kWidth = 400;  // the boxes lie around a room of this size
   constexpr int kHeight = 300;
   constexpr int kIds = 300;
   std::mt19937 random(7);
@@ -37,7 +40,7 @@ TEST(SpatialIndex, VisitsEveryOverlappingBoxOnceAsTheyMove) {
   std::vector<Box> boxes(kIds);
   std::vector<bool> filed(kIds, false);
   SpatialIndex index;
-  index.reset(kWidth, kHeight, kIds);
+  index.reset(room_width, kHeight, kIds);
   int checked = 0;
   for (int round = 0; round < 4000; ++round) {
     const int id = std::uniform_int_distribution<int>(0, kIds - 1)(random);
@@ -74,6 +77,8 @@ TEST(SpatialIndex, VisitsEveryOverlappingBoxOnceAsTheyMove) {
   // The random rooms were crowded enough for the check to mean something.
   EXPECT_GT(checked, 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rooms, SpatialIndexInARoomOfWidth, ::testing::Values(400, 1'000'000));
 
 // Positions that lie outside the room, and a box larger than a cell, are still found, and a
 // removed instance is not found even before the sweep.

@@ -3,8 +3,13 @@
 namespace nearsight {
 
 void SpatialIndex::reset(int room_width, int room_height, std::size_t id_count) {
-  columns_ = std::max(1, (room_width + kCell - 1) / kCell);
-  rows_ = std::max(1, (room_height + kCell - 1) / kCell);
+  const auto cells = [](int side, int& cell) {
+    const std::int64_t length = std::max(1, side);
+    cell = static_cast<int>(std::max<std::int64_t>(kCell, (length + kMaxCells - 1) / kMaxCells));
+    return static_cast<int>((length + cell - 1) / cell);
+  };
+  columns_ = cells(room_width, cell_width_);
+  rows_ = cells(room_height, cell_height_);
   head_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), kNone);
   next_.assign(id_count, kNone);
   prev_.assign(id_count, kNone);
@@ -17,7 +22,7 @@ void SpatialIndex::place(int id, const Box& box) {
   const auto slot = static_cast<std::size_t>(id);
   int cell = kNone;
   if (box.w > 0 && box.h > 0) {
-    cell = (box.w > kCell || box.h > kCell)
+    cell = (box.w > cell_width_ || box.h > cell_height_)
                ? kBig
                : static_cast<int>(cell_index(column(box.x), row(box.y)));
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Where the instances of a room are, in cells of 32 pixels, so that a box query looks only at the
-// instances near the box instead of at every instance of the room.
+// instances near the box instead of at every instance of the room. A room too large for a grid
+// of kMaxCells cells a side gets larger cells.
 //
 // An instance is filed in the one cell under its top-left corner. Every box that fits in a cell
 // (walls, spikes, blocks, keys, the player) overlaps a query only if its corner lies at most a
@@ -22,6 +23,7 @@ namespace nearsight {
 class SpatialIndex {
  public:
   static constexpr int kCell = 32;
+  static constexpr int kMaxCells = 1024;
 
   // Empties the index for a room of this size whose instance ids are below `id_count`. Only this
   // allocates, and only when a room is larger or has more instances than any before it.
@@ -37,9 +39,9 @@ class SpatialIndex {
   void visit(const Box& query, Visit&& visit) const {
     if (query.w <= 0 || query.h <= 0) return;
     for (const int id : big_) visit(id);
-    const int col0 = column(std::int64_t{query.x} - kCell + 1);
+    const int col0 = column(std::int64_t{query.x} - cell_width_ + 1);
     const int col1 = column(std::int64_t{query.x} + query.w - 1);
-    const int row0 = row(std::int64_t{query.y} - kCell + 1);
+    const int row0 = row(std::int64_t{query.y} - cell_height_ + 1);
     const int row1 = row(std::int64_t{query.y} + query.h - 1);
     for (int r = row0; r <= row1; ++r) {
       for (int c = col0; c <= col1; ++c) {
@@ -53,14 +55,14 @@ class SpatialIndex {
   static constexpr int kBig = -2;
 
   // Wide enough that a position near the ends of int cannot overflow on the way.
-  static std::int64_t floor_div(std::int64_t v) {
-    return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell);
+  static std::int64_t floor_div(std::int64_t v, std::int64_t cell) {
+    return v >= 0 ? v / cell : -((-v + cell - 1) / cell);
   }
   [[nodiscard]] int column(std::int64_t x) const {
-    return static_cast<int>(std::clamp<std::int64_t>(floor_div(x), 0, columns_ - 1));
+    return static_cast<int>(std::clamp<std::int64_t>(floor_div(x, cell_width_), 0, columns_ - 1));
   }
   [[nodiscard]] int row(std::int64_t y) const {
-    return static_cast<int>(std::clamp<std::int64_t>(floor_div(y), 0, rows_ - 1));
+    return static_cast<int>(std::clamp<std::int64_t>(floor_div(y, cell_height_), 0, rows_ - 1));
   }
   [[nodiscard]] std::size_t cell_index(int c, int r) const {
     return static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) +
@@ -68,6 +70,8 @@ class SpatialIndex {
   }
   void unlink(int id);
 
+  int cell_width_ = kCell;
+  int cell_height_ = kCell;
   int columns_ = 1;
   int rows_ = 1;
   std::vector<int> head_;  // per cell: its first id, or kNone
