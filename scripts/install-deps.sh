@@ -9,6 +9,7 @@ packages=(
   libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils
 )
 
 missing=()

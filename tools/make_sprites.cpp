@@ -14,6 +14,11 @@
 // room.
 //
 //   nearsight-make-sprites assets/sprites
+//
+// With --icons it draws the desktop icon instead, one PNG file a size (nearsight-48.png is the
+// icon of 48 x 48 pixels):
+//
+//   nearsight-make-sprites --icons assets/icons
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -27,6 +32,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -360,6 +366,86 @@ Rgba boot_image(double x, double y) {
   return field;
 }
 
+// ---- the desktop icon ---------------------------------------------------------------------
+
+// The boot image's scene brought close: the avatar at a turn of the maze, the walls by it lit in
+// the walls' near colour and sinking into the dark a cell or two away, on a rounded tile. A small
+// icon is a window onto fewer cells, so that the avatar and the walls next to it keep enough
+// pixels to read as such in a panel or a menu.
+constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+// The avatar stands in the middle cell, tucked into a corner of walls with a way on to the right
+// and down; each size shows the middle `icon_cells` of these.
+constexpr int kIconMazeCells = 7;
+constexpr const char* kIconMaze[kIconMazeCells] = {
+    "#.##.##",  //
+    ".......",  //
+    "#.###.#",  //
+    "..#@..#",  //
+    "#.#.#..",  //
+    "....#.#",  //
+    "##.##.#",  //
+};
+
+int icon_cells(int size) { return size >= 64 ? 7 : size >= 32 ? 5 : 3; }
+
+Rgba icon(double x, double y, int size) {
+  // In units of the icon's side, so that every size is the same drawing.
+  const double u = x / size, v = y / size;
+  const double margin = 1.0 / 32, corner = 0.16;
+  const double tile =
+      box(u, v, margin + corner, margin + corner, 1 - margin - corner, 1 - margin - corner) -
+      corner;
+  if (tile > 0) return {};
+
+  const Rgba far{66, 66, 84, 1};
+  const Rgba dark{18, 18, 26, 1};
+  const Rgba near_wall{122, 178, 168, 1};
+  const Rgba lit_edge{190, 235, 222, 1};
+  const int cells = icon_cells(size);
+  const double cell = (1 - 2 * margin) / cells;
+  // Where the cell under (u, v) sits in the maze, and the point's offset from the avatar in cells.
+  const double mx = (u - margin) / cell + (kIconMazeCells - cells) / 2.0;
+  const double my = (v - margin) / cell + (kIconMazeCells - cells) / 2.0;
+  const double centre = kIconMazeCells / 2.0;
+  const double from_avatar = std::hypot(mx - centre, my - centre);
+  // The light falls off over the window, whatever its number of cells: the small icons are the
+  // same lit corner, seen nearer.
+  const double reach = cells * 0.5;
+
+  // The floor keeps a little of the avatar's light round it, and is dark beyond.
+  Rgba field = mix(far, dark, std::min(1.0, std::pow(from_avatar / reach, 0.7)));
+  // The rim of the tile, a little lighter, so that the icon holds its shape on a dark panel.
+  if (tile > -1.5 / size) field = mix(field, far, 0.8);
+
+  const double avatar_radius = 0.4;
+  if (from_avatar < avatar_radius) {
+    const double highlight = std::hypot(mx - (centre - 0.11), my - (centre - 0.13));
+    if (highlight < 0.1) return grey(255);
+    if (from_avatar > avatar_radius - 0.06) return {190, 205, 225, 1};
+    const double shade = 245 - 30 * (from_avatar / avatar_radius);
+    return {shade, shade + 4, std::min(255.0, shade + 10), 1};
+  }
+
+  const int column = static_cast<int>(std::floor(mx));
+  const int row = static_cast<int>(std::floor(my));
+  const bool in_maze = column >= 0 && row >= 0 && column < kIconMazeCells && row < kIconMazeCells;
+  if (!in_maze || kIconMaze[row][column] != '#') return field;
+  // A wall's nearness is the distance of its own middle, as with the game's walls, so that the
+  // maze reads as blocks rather than as a glow; the far ones are the floor's colour, unseen.
+  const double s =
+      std::min(1.0, std::hypot(column + 0.5 - centre, row + 0.5 - centre) / (reach + 0.5));
+  const Rgba wall_colour = mix(near_wall, field, s * s);
+  const double in_x = mx - column, in_y = my - row;
+  const double edge = std::min({in_x, in_y, 1 - in_x, 1 - in_y});
+  // The bevel of the wall sprite, at least one pixel wide at every size.
+  if (edge < std::max(2.0 / 32, 1.0 / (cell * size))) {
+    const bool lit = std::min(in_x, in_y) < std::min(1 - in_x, 1 - in_y);
+    return lit ? mix(wall_colour, mix(lit_edge, field, s * s), 0.6) : mix(field, wall_colour, 0.6);
+  }
+  return wall_colour;
+}
+
 bool write(const Sprite& sprite, const std::filesystem::path& dir) {
   const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
       SDL_CreateRGBSurfaceWithFormat(0, sprite.width, sprite.height, 32, SDL_PIXELFORMAT_RGBA32),
@@ -387,35 +473,46 @@ bool write(const Sprite& sprite, const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: nearsight-make-sprites DIR\n";
+  const bool icons = argc == 3 && std::string_view(argv[1]) == "--icons";
+  if (argc != 2 && !icons) {
+    std::cerr << "usage: nearsight-make-sprites DIR\n"
+                 "       nearsight-make-sprites --icons DIR\n";
     return 2;
   }
-  const std::filesystem::path dir = argv[1];
+  const std::filesystem::path dir = argv[argc - 1];
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) {
     std::cerr << "nearsight-make-sprites: " << dir.string() << ": " << error.message() << '\n';
     return 2;
   }
-  const std::vector<Sprite> sprites = {
-      {"pl", 24, 24, avatar},
-      // The title demo's runner shows how the game plays: it looks like the avatar.
-      {"screen_pl", 24, 24, avatar},
-      {"wall_obj", 32, 32, [](double x, double y) { return wall(x, y, 32); }},
-      {"flag_obj", 32, 32, flag},
-      {"spike_obj", 32, 32, spikes},
-      {"Locked", 32, 32, locked},
-      {"keyObj", 32, 32, key},
-      {"movingblock", 32, 32, moving_block},
-      {"wall_obj_orb", 32, 32, [](double x, double y) { return orbiting_wall(x, y, 1); }},
-      {"wall_obj_ant", 32, 32, [](double x, double y) { return orbiting_wall(x, y, -1); }},
-      {"creeper", 24, 24, creeper},
-      // The orbiting flag and key look like the still ones: they behave alike when touched.
-      {"flag_obj_rot", 32, 32, flag},
-      {"keyRot", 32, 32, key},
-      {"romobj", kBootWidth, kBootHeight, boot_image},
-  };
+  std::vector<Sprite> sprites;
+  if (icons) {
+    // One drawing a size rather than one scaled: each size is drawn at its own pixels.
+    for (const int size : kIconSizes) {
+      sprites.push_back({"nearsight-" + std::to_string(size), size, size,
+                         [size](double x, double y) { return icon(x, y, size); }});
+    }
+  } else {
+    sprites = {
+        {"pl", 24, 24, avatar},
+        // The title demo's runner shows how the game plays: it looks like the avatar.
+        {"screen_pl", 24, 24, avatar},
+        {"wall_obj", 32, 32, [](double x, double y) { return wall(x, y, 32); }},
+        {"flag_obj", 32, 32, flag},
+        {"spike_obj", 32, 32, spikes},
+        {"Locked", 32, 32, locked},
+        {"keyObj", 32, 32, key},
+        {"movingblock", 32, 32, moving_block},
+        {"wall_obj_orb", 32, 32, [](double x, double y) { return orbiting_wall(x, y, 1); }},
+        {"wall_obj_ant", 32, 32, [](double x, double y) { return orbiting_wall(x, y, -1); }},
+        {"creeper", 24, 24, creeper},
+        // The orbiting flag and key look like the still ones: they behave alike when touched.
+        {"flag_obj_rot", 32, 32, flag},
+        {"keyRot", 32, 32, key},
+        {"romobj", kBootWidth, kBootHeight, boot_image},
+    };
+  }
   bool ok = true;
   for (const Sprite& sprite : sprites) ok = write(sprite, dir) && ok;
   return ok ? 0 : 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The committed sprites and sounds are exactly what our tools make: runs each tool into a fresh
-# directory and compares, file by file, with the asset directory it writes for. Names every file
-# that differs, every file the tool makes that is not committed, and every committed file the
+# The committed sprites, icons and sounds are exactly what our tools make: runs each tool into a
+# fresh directory and compares, file by file, with the asset directory it writes for. Names every
+# file that differs, every file the tool makes that is not committed, and every committed file the
 # tool no longer makes. The PNG bytes come from the libpng and zlib that SDL_image saves with, so
 # a sprite can differ in its bytes on a system with another zlib while its pixels are the same:
 # the committed files are made on Debian 12, as CI is.
@@ -27,35 +27,41 @@ names() {
   fi
 }
 
+# check KIND TOOL [OPTION...]: runs TOOL OPTION... DIR and compares DIR with $assets/KIND.
 check() {
   local kind=$1 tool=$2
+  shift 2
+  local options=("$@")
   local committed=$assets/$kind fresh=$made/$kind
-  if ! "$tool" "$fresh" >"$made/$kind.log" 2>&1; then
-    fault "$(basename "$tool") $fresh failed: $(cat "$made/$kind.log")"
+  local command
+  command="$(basename "$tool")${options[*]+ ${options[*]}}"
+  if ! "$tool" "${options[@]}" "$fresh" >"$made/$kind.log" 2>&1; then
+    fault "$command $fresh failed: $(cat "$made/$kind.log")"
     return
   fi
   local name
   while IFS= read -r name; do
     if [ ! -e "$committed/$name" ]; then
-      fault "$kind/$name: made by $(basename "$tool") but not committed; add it to $committed"
+      fault "$kind/$name: made by $command but not committed; add it to $committed"
     elif ! cmp -s "$committed/$name" "$fresh/$name"; then
-      fault "$kind/$name: differs from what $(basename "$tool") makes" \
+      fault "$kind/$name: differs from what $command makes" \
         "($(cmp "$committed/$name" "$fresh/$name" 2>&1 | head -n 1));" \
-        "regenerate with $(basename "$tool") $committed"
+        "regenerate with $command $committed"
     fi
   done < <(names "$fresh")
   while IFS= read -r name; do
     if [ ! -e "$fresh/$name" ]; then
-      fault "$kind/$name: committed but not made by $(basename "$tool"); remove it or make it"
+      fault "$kind/$name: committed but not made by $command; remove it or make it"
     fi
   done < <(names "$committed")
   echo "$kind: $(names "$fresh" | wc -l) files made, $(names "$committed" | wc -l) committed"
 }
 
 check sprites "$sprite_tool"
+check icons "$sprite_tool" --icons
 check sounds "$sound_tool"
 if [ "$faults" -ne 0 ]; then
   echo "$faults asset files are not what the tools make" >&2
   exit 1
 fi
-echo "ok: every committed sprite and sound is what the tools make"
+echo "ok: every committed sprite, icon and sound is what the tools make"
