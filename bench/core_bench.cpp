@@ -6,15 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "allocations/allocation_count.hpp"
 #include "flow/game.hpp"
 #include "level/assets.hpp"
 #include "level/level_loader.hpp"
@@ -22,32 +20,6 @@
 #include "platform/recording/recording.hpp"
 #include "sim/input_script.hpp"
 #include "synthetic/synthetic_room.hpp"
-
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-// Every allocation of the program is counted; every form of new and delete is replaced together
-// so that each pair meets.
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace nearsight {
 namespace {
@@ -94,19 +66,19 @@ class RoomRunner {
   void run(benchmark::State& state, std::int64_t instances) {
     long long uncounted = 0;
     std::int64_t frames = 0;
-    const long long before = allocations.load(std::memory_order_relaxed);
+    const long long before = allocations_so_far();
     for (auto _ : state) {
       if (frames_per_visit_ > 0 && frame_ > frames_per_visit_) {
         state.PauseTiming();
-        const long long at = allocations.load(std::memory_order_relaxed);
+        const long long at = allocations_so_far();
         enter();
-        uncounted += allocations.load(std::memory_order_relaxed) - at;
+        uncounted += allocations_so_far() - at;
         state.ResumeTiming();
       }
       step();
       ++frames;
     }
-    const long long counted = allocations.load(std::memory_order_relaxed) - before - uncounted;
+    const long long counted = allocations_so_far() - before - uncounted;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(counted) / static_cast<double>(frames));
     state.counters["instances"] = benchmark::Counter(static_cast<double>(instances));

@@ -4,47 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "allocations/allocation_count.hpp"
 #include "flow/blocked_move.hpp"
+#include "synthetic/synthetic_room.hpp"
 #include "test_rooms.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Every allocation of the test program is counted; every form of new and delete is replaced
-// together so that each pair meets.
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace nearsight::testing {
 namespace {
 
 TEST(Allocation, TheCounterSeesAllocations) {
-  const long before = allocations.load();
+  const long long before = allocations_so_far();
   auto box = std::make_unique<int>(3);
-  EXPECT_EQ(allocations.load() - before, 1);
+  EXPECT_EQ(allocations_so_far() - before, 1);
   EXPECT_EQ(*box, 3);
 }
 
@@ -62,14 +35,14 @@ TEST(Allocation, RunningFramesAllocatesNothing) {
   TestGame game({room.build(), RoomBuilder("end").build()});
   game.start();
   game.frame({1.0, 0.5});  // warm-up: the recording buffers reach their size
-  const long before = allocations.load();
+  const long long before = allocations_so_far();
   for (int i = 0; i < 300; ++i) {
     // Back and forth against the walls, with the clock running on so the timer text changes.
     const double lh = (i / 40) % 2 == 0 ? 1.0 : -1.0;
     game.platform().clock.advance(std::chrono::milliseconds{250});
     game.frame({lh, i % 3 == 0 ? -0.7 : 0.4});
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(allocations_so_far() - before, 0);
   EXPECT_EQ(game.room().index(), 0);  // still running the same room
 }
 
@@ -81,13 +54,13 @@ TEST(Allocation, TheScreensAllocateNothing) {
     SCOPED_TRACE(game.room().rooms()[static_cast<std::size_t>(room)].name);
     game.start(room);
     game.frame();  // warm-up: the recording buffers reach their size
-    const long before = allocations.load();
+    const long long before = allocations_so_far();
     // Fewer frames than the boot screen lasts; two pulse cycles on the others.
     for (int i = 0; i < 140; ++i) {
       game.platform().clock.advance(std::chrono::milliseconds{250});
       game.frame();
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(allocations_so_far() - before, 0);
     EXPECT_EQ(game.room().index(), room);
   }
 }
@@ -101,10 +74,10 @@ TEST(Allocation, TheDemoRunnerAllocatesNothing) {
   TestGame game({title.build()}, std::move(sprites));
   game.start();
   game.frame();  // warm-up: the recording buffers reach their size
-  const long before = allocations.load();
+  const long long before = allocations_so_far();
   // A whole loop of the record and into the next: every row, and the jump back.
   for (int i = 0; i < 1300; ++i) game.frame();
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(allocations_so_far() - before, 0);
   EXPECT_EQ(game.room().index(), 0);
 }
 
@@ -113,14 +86,27 @@ TEST(Allocation, BlockedAxisMoveAllocatesNothing) {
   game.start();
   Instance& mover = *game.find("pl");
   int blocks = 0;
-  const long before = allocations.load();
+  const long long before = allocations_so_far();
   for (int i = 0; i < 100; ++i) {
     int x_sp = i % 2 == 0 ? 11 : -11;
     int y_sp = 0;
     blocked_axis_move(game.room(), mover, x_sp, y_sp, false, [&] { ++blocks; });
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(allocations_so_far() - before, 0);
   EXPECT_GT(blocks, 0);
+}
+
+// Movers going from cell to cell of the room's index, creepers overrun and swept, in a room
+// crowded enough that every query goes through the index.
+TEST(Allocation, ACrowdedRoomAllocatesNothing) {
+  const SyntheticRoom synthetic = synthetic_room(game_objects(), 2000);
+  TestGame game({synthetic.layout});
+  game.start();
+  game.frame(synthetic_stick(1));
+  const long long before = allocations_so_far();
+  for (std::int64_t frame = 2; frame <= 400; ++frame) game.frame(synthetic_stick(frame));
+  EXPECT_EQ(allocations_so_far() - before, 0);
+  EXPECT_EQ(game.game().room().index(), 0);
 }
 
 }  // namespace
