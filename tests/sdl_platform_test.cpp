@@ -26,6 +26,7 @@
 #include "platform/sdl/text_textures.hpp"
 #include "platform/sdl/wall_clock.hpp"
 #include "surface_pixels.hpp"
+#include "test_rooms.hpp"
 
 namespace nearsight {
 namespace {
@@ -408,6 +409,124 @@ TEST_F(VirtualPads, UnplugFreesTheSlotAndAReplugTakesTheLowestFree) {
   unplug(second);
   next_frame(pads);
   EXPECT_EQ(pads.slot_of_pad(waiting), 2);
+}
+
+// The real pads feeding the real core: a level room with the player at (100, 100) and room to
+// move, run frame by frame as the game's loop runs it.
+class PadsInALevel {
+ public:
+  explicit PadsInALevel(SdlPads& pads, int controlling_pad = 0)
+      : pads_(pads),
+        rooms_{::nearsight::testing::RoomBuilder("lv1").place("pl", 100, 100).build()},
+        sprites_(::nearsight::testing::test_sprites()),
+        game_(rooms_, sprites_,
+              Platform{pads, recording_.audio, recording_.clock, recording_.canvas}) {
+    game_.shared().padnumber = controlling_pad;
+    game_.start();
+  }
+
+  // One frame: every event to the pads, the latch, the frame's steps. Returns the request that
+  // counted in it.
+  RoomRequest::Type frame() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) pads_.handle(event);
+    pads_.latch();
+    recording_.begin_frame();
+    game_.run_frame();
+    const RoomRequest::Type request = game_.pending_request().type;
+    played_.insert(played_.end(), recording_.audio.played().begin(),
+                   recording_.audio.played().end());
+    game_.end_frame();
+    return request;
+  }
+  // Runs `count` frames and returns where the player stands after them; fails on a restart.
+  ::nearsight::testing::Point frames(int count) {
+    for (int i = 0; i < count; ++i) EXPECT_EQ(frame(), RoomRequest::Type::none) << "frame " << i;
+    return player();
+  }
+  [[nodiscard]] ::nearsight::testing::Point player() const {
+    for (const auto& inst : game_.room().instances()) {
+      if (inst->alive() && inst->obj() == "pl") return {inst->x, inst->y};
+    }
+    ADD_FAILURE() << "no player";
+    return {};
+  }
+  // Every sound the frames so far played.
+  [[nodiscard]] const std::vector<PlayedSound>& played() const { return played_; }
+
+ private:
+  SdlPads& pads_;
+  RecordingPlatform recording_;
+  RoomSequence rooms_;
+  SpriteCatalog sprites_;
+  Game game_;
+  std::vector<PlayedSound> played_;
+};
+
+using ::nearsight::testing::Point;
+
+// The steering pad pulled out mid-move: the player stops in that very frame, and a restart press
+// made just before the pull goes with the pad rather than restarting the room then or later.
+// Plugged in again, the pad takes its old slot, the lowest free, and steers again.
+TEST_F(VirtualPads, TheSteeringPadUnpluggedMidMoveStopsThePlayerAndSteersAgainReplugged) {
+  const SDL_JoystickID first = plug();
+  SdlPads pads;
+  PadsInALevel level(pads);
+  ASSERT_EQ(pads.slot_of_pad(first), 0);
+  ASSERT_EQ(pads.slot_of_keyboard(), 1);
+
+  SDL_JoystickSetVirtualAxis(handle(first), SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  EXPECT_EQ(level.frames(3), (Point{133, 100})) << "11 pixels a frame to the right";
+
+  SDL_JoystickSetVirtualButton(handle(first), SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+  pump();
+  unplug(first);
+  EXPECT_EQ(level.frames(1), (Point{133, 100})) << "stopped in the frame of the unplug";
+  EXPECT_EQ(pads.slot_of_pad(first), std::nullopt);
+  EXPECT_EQ(level.frames(30), (Point{133, 100}));
+  EXPECT_TRUE(level.played().empty()) << "no restart, so no blip";
+
+  const SDL_JoystickID again = plug();
+  SDL_JoystickSetVirtualAxis(handle(again), SDL_CONTROLLER_AXIS_LEFTY, 32767);
+  EXPECT_EQ(level.frames(2), (Point{133, 122}));
+  EXPECT_EQ(pads.slot_of_pad(again), 0);
+  EXPECT_EQ(pads.slot_of_keyboard(), 1) << "the keyboard keeps its slot throughout";
+
+  // Its own restart button works as before.
+  SDL_JoystickSetVirtualButton(handle(again), SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+  EXPECT_EQ(level.frame(), RoomRequest::Type::restart);
+  EXPECT_EQ(level.player(), (Point{100, 100}));
+}
+
+// The keyboard, first to connect when no gamepad is there, steers from slot 0; a gamepad that
+// comes takes the next slot and, not being the steering pad, moves nothing and restarts nothing.
+// When it goes and comes back the keyboard stays where it is and goes on steering.
+TEST_F(VirtualPads, TheKeyboardKeepsItsSlotAndSteersWhileAGamepadComesAndGoes) {
+  SdlPads pads;
+  PadsInALevel level(pads);
+  ASSERT_EQ(pads.slot_of_keyboard(), 0);
+  SDL_Event right{};
+  right.type = SDL_KEYDOWN;
+  right.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+  ASSERT_EQ(SDL_PushEvent(&right), 1);
+  EXPECT_EQ(level.frames(1), (Point{111, 100}));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const SDL_JoystickID gamepad = plug();
+    SDL_JoystickSetVirtualAxis(handle(gamepad), SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(handle(gamepad), SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    SDL_JoystickSetVirtualButton(handle(gamepad), SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+    const Point before = level.player();
+    EXPECT_EQ(level.frames(2), (Point{before.x + 22, 100}));
+    EXPECT_EQ(pads.slot_of_pad(gamepad), 1);
+    EXPECT_EQ(pads.slot_of_keyboard(), 0);
+    EXPECT_NEAR(pads.pad(1).lh, -1.0, 1e-4) << "the gamepad is read, in its own slot";
+    unplug(gamepad);
+    EXPECT_EQ(level.frames(1), (Point{before.x + 33, 100}));
+    EXPECT_EQ(pads.slot_of_keyboard(), 0);
+    EXPECT_EQ(pads.pad(1).lh, 0.0);
+  }
 }
 
 // A pad SDL knows no mapping for is no gamepad, until the player gives one in

@@ -40,6 +40,9 @@ class FixedStep {
     return static_cast<int>(frames);
   }
 
+  // Forgets the time owed, as after a pause: the next frame is a whole frame's time away.
+  void drop_backlog() { owed_ = 0; }
+
   // Real time until the next frame is due.
   [[nodiscard]] Duration until_next() const {
     return Duration((kFrame - owed_ + kRate - 1) / kRate);

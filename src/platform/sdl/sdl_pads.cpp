@@ -133,6 +133,10 @@ void SdlPads::latch() {
     latched_[static_cast<std::size_t>(device.slot)] = state;
   }
   // Edges seen before a device had a slot are not kept for later either.
+  drop_presses();
+}
+
+void SdlPads::drop_presses() {
   for (Device& device : devices_) device.a_went_down = device.rb_went_down = false;
 }
 

@@ -35,6 +35,8 @@ class SdlPads final : public Pads {
   void handle(const SDL_Event& event);
   // Before each frame: reads the sticks and takes the edges seen since the last latch.
   void latch();
+  // Forgets the edges seen since the last latch, as for presses made while the game was paused.
+  void drop_presses();
 
   // The slot of the pad with that joystick instance id, or of the keyboard; none while waiting.
   [[nodiscard]] std::optional<int> slot_of_pad(SDL_JoystickID id) const;

@@ -1,0 +1,97 @@
+#include "platform/sdl/game_run.hpp"
+
+#include <SDL.h>
+
+#include <exception>
+
+#include "flow/game.hpp"
+#include "level/assets.hpp"
+#include "level/level_loader.hpp"
+#include "objects/registry.hpp"
+#include "platform/sdl/frame_loop.hpp"
+#include "platform/sdl/platform_error.hpp"
+#include "platform/sdl/sdl_audio.hpp"
+#include "platform/sdl/sdl_canvas.hpp"
+#include "platform/sdl/sdl_pads.hpp"
+#include "platform/sdl/sdl_session.hpp"
+#include "platform/sdl/sprite_textures.hpp"
+#include "platform/sdl/text_textures.hpp"
+#include "platform/sdl/wall_clock.hpp"
+#include "platform/sdl/window.hpp"
+
+namespace nearsight {
+
+namespace {
+
+int start_and_loop(std::ostream& log, const GameRunHooks& hooks) {
+  const auto assets = assets_dir();
+  const RoomSequence rooms = load_levels(assets / "levels", game_objects());
+  const SpriteCatalog sprites = load_sprites(assets / "sprites", game_objects());
+
+  const SdlSession session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+  SdlWindow window("Nearsight", rooms.front().width, rooms.front().height);
+  const SpriteTextures sprite_textures(window.renderer(), sprites, assets / "sprites");
+  TextTextures text_textures(window.renderer());
+  SdlCanvas canvas(window.renderer(), sprite_textures, text_textures);
+  SdlPads pads;
+  SdlAudio audio(assets / "sounds", log);
+  WallClock clock;
+
+  Game game(rooms, sprites, Platform{pads, audio, clock, canvas});
+  game.start();
+
+  FrameLoop loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off);
+  const auto use = [&](const SDL_Event& event) {
+    switch (window.handle(event)) {
+      case SdlWindow::EventUse::quit: return false;
+      case SdlWindow::EventUse::used: return true;
+      case SdlWindow::EventUse::pass_on: break;
+    }
+    pads.handle(event);
+    audio.handle(event);
+    return true;
+  };
+  std::int64_t presented = 0;
+  for (;;) {
+    if (!loop.take_events(use)) return 0;
+    const FrameLoop::Turn turn = loop.next(FrameLoop::Clock::now());
+    if (turn.resumed) pads.drop_presses();
+    switch (turn.what) {
+      case FrameLoop::Turn::Do::wait_for_events: continue;
+      case FrameLoop::Turn::Do::sleep: SDL_Delay(static_cast<Uint32>(turn.nap.count())); continue;
+      case FrameLoop::Turn::Do::run: break;
+    }
+    // Only the last of the frames due is shown; the ones before it run all their steps, but what
+    // they draw would be covered before anyone saw it.
+    for (int i = 0; i < turn.frames; ++i) {
+      pads.latch();
+      window.set_room_size(game.room().width(), game.room().height());
+      text_textures.set_scale(window.scale());
+      canvas.begin_frame(i + 1 == turn.frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
+      game.frame();
+      canvas.end_frame();
+    }
+    window.present();
+    ++presented;
+    if (hooks.after_present && !hooks.after_present(presented)) return 0;
+  }
+}
+
+}  // namespace
+
+int run_game(std::ostream& log, const GameRunHooks& hooks) {
+  try {
+    return start_and_loop(log, hooks);
+  } catch (const LevelError& error) {
+    log << "nearsight: " << error.what() << '\n';
+    return 2;
+  } catch (const PlatformError& error) {
+    log << "nearsight: " << error.what() << '\n';
+    return 2;
+  } catch (const std::exception& error) {
+    log << "nearsight: " << error.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace nearsight

@@ -1,0 +1,23 @@
+#pragma once
+// The whole game on the SDL platform: the start (levels, sprites, window and renderer, textures,
+// fonts, sound), then the 60 Hz loop until the player quits.
+
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <ostream>
+
+namespace nearsight {
+
+struct GameRunHooks {
+  // Called after each presented frame with how many have been presented so far; false ends the
+  // run as a quit does. The game passes none; a measurement of the start stops after the first.
+  std::function<bool(std::int64_t presented)> after_present;
+};
+
+// Returns the exit status: 0 after a quit; 2 after a start-up fault (no display, bad level data,
+// a missing or damaged sprite or sound file, no font), with one line on `log` saying what is
+// missing and how to get it; 1 after anything else.
+int run_game(std::ostream& log = std::cerr, const GameRunHooks& hooks = {});
+
+}  // namespace nearsight
