@@ -166,6 +166,44 @@ TEST(SdlAudioTest, NoAudioDeviceRunsSilentAndSaysSoOnce) {
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+// An output device that goes away during the run (a headset pulled out) closes the mixer: the game
+// goes on silent, says so once, and later sounds and removals are nothing. A capture device's
+// removal is not the game's.
+TEST(SdlAudioTest, TheDeviceLostDuringTheRunLeavesTheGameSilentAndSaysSoOnce) {
+  const SoundDir sounds;
+  const AudioDriver driver("disk");
+  const DiskOutput output;
+  std::ostringstream log;
+  SdlAudio audio(sounds.dir(), log);
+  ASSERT_TRUE(audio.device_open()) << log.str();
+  audio.play(Sound::music, true);
+  ASSERT_TRUE(output.wait_for(2 * kTenthOfASecond));
+
+  SDL_Event removed{};
+  removed.type = SDL_AUDIODEVICEREMOVED;
+  removed.adevice.which = 2;
+  removed.adevice.iscapture = 1;
+  audio.handle(removed);
+  EXPECT_TRUE(audio.device_open()) << "a microphone is not the game's";
+  EXPECT_EQ(log.str(), "");
+
+  removed.adevice.iscapture = 0;
+  audio.handle(removed);
+  EXPECT_FALSE(audio.device_open());
+  int frequency = 0;
+  Uint16 format = 0;
+  int channels = 0;
+  EXPECT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 0) << "the mixer is closed";
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+
+  audio.play(Sound::blip, false);
+  audio.play(Sound::music, true);
+  audio.stop_all();
+  audio.handle(removed);
+  const std::string said = log.str();
+  EXPECT_EQ(said, "nearsight: the audio device is gone; the game runs silent\n");
+}
+
 // A sound file that is not there, or not a sound, stops the start and names the file; it does so
 // with and without a sound card, so a broken install is found on any machine.
 TEST(SdlAudioTest, MissingOrBrokenSoundFileIsAnErrorNamingIt) {

@@ -59,7 +59,7 @@ std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound) 
   return dir / (std::string(sound_name(sound)) + ".wav");
 }
 
-SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) {
+SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) : log_(&log) {
   // The files are checked first, so that a broken install says so on a machine without sound too.
   require_files(dir);
   const QuietAlsa quiet;
@@ -86,6 +86,14 @@ SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) {
 }
 
 SdlAudio::~SdlAudio() { close(); }
+
+void SdlAudio::handle(const SDL_Event& event) {
+  // The game opens one output device, the mixer's, and SDL reports the removal only of devices
+  // that are open: an output device removed is the mixer's. Its sounds are gone with it.
+  if (event.type != SDL_AUDIODEVICEREMOVED || event.adevice.iscapture != 0 || !open_) return;
+  *log_ << "nearsight: the audio device is gone; the game runs silent\n";
+  close();
+}
 
 void SdlAudio::close() {
   if (!open_) return;

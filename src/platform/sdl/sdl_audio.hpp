@@ -3,7 +3,8 @@
 //
 // The sound files belong to the game as its sprites do: one that is missing or cannot be read
 // stops the start with a message naming it. The audio device is another matter: a machine with no
-// sound card still plays, silent, and start-up says so in one line on the log.
+// sound card still plays, silent, and start-up says so in one line on the log; a device that goes
+// away during the run (a USB headset pulled out) leaves the game running silent, said once too.
 
 #include <array>
 #include <filesystem>
@@ -16,7 +17,7 @@ namespace nearsight {
 
 class SdlAudio final : public Audio {
  public:
-  // Throws PlatformError for a missing or unreadable sound file.
+  // Throws PlatformError for a missing or unreadable sound file. `log` must outlive the audio.
   SdlAudio(const std::filesystem::path& dir, std::ostream& log);
   ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
@@ -29,6 +30,9 @@ class SdlAudio final : public Audio {
 
   [[nodiscard]] bool device_open() const { return open_; }
 
+  // Every event of the loop goes through here; the audio device's removal closes the mixer.
+  void handle(const SDL_Event& event);
+
   // More than the game ever plays at once: the music and a few effects.
   static constexpr int kChannels = 16;
   static constexpr int kFrequency = 44100;
@@ -36,6 +40,7 @@ class SdlAudio final : public Audio {
  private:
   void close();
 
+  std::ostream* log_;
   bool open_ = false;
   std::array<SdlPtr<Mix_Chunk>, kSoundCount> chunks_;
 };
