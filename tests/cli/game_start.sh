@@ -7,9 +7,11 @@ set -u
 case_name=$1
 game=$2
 assets=$3
+here=$(dirname "$0")
 
 tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
+# A part made unreadable for a case is made readable again, so that the tree can be removed.
+trap 'chmod -R u+rwX "$tree" 2>/dev/null; rm -rf "$tree"' EXIT
 mkdir -p "$tree/bin" "$tree/share/nearsight"
 cp "$game" "$tree/bin/nearsight"
 cp -r "$assets" "$tree/share/nearsight/assets"
@@ -20,6 +22,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$tree
 expect_status=2
 pattern=
 lines=1
+# What the game is started under: nothing, or a user without privileges, or a namespace of its own.
+runner=()
 case $case_name in
   runs) expect_status=0 lines=0 ;;
   no_audio_device)
@@ -48,11 +52,50 @@ case $case_name in
   broken_levels)
     rm "$installed/levels/rooms.txt"
     pattern='levels/rooms\.txt: cannot be read' ;;
+  unreadable_levels)
+    . "$here/unprivileged.sh"
+    unprivileged_prefix
+    open_to_nobody "$tree"
+    chmod 000 "$installed/levels"
+    runner=("${unprivileged[@]}")
+    pattern='^nearsight: .*/assets/levels: cannot read the level directory: Permission denied$' ;;
+  unreadable_map)
+    . "$here/unprivileged.sh"
+    unprivileged_prefix
+    open_to_nobody "$tree"
+    chmod 000 "$installed/levels/lv3.tmj"
+    runner=("${unprivileged[@]}")
+    pattern='^nearsight: .*/assets/levels/lv3\.tmj: cannot be read$' ;;
+  levels_is_a_file)
+    rm -r "$installed/levels"
+    echo "rom" >"$installed/levels"
+    pattern='^nearsight: .*/assets/levels: cannot read the level directory: Not a directory$' ;;
+  no_font)
+    # A fontconfig that knows no fonts at all, and Debian's own directory of the faces hidden
+    # under an empty one in a mount namespace of the game's own.
+    printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$tree/fonts.conf"
+    export FONTCONFIG_FILE=$tree/fonts.conf
+    faces=/usr/share/fonts/truetype/dejavu
+    if [ -d "$faces" ]; then
+      hide=(sh -c 'mount -t tmpfs nearsight-no-fonts "$0" && exec "$@"' "$faces")
+      for namespace in "unshare --mount" "unshare --map-root-user --mount"; do
+        if $namespace "${hide[@]}" true 2>/dev/null; then
+          read -r -a runner <<<"$namespace"
+          runner+=("${hide[@]}")
+          break
+        fi
+      done
+      if [ ${#runner[@]} -eq 0 ]; then
+        echo "skipped: no mount namespace (unshare) to hide $faces from the game in" >&2
+        exit 77
+      fi
+    fi
+    pattern='^nearsight: no font for font0: DejaVu Sans:style=Book is not installed; install fonts-dejavu-core$' ;;
   *) echo "unknown case $case_name" >&2; exit 1 ;;
 esac
 
 stderr_file=$tree/stderr
-timeout --preserve-status -s TERM 3 "$tree/bin/nearsight" >/dev/null 2>"$stderr_file"
+timeout --preserve-status -s TERM 3 "${runner[@]}" "$tree/bin/nearsight" >/dev/null 2>"$stderr_file"
 status=$?
 message=$(cat "$stderr_file")
 if [ "$status" -ne "$expect_status" ]; then
