@@ -66,7 +66,7 @@ class LoopEvents : public ::testing::Test {
   std::unique_ptr<SdlSession> session_;
 };
 
-TEST_F(LoopEvents, TheFirstFrameIsDueAtOnceThenOneEveryHalfSecondIsThirty) {
+TEST_F(LoopEvents, TheFirstFrameIsDueAtOnceAndTheRestOneASixtiethOfASecondApart) {
   FrameLoop loop;
   auto now = FrameLoop::Clock::time_point{} + seconds(100);
   const FrameLoop::Turn first = loop.next(now);

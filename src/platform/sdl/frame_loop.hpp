@@ -2,13 +2,14 @@
 // What the game's loop does on each turn: wait for events, sleep until the next frame is due, or
 // run the frames that are due and present the last.
 //
-// Frames are paid out by the fixed step at 60 Hz of real time. While the window is minimised or
-// hidden nobody can see the game, so it pauses: no frames run, nothing is presented, and the loop
-// sleeps in SDL until an event comes (a present to a minimised window may return at once, and a
-// loop presenting anyway would spin on a core). When the window shows again the game goes on
-// from the frame it paused in: the time it was away is not owed, so nothing races to catch up.
-// The run timer reads the calendar clock, so it does count the time away, as it counts any
-// wall-clock time of the run.
+// Frames are paid out by the fixed step at 60 Hz of real time, and a present only follows frames
+// that were due, so a present that returns at once (as some drivers do for a window nobody sees)
+// never makes the loop spin. While the window is minimised or hidden the game pauses: a player
+// who cannot see the maze should not be chased through it, and drawing for nobody is waste. No
+// frames run, nothing is presented, and the loop sleeps in SDL until an event comes. When the
+// window shows again the game goes on from the frame it paused in: the time it was away is not
+// owed, so nothing races to catch up. The run timer reads the calendar clock, so it does count the
+// time away, as it counts any wall-clock time of the run.
 
 #include <SDL.h>
 
