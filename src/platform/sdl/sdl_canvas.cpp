@@ -15,12 +15,36 @@ Uint8 alpha_of(double opacity) {
   return static_cast<Uint8>(std::lround(opacity * 255.0));
 }
 
+// Whether the room covers the whole target, so that no letterbox shows around it: no scale,
+// viewport or clip narrows what a fill reaches. A window's logical size shows here as its scale
+// and its viewport; a screenshot's surface is the room itself.
+bool room_covers_target(SDL_Renderer* renderer) {
+  if (SDL_RenderIsClipEnabled(renderer)) return false;
+  float scale_x = 0;
+  float scale_y = 0;
+  SDL_RenderGetScale(renderer, &scale_x, &scale_y);
+  if (scale_x != 1.0F || scale_y != 1.0F) return false;
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return false;
+  SDL_Rect viewport;
+  SDL_RenderGetViewport(renderer, &viewport);
+  return viewport.x == 0 && viewport.y == 0 && viewport.w == width && viewport.h == height;
+}
+
 }  // namespace
 
 void SdlCanvas::begin_frame(Shown shown) {
   shown_ = shown == Shown::yes;
   if (!shown_) return;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  // On a software renderer every fill of the whole target is a sizeable share of a frame; with no
+  // letterbox to paint, one clear in the background colour gives the pixels of clear and fill.
+  if (room_covers_target(renderer_)) {
+    SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
+    SDL_RenderClear(renderer_);
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
   SDL_RenderClear(renderer_);
   // With a logical size the fill covers the room's viewport only, leaving the letterbox.
