@@ -10,7 +10,8 @@
 // leaves out what only a window needs (the letterbox clear is folded into its single clear) and
 // the game's own bookkeeping (the canvas's checks of each draw, the text cache's lookups and
 // sweep), which is what the comparison is about. CanvasOverPlain/ROOM draws the frame both ways
-// in turn, one after the other, so that both see the same machine, and reports their ratio.
+// in turn, one after the other, so that both see the same machine, and reports their ratio of
+// processor times.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -320,28 +322,36 @@ void plain_frame(benchmark::State& state, const Scene& scene) {
   }
 }
 
+// The processor time this thread has used: the machine is shared, and time spent waiting for the
+// core while another program runs on it is no part of either way's cost.
+std::chrono::nanoseconds thread_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds{now.tv_sec} + std::chrono::nanoseconds{now.tv_nsec};
+}
+
 // Both ways in turn, the order swapped every iteration so that neither always follows the other;
-// the iteration's time is the two draws together.
+// the iteration's time is the two draws together, in the thread's processor time.
 void canvas_over_plain(benchmark::State& state, const Scene& scene) {
-  using Clock = std::chrono::steady_clock;
+  using std::chrono::nanoseconds;
   Bench bench(scene);
   if (!ready(state, bench)) return;
-  Clock::duration canvas_time{};
-  Clock::duration plain_time{};
+  nanoseconds canvas_time{};
+  nanoseconds plain_time{};
   bool canvas_first = true;
   for (auto _ : state) {
-    Clock::duration canvas_now{};
-    Clock::duration plain_now{};
+    nanoseconds canvas_now{};
+    nanoseconds plain_now{};
     for (int half = 0; half < 2; ++half) {
       const bool canvas_turn = (half == 0) == canvas_first;
-      const Clock::time_point start = Clock::now();
+      const nanoseconds start = thread_time();
       if (canvas_turn) {
         bench.canvas.draw();
       } else {
         bench.plain.draw();
       }
       benchmark::ClobberMemory();
-      (canvas_turn ? canvas_now : plain_now) = Clock::now() - start;
+      (canvas_turn ? canvas_now : plain_now) = thread_time() - start;
     }
     canvas_first = !canvas_first;
     canvas_time += canvas_now;
