@@ -149,7 +149,9 @@ Frame capture(const Scene& scene) {
 }
 
 // A software renderer over a surface of the room's size, and the sprites and text faces loaded
-// for it as the game loads them.
+// for it as the game loads them. Both ways draw on one target with one set of textures: where a
+// texture or the surface lies in memory changes the blits' speed by several percent from run to
+// run, and the two ways must not be told apart by that.
 struct Target {
   explicit Target(const Frame& frame)
       : surface(SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 32,
@@ -174,10 +176,10 @@ struct Target {
 // The game's way: its canvas over the recorded calls.
 class CanvasDrawer {
  public:
-  explicit CanvasDrawer(const Frame& frame)
+  CanvasDrawer(const Frame& frame, Target& target)
       : frame_(frame),
-        target_(frame),
-        canvas_(target_.renderer.get(), target_.sprites, target_.texts) {}
+        target_(target),
+        canvas_(target.renderer.get(), target.sprites, target.texts) {}
 
   void draw() {
     target_.texts.set_scale(1.0F);
@@ -189,18 +191,18 @@ class CanvasDrawer {
     canvas_.end_frame();
     SDL_RenderPresent(target_.renderer.get());
   }
-  [[nodiscard]] SDL_Surface* pixels() const { return target_.surface.get(); }
 
  private:
   const Frame& frame_;
-  Target target_;
+  Target& target_;
   SdlCanvas canvas_;
 };
 
 // The bare program: the frame turned once into SDL's own arguments, then drawn by SDL alone.
 class PlainDrawer {
  public:
-  explicit PlainDrawer(const Frame& frame) : target_(frame) {
+  // The texts' textures are the canvas's cached ones, which it keeps while it draws them.
+  PlainDrawer(const Frame& frame, Target& target) : target_(target) {
     for (const SpriteDraw& draw : frame.sprites) {
       const SpriteTexture* sprite = target_.sprites.find(draw.sprite);
       if (sprite == nullptr || !sprite->texture) continue;
@@ -243,7 +245,6 @@ class PlainDrawer {
     }
     SDL_RenderPresent(renderer);
   }
-  [[nodiscard]] SDL_Surface* pixels() const { return target_.surface.get(); }
 
  private:
   struct Copy {
@@ -257,7 +258,7 @@ class PlainDrawer {
     SDL_FRect target;
     Colour colour;
   };
-  Target target_;
+  Target& target_;
   std::vector<Copy> copies_;
   std::vector<TextCopy> texts_;
 };
@@ -279,13 +280,22 @@ std::int64_t differing_pixels(SDL_Surface* a, SDL_Surface* b) {
 // they draw compared, since a comparison of two programs drawing different pictures says nothing.
 struct Bench {
   explicit Bench(const Scene& scene)
-      : session(0), frame(capture(scene)), canvas(frame), plain(frame) {
+      : session(0),
+        frame(capture(scene)),
+        target(frame),
+        canvas(frame, target),
+        plain(frame, target) {
     canvas.draw();
+    const SdlPtr<SDL_Surface> drawn(SDL_DuplicateSurface(target.surface.get()));
+    if (!drawn) throw std::runtime_error(std::string("cannot copy the frame: ") + SDL_GetError());
+    // Nothing of the canvas's picture may stand in for a pixel the plain program leaves undrawn.
+    SDL_FillRect(target.surface.get(), nullptr, SDL_MapRGB(target.surface->format, 1, 2, 3));
     plain.draw();
-    differ = differing_pixels(canvas.pixels(), plain.pixels());
+    differ = differing_pixels(drawn.get(), target.surface.get());
   }
   SdlSession session;
   Frame frame;
+  Target target;
   CanvasDrawer canvas;
   PlainDrawer plain;
   std::int64_t differ = 0;
