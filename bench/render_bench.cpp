@@ -60,9 +60,9 @@ struct Scene {
   const char* mover;  // the avatar that must be on the move in that frame; none: no avatar
 };
 
-// The title with its demo runner crossing the lit maze; lv4 halfway round its rings with the
-// player walking among lit walls; lv10, the room with the most draws, the player leaving its
-// entry past a lit spike hall; the completion screen, texts only.
+// The title with its demo runner crossing the lit maze; lv4 with its orbiting walls under way and
+// the player walking among lit walls; lv10, the room with the most draws, the player walking a lit
+// corridor with a creeper at its mouth; the completion screen, texts only.
 constexpr Scene kScenes[] = {
     {"title", nullptr, 120, "screen_pl"},
     {"lv4", "lv4", 234, "pl"},
