@@ -12,7 +12,9 @@ namespace nearsight::soak {
 struct MemoryUse {
   // Bytes handed out by the allocator and not yet given back: AddressSanitizer's count when it
   // runs (its quarantine holds freed blocks for a while, so the resident size says nothing
-  // there), glibc's otherwise.
+  // there), glibc's otherwise. glibc counts the freed blocks that its per-thread cache keeps for
+  // reuse as in use, which moves the figure by some hundred bytes from one sample to the next;
+  // GLIBC_TUNABLES=glibc.malloc.tcache_count=0 turns the cache off and makes it exact.
   std::int64_t heap_bytes = 0;
   // The resident set, from /proc/self/statm; -1 where it cannot be read.
   std::int64_t resident_bytes = -1;
