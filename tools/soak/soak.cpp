@@ -415,9 +415,10 @@ SoakReport run_soak(const RoomSequence& rooms, const SpriteCatalog& sprites,
 void print_report(std::ostream& out, const SoakReport& report, const RoomSequence& rooms,
                   const SoakConfig& config) {
   out << figure(
-      "seed %llu: %lld frames in %lld legs of up to %lld, each starting in the next room\n",
+      "seed %llu: %lld frames in %lld leg%s of up to %lld, each starting in the next room\n",
       static_cast<unsigned long long>(config.seed), static_cast<long long>(report.frames),
-      static_cast<long long>(report.legs), static_cast<long long>(config.leg_frames));
+      static_cast<long long>(report.legs), report.legs == 1 ? "" : "s",
+      static_cast<long long>(config.leg_frames));
   out << "room        frames   share   entries  restarts  heap at entry after warm-up\n";
   for (std::size_t room = 0; room < rooms.size() && room < report.rooms.size(); ++room) {
     const RoomCounts& counts = report.rooms[room];
