@@ -27,8 +27,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -78,7 +80,8 @@ class Scratch {
       std::error_code error;
       const fs::path base =
           fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-      path_ = base / ("nearsight-fuzz-" + std::to_string(getpid()));
+      remove_stale(base);
+      path_ = base / (std::string(kScratchPrefix) + std::to_string(getpid()));
     }
     fs::create_directories(path_);
   }
@@ -107,6 +110,22 @@ class Scratch {
   [[nodiscard]] const fs::path& path() const { return path_; }
 
  private:
+  static constexpr std::string_view kScratchPrefix = "nearsight-fuzz-";
+
+  // A fuzzer stopped by a signal or a finding leaves its directory behind; the next one clears
+  // those of processes that are gone.
+  static void remove_stale(const fs::path& base) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(base, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(kScratchPrefix, 0) != 0) continue;
+      const std::string pid = name.substr(kScratchPrefix.size());
+      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (fs::exists(fs::path("/proc") / pid, error)) continue;
+      fs::remove_all(entry.path(), error);
+    }
+  }
+
   fs::path path_;
   bool keep_ = false;
 };
@@ -248,7 +267,81 @@ void play(const RoomSequence& rooms) {
   }
 }
 
+// Numbers where the loader draws its lines and where the game's arithmetic runs out: the
+// loader's limit on positions and sides, the edges of int and of a tile's 32 bits, doubles past
+// what an int or a long holds, and fractions where whole numbers are wanted.
+constexpr std::string_view kEdgeNumbers[] = {"0",
+                                             "1",
+                                             "-1",
+                                             "2",
+                                             "1000000",
+                                             "1000001",
+                                             "-1000000",
+                                             "-1000001",
+                                             "2147483647",
+                                             "2147483648",
+                                             "-2147483648",
+                                             "-2147483649",
+                                             "4294967295",
+                                             "4294967296",
+                                             "3221225473",
+                                             "9007199254740993",
+                                             "9223372036854775807",
+                                             "9223372036854775808",
+                                             "18446744073709551615",
+                                             "18446744073709551616",
+                                             "1e9",
+                                             "3e9",
+                                             "-3e9",
+                                             "1e19",
+                                             "1e300",
+                                             "1e308",
+                                             "-1e308",
+                                             "1e-320",
+                                             "0.5",
+                                             "-0.5",
+                                             "1.0",
+                                             "-0",
+                                             "2.5e6"};
+
+bool in_number(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Puts an edge number in place of a number of the input, from a random place on; the size it
+// leaves, or 0 when there is no number there or no room for the new one.
+std::size_t replace_number(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                           std::minstd_rand& random) {
+  if (size == 0) return 0;
+  std::size_t start = random() % size;
+  while (start < size && !(data[start] >= '0' && data[start] <= '9')) ++start;
+  if (start == size) return 0;
+  while (start > 0 && in_number(static_cast<char>(data[start - 1]))) --start;
+  std::size_t end = start;
+  while (end < size && in_number(static_cast<char>(data[end]))) ++end;
+  const std::string_view number = kEdgeNumbers[random() % std::size(kEdgeNumbers)];
+  const std::size_t new_size = size - (end - start) + number.size();
+  if (new_size > max_size) return 0;
+  std::memmove(data + start + number.size(), data + end, size - end);
+  std::memcpy(data + start, number.data(), number.size());
+  return new_size;
+}
+
 }  // namespace
+
+// libFuzzer's own mutations, and one time in four a number of the input swapped for an edge
+// number: reaching a value like 2147483647 by changing digits one at a time takes a fuzzer far
+// too long, and those values are where faults hide.
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (random() % 4 == 0) {
+    if (const std::size_t replaced = replace_number(data, size, max_size, random)) return replaced;
+  }
+  return LLVMFuzzerMutate(data, size, max_size);
+}
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   game_sprites();

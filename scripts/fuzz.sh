@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the level loader for SECONDS (default 60) with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer: builds the fuzzers into build-fuzz/ with clang++, makes the seed
-# inputs from the shipped levels, sprites and the broken test fixtures, and runs. Exits non-zero
-# on any crash, leak, hang, runaway memory or undefined behaviour, and says where the input is.
+# inputs from the shipped levels, sprites, the broken test fixtures and the game's objects, and
+# runs them. Exits non-zero on any crash, leak, hang, runaway memory or undefined behaviour, and
+# says where the input is.
 #
 #   bash scripts/fuzz.sh [SECONDS]
 #
@@ -27,11 +28,13 @@ build=build-fuzz
 cores=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNEARSIGHT_FUZZ=ON -DNEARSIGHT_BUILD_TESTS=OFF -DNEARSIGHT_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --parallel "$((cores < 4 ? cores : 4))" --target level_loader_fuzz png_size_fuzz
+cmake --build "$build" --parallel "$((cores < 4 ? cores : 4))" \
+  --target level_loader_fuzz png_size_fuzz object_seeds
 
 # Seeds are made afresh from what is in the tree now; the corpus the fuzzer grows is its own.
 rm -rf "$build/seeds" "$build/seeds-png"
 python3 fuzz/make_seeds.py assets/levels tests/fixtures/levels "$build/seeds"
+"$build/fuzz/object_seeds" "$build/seeds"
 mkdir -p "$build/seeds-png" "$build/corpus" "$build/corpus-png" "$build/findings"
 cp assets/sprites/*.png "$build/seeds-png/"
 
