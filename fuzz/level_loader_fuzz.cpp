@@ -17,8 +17,9 @@
 // that starts with the separator line has no rooms.txt at all, and a part that is exactly
 // "@dir" puts a directory where that map would be.
 //
-// NEARSIGHT_FUZZ_DIR=DIR writes the directory there and leaves it, to look at one input with
-// the runner: NEARSIGHT_FUZZ_DIR=/tmp/x level_loader_fuzz crash-...; nearsight-sim --levels /tmp/x
+// NEARSIGHT_FUZZ_DIR=DIR (a new or empty directory) writes the level directory there and leaves
+// it, to look at one input with the runner:
+//   NEARSIGHT_FUZZ_DIR=/tmp/x level_loader_fuzz crash-...; nearsight-sim --levels /tmp/x
 
 #include <unistd.h>
 
@@ -63,7 +64,7 @@ constexpr int kMaxCoordinate = 1'000'000;
 // Messages name a file and a place and quote at most a short piece of the data.
 constexpr std::size_t kLongestMessage = 4096;
 
-[[noreturn]] void broken_promise(const std::string& what) {
+[[noreturn]] void stop(const std::string& what) {
   std::fprintf(stderr, "level_loader_fuzz: %s\n", what.c_str());
   std::abort();
 }
@@ -76,6 +77,11 @@ class Scratch {
     if (const char* chosen = std::getenv("NEARSIGHT_FUZZ_DIR"); chosen != nullptr && *chosen) {
       path_ = chosen;
       keep_ = true;
+      // Every input empties the directory first, so it must hold nothing of anyone's.
+      std::error_code error;
+      if (fs::exists(path_, error) && !fs::is_empty(path_, error)) {
+        stop("NEARSIGHT_FUZZ_DIR " + path_.string() + " is not empty; name a new one");
+      }
     } else {
       std::error_code error;
       const fs::path base =
@@ -105,7 +111,7 @@ class Scratch {
     }
     std::ofstream out(path_ / name, std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) broken_promise("cannot write " + (path_ / name).string());
+    if (!out) stop("cannot write " + (path_ / name).string());
   }
   [[nodiscard]] const fs::path& path() const { return path_; }
 
@@ -200,22 +206,22 @@ void unpack(std::string_view input, const Scratch& scratch) {
 
 // What the game may take for granted of a sequence that loaded.
 void check_sequence(const RoomSequence& rooms) {
-  if (rooms.empty()) broken_promise("an empty room sequence loaded");
-  if (rooms.front().name != "rom") broken_promise("the first room is not rom");
+  if (rooms.empty()) stop("an empty room sequence loaded");
+  if (rooms.front().name != "rom") stop("the first room is not rom");
   std::set<int> numbers;
   for (const RoomLayout& room : rooms) {
     if (room.width < 1 || room.width > kMaxCoordinate || room.height < 1 ||
         room.height > kMaxCoordinate) {
-      broken_promise(room.name + ": a room side out of range loaded");
+      stop(room.name + ": a room side out of range loaded");
     }
     for (const PlacedInstance& placed : room.instances) {
-      if (placed.type == nullptr) broken_promise(room.name + ": an instance without an object");
+      if (placed.type == nullptr) stop(room.name + ": an instance without an object");
       if (placed.x < -kMaxCoordinate || placed.x > kMaxCoordinate || placed.y < -kMaxCoordinate ||
           placed.y > kMaxCoordinate) {
-        broken_promise(room.name + ": a position out of range loaded");
+        stop(room.name + ": a position out of range loaded");
       }
       if (placed.instance_number && !numbers.insert(*placed.instance_number).second) {
-        broken_promise(room.name + ": an instance number loaded twice");
+        stop(room.name + ": an instance number loaded twice");
       }
     }
   }
@@ -223,13 +229,13 @@ void check_sequence(const RoomSequence& rooms) {
 
 void check_message(const std::string& message, const fs::path& dir) {
   // Every message starts with the file it is about, and that is in the level directory.
-  if (message.rfind(dir.string(), 0) != 0) broken_promise("a message without its file: " + message);
+  if (message.rfind(dir.string(), 0) != 0) stop("a message without its file: " + message);
   if (message.size() > kLongestMessage) {
-    broken_promise("a message of " + std::to_string(message.size()) + " bytes");
+    stop("a message of " + std::to_string(message.size()) + " bytes");
   }
   for (const char c : message) {
     if (static_cast<unsigned char>(c) < 0x20) {
-      broken_promise("a control character in the message: " + message);
+      stop("a control character in the message: " + message);
     }
   }
 }

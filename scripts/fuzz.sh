@@ -60,11 +60,17 @@ run() {
   found=$(comm -13 <(echo "$before") <(ls "$build/findings") | sed "s|^|$build/findings/|")
   if [ "$status" -ne 0 ] || [ -n "$found" ]; then
     echo "fuzz: $fuzzer found a fault (exit status $status); the input:" >&2
-    if [ -n "$found" ]; then echo "$found" >&2; else echo "  (none written: see the message above)" >&2; fi
-    echo "fuzz: replay it with: $build/fuzz/$fuzzer FILE" >&2
+    local file=FILE
+    if [ -n "$found" ]; then
+      echo "$found" >&2
+      file=$(echo "$found" | head -n 1)
+    else
+      echo "  (none written: see the message above)" >&2
+    fi
+    echo "fuzz: replay it with: $build/fuzz/$fuzzer $file" >&2
     if [ "$fuzzer" = level_loader_fuzz ]; then
       echo "fuzz: unpack it into a level directory with:" \
-        "NEARSIGHT_FUZZ_DIR=DIR $build/fuzz/$fuzzer FILE" >&2
+        "NEARSIGHT_FUZZ_DIR=DIR $build/fuzz/$fuzzer $file" >&2
     fi
     exit 1
   fi
