@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,7 +60,7 @@ constexpr std::size_t kLongestWrittenName = 64;
 // instances, and a tile layer places thousands from a few kilobytes.
 constexpr std::size_t kMostPlayedInstances = 1000;
 constexpr int kFramesPerRoom = 4;
-// As the loader promises: positions and sides within this, nothing larger.
+// As the loader promises: positions, sides and parameter values within this, nothing larger.
 constexpr int kMaxCoordinate = 1'000'000;
 // Messages name a file and a place and quote at most a short piece of the data.
 constexpr std::size_t kLongestMessage = 4096;
@@ -219,6 +220,11 @@ void check_sequence(const RoomSequence& rooms) {
       if (placed.x < -kMaxCoordinate || placed.x > kMaxCoordinate || placed.y < -kMaxCoordinate ||
           placed.y > kMaxCoordinate) {
         stop(room.name + ": a position out of range loaded");
+      }
+      for (const Parameter& parameter : placed.parameters) {
+        if (!(std::abs(parameter.value) <= kMaxCoordinate)) {
+          stop(room.name + ": a parameter value out of range loaded");
+        }
       }
       if (placed.instance_number && !numbers.insert(*placed.instance_number).second) {
         stop(room.name + ": an instance number loaded twice");
