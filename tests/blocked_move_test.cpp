@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "test_rooms.hpp"
 
 namespace nearsight::testing {
@@ -161,6 +163,81 @@ TEST(BlockedAxisMove, OverlapTestsAreBounded) {
     const std::size_t before = room.overlap_tests();
     blocked_pass(room, *scene.mover, x_sp, Axis::horizontal, false);
     EXPECT_EQ(room.overlap_tests() - before, c.tests) << "wall at " << c.wall_x;
+  }
+}
+
+// Steps of millions of pixels, as a patroller's direction from a level can make them: the mover
+// still stops flush at the first wall on its way, not at the one it would land in, and the pass
+// needs a few dozen tests, not one a pixel.
+TEST(BlockedAxisMove, LongStepsStopAtTheFirstWallWithFewTests) {
+  const struct {
+    const char* name;
+    Axis axis;
+    std::vector<int> walls;  // wall positions on the axis; the mover (20 wide) starts at 0
+    int component;
+    int expected;
+  } cases[] = {
+      {"right, landing in the only wall", Axis::horizontal, {1'999'990}, 2'000'000, 1'999'970},
+      {"right, a wall on the way", Axis::horizontal, {1'999'990, 1000}, 2'000'000, 980},
+      {"right, one pixel short of a wall", Axis::horizontal, {1'999'990, 21}, 2'000'000, 1},
+      {"left, a wall on the way", Axis::horizontal, {-2'000'010, -1000}, -2'000'000, -968},
+      {"down, a wall on the way", Axis::vertical, {3'999'990, 77'777}, 4'000'000, 77'757},
+      {"up, landing in the only wall", Axis::vertical, {-4'000'010}, -4'000'000, -3'999'978},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoomBuilder builder("r");
+    builder.place("pl", 0, 0);
+    for (const int at : c.walls) {
+      builder.place("wall_obj", c.axis == Axis::horizontal ? at : 0,
+                    c.axis == Axis::horizontal ? 0 : at);
+    }
+    Scene scene(builder);
+    Room& room = scene.game.room();
+    int component = c.component;
+    const std::size_t before = room.overlap_tests();
+    EXPECT_TRUE(blocked_pass(room, *scene.mover, component, c.axis, false));
+    EXPECT_EQ(c.axis == Axis::horizontal ? scene.mover->x : scene.mover->y, c.expected);
+    EXPECT_EQ(c.axis == Axis::horizontal ? scene.mover->y : scene.mover->x, 0);
+    EXPECT_EQ(component, 0);
+    EXPECT_LE(room.overlap_tests() - before, 40u);
+  }
+}
+
+TEST(BlockedAxisMove, LongStepsEndWhereAPixelWalkEnds) {
+  // Walls scattered along a line, some overlapping, and components of every length: the pass
+  // ends where stepping one pixel at a time from the start ends.
+  unsigned seed = 2024;
+  const auto next = [&seed](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(below));
+  };
+  for (int scene_number = 0; scene_number < 20; ++scene_number) {
+    RoomBuilder builder("r");
+    builder.place("pl", 0, 0);
+    for (int i = 0; i < 6; ++i) builder.place("wall_obj", next(6000) - 3000, next(40) - 30);
+    Scene scene(builder);
+    Room& room = scene.game.room();
+    if (room.overlaps(scene.mover->box(), kSolid)) continue;
+    for (int move = 0; move < 50; ++move) {
+      const int component = next(7001) - 3500;
+      const Box start = scene.mover->box();
+      const bool lands_in_a_wall = room.overlaps(start.shifted(component, 0), kSolid);
+      Box walk = start.shifted(component, 0);
+      if (lands_in_a_wall) {
+        walk = start;
+        while (!room.overlaps(walk.shifted(sign(component), 0), kSolid)) {
+          walk = walk.shifted(sign(component), 0);
+        }
+      }
+      int x_sp = component;
+      const bool blocked = blocked_pass(room, *scene.mover, x_sp, Axis::horizontal, false);
+      SCOPED_TRACE(::testing::Message() << "scene " << scene_number << ", component " << component);
+      EXPECT_EQ(blocked, lands_in_a_wall);
+      EXPECT_EQ(x_sp, blocked ? 0 : component);
+      ASSERT_EQ(scene.mover->x + x_sp, walk.x);
+      scene.mover->x = 0;
+    }
   }
 }
 

@@ -326,6 +326,21 @@ std::vector<ErrorCase> error_cases() {
        "rom\n",
        {{"rom.tmj", with_property("crate", property("speed", "string", "\"fast\""))}},
        {"rom.tmj: object 5: property \"speed\"", "must be a number", "\"fast\""}},
+      // Clamped to an int by the game, 2147483648 would start a counter one step from
+      // overflowing.
+      {"parameter past the limit, whole field",
+       "rom\n",
+       {{"rom.tmj", with_property("crate", property("hp", "int", "2147483648"))}},
+       {"rom.tmj: object 5: property \"hp\": value 2147483648 is outside -1000000 to 1000000",
+        "layer \"things\""}},
+      {"parameter just past the limit, real field",
+       "rom\n",
+       {{"rom.tmj", with_property("crate", property("speed", "float", "-1000000.5"))}},
+       {"rom.tmj: object 5: property \"speed\": value -1000000.5 is outside"}},
+      {"parameter past the limit, another object's field",
+       "rom\n",
+       {{"rom.tmj", with_property("plain", property("count", "int", "-1e300"))}},
+       {"rom.tmj: object 5: property \"count\": value -1e+300 is outside"}},
       {"non-whole value for a whole field",
        "rom\n",
        {{"rom.tmj", with_property("crate", property("hp", "float", "1.5"))}},
@@ -485,6 +500,20 @@ TEST(LoadLevels, ErrorsNameTheFileAndThePlace) {
           << "missing: " << part << "\nin: " << message;
     }
   }
+}
+
+TEST(LoadLevels, ParameterValuesLoadUpToTheLimit) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\n");
+  dir.write("rom.tmj", with_property("crate", property("hp", "int", "1000000") + "," +
+                                                  property("speed", "float", "-1000000") + "," +
+                                                  property("count", "float", "-0.5")));
+  const RoomSequence rooms = load_levels(dir.path(), test_objects());
+  const auto& parameters = rooms.at(0).instances.at(0).parameters;
+  ASSERT_EQ(parameters.size(), 3u);
+  EXPECT_EQ(parameters[0].value, 1'000'000.0);
+  EXPECT_EQ(parameters[1].value, -1'000'000.0);
+  EXPECT_EQ(parameters[2].value, -0.5);
 }
 
 TEST(LoadLevels, MissingDirectoryOrRoomList) {

@@ -43,7 +43,9 @@ using nlohmann::json;
 constexpr std::size_t kMaxFileBytes = std::size_t{16} * 1024 * 1024;
 constexpr int kMaxGroupDepth = 32;
 // Positions and room sides beyond this are typing accidents, and keeping them small means no
-// arithmetic on them can overflow.
+// arithmetic on them can overflow. Parameter values are held to it too: some fields are
+// positions (the demo runner's start), and the counters that the game steps each frame (the
+// boot screen's, the pulse's row, the demo's row) must not start where one more step overflows.
 constexpr double kMaxCoordinate = 1'000'000;
 // The flip and rotation flags Tiled keeps in a tile's top bits.
 constexpr std::uint32_t kTileFlags = 0xE0000000u;
@@ -477,6 +479,10 @@ class MapReader {
         number = value->get<bool>() ? 1.0 : 0.0;
       } else {
         fail_at(property_where, "value must be a number, not " + describe(*value), layer);
+      }
+      if (std::abs(number) > kMaxCoordinate) {
+        fail_at(property_where, "value " + value->dump() + " is outside -1000000 to 1000000",
+                layer);
       }
       if (const auto field = own.find(name);
           field != own.end() && field->second && !is_whole(number)) {
