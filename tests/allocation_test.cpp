@@ -14,9 +14,14 @@
 namespace nearsight::testing {
 namespace {
 
+// Where the test's own allocation is put, so that no compiler can leave it out: a new and delete
+// whose memory nobody sees may be left out altogether.
+void* volatile escaped = nullptr;
+
 TEST(Allocation, TheCounterSeesAllocations) {
   const long long before = allocations_so_far();
   auto box = std::make_unique<int>(3);
+  escaped = box.get();
   EXPECT_EQ(allocations_so_far() - before, 1);
   EXPECT_EQ(*box, 3);
 }

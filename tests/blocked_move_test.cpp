@@ -241,6 +241,41 @@ TEST(BlockedAxisMove, LongStepsEndWhereAPixelWalkEnds) {
   }
 }
 
+// Level data may give a patroller a direction of a million, or an orbit a radius of a million,
+// in an open room: a million pixels or more a frame, which would run past what an int holds in a
+// few thousand frames. Every way of moving stops at the edge of the world instead; the
+// sanitizer build sees any overflow on the way.
+TEST(BlockedAxisMove, MoversSentFarStopAtTheEdgeOfTheWorld) {
+  const struct {
+    const char* object;
+    std::vector<Parameter> parameters;
+    int frames;
+    Point end;
+  } cases[] = {
+      {"spike_obj", {{"dir_h", 1'000'000}}, 600, {kFarthest, 300}},
+      {"spike_obj", {{"hz", 0}, {"vz", 1}, {"dir_y", -1'000'000}}, 600, {300, -kFarthest}},
+      {"wall_obj_orb", {{"orbit_speed", 0}, {"orbit_radius", 1'000'000}}, 3000, {kFarthest, 300}},
+      {"wall_obj_ant",
+       {{"orbit_speed", 0}, {"orbit_angle", 90}, {"orbit_radius", 1'000'000}},
+       3000,
+       {300, kFarthest}},
+      {"flag_obj_rot",
+       {{"orbit_speed", 0}, {"orbit_angle", 180}, {"orbit_radius", 1'000'000}},
+       3000,
+       {-kFarthest, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.object);
+    RoomBuilder room("lv1");
+    room.place("pl", 20, 20).place(c.object, 300, 300, c.parameters);
+    TestGame game({room.build()});
+    game.start();
+    for (int frame = 0; frame < c.frames; ++frame) game.frame();
+    const Instance& mover = *game.game().room().instances().back();
+    EXPECT_EQ((Point{mover.x, mover.y}), c.end);
+  }
+}
+
 TEST(BlockedAxisMove, RandomMovesKeepTheMoverOutOfWalls) {
   // A mover that starts clear never ends a move inside a wall, whatever it is asked to do.
   Scene scene(RoomBuilder("r")

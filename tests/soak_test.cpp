@@ -222,10 +222,14 @@ TEST(SoakMemory, GrowthIsFromTheFirstSampleAfterTheWarmUpToTheLast) {
   }
 }
 
+// Where the test's block is put, so that no compiler can leave its allocation out.
+void* volatile escaped = nullptr;
+
 TEST(SoakMemory, TheHeapFigureSeesABlockHeld) {
   constexpr std::size_t kBlock = 8 << 20;
   const std::int64_t before = soak::memory_use().heap_bytes;
   std::vector<char> block(kBlock, 1);
+  escaped = block.data();
   const soak::MemoryUse held = soak::memory_use();
   EXPECT_GE(held.heap_bytes - before, static_cast<std::int64_t>(kBlock));
   EXPECT_GT(held.resident_bytes, static_cast<std::int64_t>(kBlock));

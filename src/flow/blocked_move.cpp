@@ -45,9 +45,9 @@ bool blocked_pass(Room& room, Instance& mover, int& component, Axis axis, bool l
       clear = middle;
     }
   }
-  coordinate(mover, axis) += step * clear;
+  coordinate(mover, axis) = shifted_coordinate(coordinate(mover, axis), step * clear);
   while (!room.overlaps(shifted_on(mover.box(), axis, step), kSolid, leave_out)) {
-    coordinate(mover, axis) += step;
+    coordinate(mover, axis) = shifted_coordinate(coordinate(mover, axis), step);
   }
   component = 0;
   return true;

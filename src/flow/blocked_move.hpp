@@ -26,9 +26,9 @@ template <class OnBlockH = NoBlockAction, class OnBlockV = NoBlockAction>
 void blocked_axis_move(Room& room, Instance& mover, int& x_sp, int& y_sp, bool leave_self_out,
                        OnBlockH&& on_block_h = {}, OnBlockV&& on_block_v = {}) {
   if (blocked_pass(room, mover, x_sp, Axis::horizontal, leave_self_out)) on_block_h();
-  mover.x += x_sp;
+  mover.x = shifted_coordinate(mover.x, x_sp);
   if (blocked_pass(room, mover, y_sp, Axis::vertical, leave_self_out)) on_block_v();
-  mover.y += y_sp;
+  mover.y = shifted_coordinate(mover.y, y_sp);
 }
 
 }  // namespace nearsight

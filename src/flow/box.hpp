@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace nearsight {
 
@@ -39,5 +40,16 @@ inline double box_distance(const Box& a, const Box& b) {
 }
 
 constexpr int sign(int v) { return (v > 0) - (v < 0); }
+
+// Positions stay within this many pixels of the room's origin. Level data may send a mover
+// millions of pixels a frame through an open room; it stops at the edge of this world instead of
+// running past what an int holds, and every box sum (a position plus a size or a step) still fits.
+inline constexpr int kFarthest = 1'000'000'000;
+
+// `coordinate` moved by `by`, held within kFarthest of the origin.
+constexpr int shifted_coordinate(int coordinate, int by) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(std::int64_t{coordinate} + by, -kFarthest, kFarthest));
+}
 
 }  // namespace nearsight

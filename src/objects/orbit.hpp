@@ -24,8 +24,8 @@ struct Orbit {
   // Turns the heading, then works out this frame's step from it.
   void turn();
   void move(Instance& self) const {
-    self.x += x_sp;
-    self.y += y_sp;
+    self.x = shifted_coordinate(self.x, x_sp);
+    self.y = shifted_coordinate(self.y, y_sp);
   }
   void visit_fields(FieldVisitor& visitor);
 };

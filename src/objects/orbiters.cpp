@@ -19,11 +19,11 @@ void OrbitingWall::push(Room& room) const {
   const Box here = box();
   push_players(room, here, x_sp, y_sp);
   if (Instance* creeper = room.first_overlap(here.shifted(x_sp, 0), kCreeper)) {
-    creeper->x += x_sp;
+    creeper->x = shifted_coordinate(creeper->x, x_sp);
     room.moved(*creeper);
   }
   if (Instance* creeper = room.first_overlap(here.shifted(0, y_sp), kCreeper)) {
-    creeper->y += y_sp;
+    creeper->y = shifted_coordinate(creeper->y, y_sp);
     room.moved(*creeper);
   }
 }
