@@ -12,11 +12,6 @@ here=$(dirname "$0")
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-faults=0
-fault() {
-  echo "$*" >&2
-  faults=$((faults + 1))
-}
 # shellcheck source=installed_game.sh
 . "$here/installed_game.sh"
 

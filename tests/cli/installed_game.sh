@@ -1,7 +1,13 @@
 # Checks shared by the tests of an installed game, sourced by install_prefixes.sh and
-# deb_package.sh. A check that fails calls `fault`, which the sourcing script defines; the games
-# are started with no display or sound card, through SDL's dummy drivers, and asked to quit with
-# SIGTERM as a desktop would.
+# deb_package.sh. A check that fails calls `fault`, which counts it in `faults` for the sourcing
+# script's verdict; the games are started with no display or sound card, through SDL's dummy
+# drivers, and asked to quit with SIGTERM as a desktop would.
+
+faults=0
+fault() {
+  echo "$*" >&2
+  faults=$((faults + 1))
+}
 
 # The files an install puts under its prefix, relative to it, sorted: the game, the assets it
 # reads, the desktop entry, one icon a size the sprite tool draws, and the docs. Nothing else,
