@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,11 +36,8 @@ const SpriteCatalog& shipped_sprites() {
 
 // A level's solution, from the source tree's tests; none for the screens.
 std::vector<sim::InputLine> solution_of(const std::string& room) {
-  const auto file = std::filesystem::path(NEARSIGHT_SOURCE_ASSETS).parent_path() / "tests" /
-                    "solutions" / (room + ".txt");
-  std::ifstream in(file);
-  if (!in) return {};
-  return sim::parse_input_script(in, file.string());
+  return sim::read_input_file(std::filesystem::path(NEARSIGHT_SOLUTIONS_DIR) / (room + ".txt"))
+      .value_or(std::vector<sim::InputLine>{});
 }
 
 // Runs a room frame after frame, entering it again (untimed, its allocations not counted) before

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -106,9 +105,9 @@ Frame capture(const Scene& scene) {
   if (scene.solution != nullptr) {
     const std::filesystem::path file =
         std::filesystem::path(NEARSIGHT_SOLUTIONS_DIR) / (std::string(scene.solution) + ".txt");
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    lines = sim::parse_input_script(in, file.string());
+    auto read = sim::read_input_file(file);
+    if (!read) throw std::runtime_error("cannot read " + file.string());
+    lines = std::move(*read);
   }
   RecordingPlatform platform;
   platform.clock.set(sim::kDefaultClockStart);

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,9 +27,9 @@ constexpr std::int64_t kGraceFrames = 600;
 std::vector<sim::InputLine> solution_of(const std::string& room) {
   const std::filesystem::path file =
       std::filesystem::path(NEARSIGHT_TEST_SOLUTIONS) / (room + ".txt");
-  std::ifstream in(file);
-  EXPECT_TRUE(in) << "no solution " << file;
-  return sim::parse_input_script(in, file.string());
+  auto lines = sim::read_input_file(file);
+  EXPECT_TRUE(lines) << "no solution " << file;
+  return lines.value_or(std::vector<sim::InputLine>{});
 }
 
 struct Shipped {

@@ -28,9 +28,8 @@ std::optional<int> find_room(const RoomSequence& rooms, std::string_view name) {
 
 std::vector<InputLine> read_input(const std::string& source, std::istream& in) {
   if (source == "-") return parse_input_script(in, "<stdin>");
-  std::ifstream file(source);
-  if (!file) throw InputError(source + ": cannot be opened");
-  return parse_input_script(file, source);
+  if (auto lines = read_input_file(source)) return std::move(*lines);
+  throw InputError(source + ": cannot be opened");
 }
 
 }  // namespace

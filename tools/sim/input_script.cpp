@@ -1,6 +1,7 @@
 #include "sim/input_script.hpp"
 
 #include <cmath>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -91,6 +92,12 @@ void InputPlayer::apply(std::int64_t frame, ScriptedPads& pads) {
     state.rb_pressed = state.rb_pressed || line.rb;
     pads.set(line.pad, state);
   }
+}
+
+std::optional<std::vector<InputLine>> read_input_file(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) return std::nullopt;
+  return parse_input_script(in, file.string());
 }
 
 }  // namespace nearsight::sim

@@ -3,7 +3,9 @@
 // scripted pads.
 
 #include <cstdint>
+#include <filesystem>
 #include <istream>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,10 @@ struct InputLine {
 // stick values may lie outside [-1, 1] (the game clamps what it reads). `name` is the file's name
 // for messages. Throws InputError.
 std::vector<InputLine> parse_input_script(std::istream& in, std::string_view name);
+
+// The pad script in `file` (a level's solution, a recorded run); none when the file cannot be
+// opened. Throws InputError for a line that is not a pad script's.
+std::optional<std::vector<InputLine>> read_input_file(const std::filesystem::path& file);
 
 // Plays a script back in frame order.
 class InputPlayer {

@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
@@ -395,10 +394,9 @@ std::string figure(const char* format, auto... values) {
 Solutions load_solutions(const std::filesystem::path& dir, const RoomSequence& rooms) {
   Solutions solutions(rooms.size());
   for (std::size_t room = 0; room < rooms.size(); ++room) {
-    const std::filesystem::path file = dir / (rooms[room].name + ".txt");
-    std::ifstream in(file);
-    if (!in) continue;
-    solutions[room] = sim::parse_input_script(in, file.string());
+    auto lines = sim::read_input_file(dir / (rooms[room].name + ".txt"));
+    if (!lines) continue;
+    solutions[room] = std::move(*lines);
     // Played on whichever pad controls the run.
     for (sim::InputLine& line : solutions[room]) line.pad = 0;
   }
