@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "allocations/allocation_count.hpp"
 #include "flow/game.hpp"
 #include "level/assets.hpp"
 #include "level/level_loader.hpp"
 #include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
 #include "sim/input_script.hpp"
-#include "synthetic/synthetic_room.hpp"
+#include "support/allocation_count.hpp"
+#include "support/synthetic_room.hpp"
 
 namespace nearsight {
 namespace {

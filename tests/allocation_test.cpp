@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "allocations/allocation_count.hpp"
 #include "flow/blocked_move.hpp"
-#include "synthetic/synthetic_room.hpp"
-#include "test_rooms.hpp"
+#include "support/allocation_count.hpp"
+#include "support/synthetic_room.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

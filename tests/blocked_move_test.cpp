@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

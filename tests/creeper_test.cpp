@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include "objects/wall.hpp"
 #include "screens/demo_record.hpp"
 #include "screens/title.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 #include "visibility/colour_ramp.hpp"
 #include "visibility/visibility.hpp"
 

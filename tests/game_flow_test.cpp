@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flow/player.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

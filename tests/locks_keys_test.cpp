@@ -7,7 +7,7 @@
 
 #include "objects/key.hpp"
 #include "objects/wall.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

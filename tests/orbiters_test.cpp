@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "objects/creeper.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "objects/moving_block.hpp"
 #include "objects/spike.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "flow/run_timer.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

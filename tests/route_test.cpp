@@ -9,7 +9,7 @@
 
 #include "flow/player.hpp"
 #include "sim/input_script.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "screens/completion.hpp"
 #include "screens/pulse.hpp"
 #include "screens/title.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

@@ -25,8 +25,8 @@
 #include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/text_textures.hpp"
 #include "platform/sdl/wall_clock.hpp"
-#include "surface_pixels.hpp"
-#include "test_rooms.hpp"
+#include "support/surface_pixels.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight {
 namespace {

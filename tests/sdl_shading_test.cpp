@@ -12,7 +12,7 @@
 #include "level/level_loader.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/screenshot.hpp"
-#include "surface_pixels.hpp"
+#include "support/surface_pixels.hpp"
 #include "visibility/colour_ramp.hpp"
 
 namespace nearsight {

@@ -20,7 +20,7 @@
 #include "level/level_loader.hpp"
 #include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

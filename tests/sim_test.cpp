@@ -25,7 +25,7 @@
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"
 #include "sim/trace.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

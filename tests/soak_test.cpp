@@ -18,7 +18,7 @@
 #include "screens/demo_record.hpp"
 #include "soak/memory.hpp"
 #include "soak/random.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

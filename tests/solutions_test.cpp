@@ -15,7 +15,7 @@
 #include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
 #include "sim/input_script.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "synthetic/synthetic_room.hpp"
-#include "test_rooms.hpp"
+#include "support/synthetic_room.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
