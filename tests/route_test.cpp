@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "flow/player.hpp"
 #include "sim/input_script.hpp"
 #include "support/test_rooms.hpp"
+#include "text/number.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -231,9 +234,12 @@ TEST(Route, ASafeBlockWaitsTheLeastThatGetsPastAPatroller) {
     const std::string at = "with the player at (";
     ASSERT_NE(what.find("dash: line 1: the room restarts in frame"), std::string::npos) << what;
     ASSERT_NE(what.find(at), std::string::npos) << what;
-    const int x = std::stoi(what.substr(what.find(at) + at.size()));
-    EXPECT_GT(x, 264 - kPlayerSize - 11) << what;  // within a stride of the spike
-    EXPECT_LT(x, 264 + kSpikeSize) << what;
+    const std::size_t from = what.find(at) + at.size();
+    const std::optional<int> x =
+        text::parse_number<int>(std::string_view(what).substr(from, what.find(',', from) - from));
+    ASSERT_TRUE(x) << what;
+    EXPECT_GT(*x, 264 - kPlayerSize - 11) << what;  // within a stride of the spike
+    EXPECT_LT(*x, 264 + kSpikeSize) << what;
   }
 
   const route::Solution solution =
