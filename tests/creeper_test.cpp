@@ -26,9 +26,13 @@ Chase first_frame(int dx, int dy, int room_width = 40000) {
                      .place("creeper", 5000, 5000)
                      .build()});
   game.start();
-  game.run_frame();
-  const auto& creeper = static_cast<const Creeper&>(*game.room().instances()[1]);
-  return {{creeper.x - 5000, creeper.y - 5000}, creeper.angle};
+  // Seen before the room change: a creeper that catches the player restarts the room.
+  Chase chase{};
+  game.frame_and_look([&](const Game& drawn) {
+    const auto& creeper = static_cast<const Creeper&>(*drawn.room().instances()[1]);
+    chase = {{creeper.x - 5000, creeper.y - 5000}, creeper.angle};
+  });
+  return chase;
 }
 
 // The step of 7.05 toward the player's position, each component rounded on its own.
@@ -192,11 +196,13 @@ TEST(Creeper, FadesWithDistance) {
                        .place("pl", 100 + kCreeperSize + c.gap, 100)
                        .build()});
     game.start();
-    game.run_frame();
-    const auto& creeper = static_cast<const Creeper&>(*game.room().instances()[0]);
-    EXPECT_DOUBLE_EQ(creeper.g, c.opacity) << "gap " << c.gap;
-    EXPECT_DOUBLE_EQ(draw_of(game.platform(), 0)->alpha, c.opacity) << "gap " << c.gap;
-    EXPECT_EQ(draw_of(game.platform(), 0)->blend, kWhite);
+    // Seen before the room change: at no gap the creeper catches the player.
+    game.frame_and_look([&](const Game& drawn) {
+      const auto& creeper = static_cast<const Creeper&>(*drawn.room().instances()[0]);
+      EXPECT_DOUBLE_EQ(creeper.g, c.opacity) << "gap " << c.gap;
+      EXPECT_DOUBLE_EQ(draw_of(game.platform(), 0)->alpha, c.opacity) << "gap " << c.gap;
+      EXPECT_EQ(draw_of(game.platform(), 0)->blend, kWhite);
+    });
   }
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "flow/player.hpp"
-#include "level/assets.hpp"
+#include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
 #include "objects/wall.hpp"
 #include "screens/demo_record.hpp"

@@ -1,7 +1,7 @@
 // The game's whole start and loop, in this process on SDL's dummy video and audio drivers, ended
 // by its hook after a few presented frames.
 
-#include "platform/sdl/game_run.hpp"
+#include "app/run_game.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -38,7 +38,7 @@ int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double facto
                 BeforeDraw&& before_draw) {
   const int g = shade_index(room.player_distance(inst), factor, room.width());
   before_draw();
-  room.draw_sprite(inst, ramp.row(g));
+  room.services().draw_sprite(inst, ramp.row(g));
   return g;
 }
 int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor);

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "level/assets.hpp"
+#include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 #include "sim/text.hpp"
 #include "soak/soak.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "flow/layout.hpp"
 #include "flow/object_type.hpp"
-#include "platform/platform.hpp"
+#include "flow/frame_input.hpp"
 
 namespace nearsight {
 
