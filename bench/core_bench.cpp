@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "allocations/allocation_count.hpp"
-#include "flow/game.hpp"
 #include "app/asset_paths.hpp"
+#include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "synthetic/synthetic_room.hpp"
 

@@ -27,16 +27,16 @@
 #include <string>
 #include <vector>
 
-#include "flow/game.hpp"
 #include "app/asset_paths.hpp"
+#include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "platform/recording/recording.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/sprite_textures.hpp"
 #include "platform/sdl/text_textures.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "sim/simulation.hpp"
 

@@ -39,11 +39,11 @@
 #include <system_error>
 #include <vector>
 
-#include "flow/game.hpp"
 #include "app/asset_paths.hpp"
+#include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 
 namespace {
 

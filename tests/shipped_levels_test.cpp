@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/game.hpp"
 #include "app/asset_paths.hpp"
+#include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 #include "test_rooms.hpp"
 
 namespace nearsight::testing {
@@ -428,16 +428,16 @@ TEST(ShippedLevels, EverythingStaysInsideItsRoom) {
       FrameInput input;
       input.clock = frame_clock(DateTime{}, frame);
       platform.step(game, input, [&](const Game& drawn) {
-      for (const auto& inst : drawn.room().instances()) {
-        const Box box = inst->box();
-        if (!inst->alive() || (box.x >= 0 && box.y >= 0 && box.x + box.w <= level->width &&
-                               box.y + box.h <= level->height)) {
-          continue;
+        for (const auto& inst : drawn.room().instances()) {
+          const Box box = inst->box();
+          if (!inst->alive() || (box.x >= 0 && box.y >= 0 && box.x + box.w <= level->width &&
+                                 box.y + box.h <= level->height)) {
+            continue;
+          }
+          std::ostringstream where;
+          where << inst->obj() << " at (" << box.x << ", " << box.y << ") in frame " << frame;
+          if (outside.size() < 5) outside.push_back(where.str());
         }
-        std::ostringstream where;
-        where << inst->obj() << " at (" << box.x << ", " << box.y << ") in frame " << frame;
-        if (outside.size() < 5) outside.push_back(where.str());
-      }
       });
     }
     EXPECT_TRUE(outside.empty()) << listed(outside);

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/player.hpp"
 #include "app/asset_paths.hpp"
+#include "flow/player.hpp"
 #include "level/level_loader.hpp"
 #include "sim/cli.hpp"
 #include "sim/date_time.hpp"

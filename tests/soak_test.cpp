@@ -11,8 +11,8 @@
 #include <limits>
 #include <vector>
 
-#include "flow/player.hpp"
 #include "app/asset_paths.hpp"
+#include "flow/player.hpp"
 #include "level/level_loader.hpp"
 #include "registry/registry.hpp"
 #include "screens/demo_record.hpp"

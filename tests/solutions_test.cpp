@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "flow/game.hpp"
 #include "app/asset_paths.hpp"
+#include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "test_rooms.hpp"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "flow/game.hpp"
-#include "registry/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 
 namespace nearsight::testing {
 

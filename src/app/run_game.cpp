@@ -8,7 +8,6 @@
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "platform/sdl/frame_loop.hpp"
 #include "platform/sdl/platform_error.hpp"
 #include "platform/sdl/sdl_audio.hpp"
@@ -19,6 +18,7 @@
 #include "platform/sdl/text_textures.hpp"
 #include "platform/sdl/wall_clock.hpp"
 #include "platform/sdl/window.hpp"
+#include "registry/registry.hpp"
 
 namespace nearsight {
 

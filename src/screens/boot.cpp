@@ -19,7 +19,9 @@ void BootScreen::update(Room& room) {
   if (c > kShownUpdates) room.request_next();
 }
 
-void BootScreen::draw(Room& room) { room.services().draw_sprite(*this, kWhite, 1.0, xscale, yscale); }
+void BootScreen::draw(Room& room) {
+  room.services().draw_sprite(*this, kWhite, 1.0, xscale, yscale);
+}
 
 void BootScreen::visit_fields(FieldVisitor& visitor) {
   visitor.field("c", c);

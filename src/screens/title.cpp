@@ -29,8 +29,8 @@ void TitleScreen::draw(Room& room) {
   c = rgb_lut->row(step);
   const double width = room.width();
   const double height = room.height();
-  room.services().draw_text(kStartPrompt, width / 2 - kPromptOffsetInPoints * kFont0PointSize, 0.8 * height,
-                 c);
+  room.services().draw_text(kStartPrompt, width / 2 - kPromptOffsetInPoints * kFont0PointSize,
+                            0.8 * height, c);
   room.services().draw_text(kCreditLine, kCreditX, 0.9 * height);
 }
 

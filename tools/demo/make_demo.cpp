@@ -49,13 +49,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/blocked_move.hpp"
 #include "flow/game.hpp"
 #include "flow/player.hpp"
-#include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 #include "screens/demo_runner.hpp"
 
 namespace {

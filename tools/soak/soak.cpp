@@ -188,8 +188,7 @@ void Soak::run_leg(int start_room, std::int64_t length) {
     // The pad that restarts the room is the one its player was made with.
     const int padnumber = game.shared().padnumber;
     set_pads(padnumber);
-    const bool restart_button =
-        input_.pads[static_cast<std::size_t>(padnumber)].state.rb_pressed;
+    const bool restart_button = input_.pads[static_cast<std::size_t>(padnumber)].state.rb_pressed;
     RoomRequest request;
     platform_.step(game, input_, [&](const Game& drawn) {
       request = drawn.pending_request();

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flow/game.hpp"
@@ -64,7 +64,7 @@ struct RecordedText {
 struct DrawCall {
   enum class Kind : std::uint8_t { sprite, text };
   Kind kind = Kind::sprite;
-  SpriteDraw sprite;      // a sprite's call
+  SpriteDraw sprite;     // a sprite's call
   std::size_t text = 0;  // a text's call
 };
 

@@ -19,8 +19,8 @@ namespace nearsight {
 struct RecordedFrame {
   int width = 0;  // the room's size, in pixels
   int height = 0;
-  std::span<const DrawCall> calls;         // drawn in this order
-  std::span<const RecordedText> texts;     // the slots that text calls name
+  std::span<const DrawCall> calls;      // drawn in this order
+  std::span<const RecordedText> texts;  // the slots that text calls name
 };
 
 // The frame that `canvas` recorded last, in a room of that size.

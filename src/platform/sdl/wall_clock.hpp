@@ -1,6 +1,7 @@
 #pragma once
 // The game's calendar clock: the calendar time read once at start, carried forward by the steady
-// clock. The loop reads it once before each frame, into the frame's input. Setting the system clock while a run is timed does not change the run's time.
+// clock. The loop reads it once before each frame, into the frame's input. Setting the system clock
+// while a run is timed does not change the run's time.
 
 #include <chrono>
 
