@@ -155,6 +155,25 @@ TEST(Creeper, RemovesItselfInsideASolid) {
   EXPECT_NE(touching.find("creeper"), nullptr);
 }
 
+// Partly inside a wall, with the player beyond it: the creeper is removed for where it stands,
+// though its step toward the player would have taken it clear of the wall.
+TEST(Creeper, PartlyInAWallIsRemovedBeforeItsStepTakesItOut) {
+  TestGame game({RoomBuilder("lv", 640, 480)
+                     .place("wall_obj", 100, 200)
+                     .place("creeper", 110, 226)  // 6 of its 16 rows inside the wall
+                     .place("pl", 108, 260)       // 18 pixels below: within reach, straight down
+                     .build()});
+  game.start();
+  game.frame_and_look([&](const Game& drawn) {
+    const auto& creeper = static_cast<const Creeper&>(*drawn.room().instances()[1]);
+    EXPECT_EQ(creeper.y_sp, 7) << "it chased, and made its step after its removal";
+    EXPECT_FALSE(game.room().overlaps(creeper.box(), kSolid)) << "the step took it clear";
+    EXPECT_FALSE(creeper.alive());
+    EXPECT_EQ(draw_of(game.platform(), 1), nullptr);
+  });
+  EXPECT_EQ(game.last_request().type, Type::none);
+}
+
 // The creeper moves onto the player's box; the player's hazard check restarts the room once the
 // creeper reaches past the player's outer 2 pixels.
 TEST(Creeper, CatchingThePlayerRestartsTheRoom) {

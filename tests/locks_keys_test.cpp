@@ -91,6 +91,29 @@ TEST(LocksAndKeys, LocksOpenTheFrameAfterTheLastKeyIsTaken) {
   EXPECT_TRUE(sounds_of(game.platform().audio).empty());
 }
 
+// An orbiting key is a key like the still one: with one of each, the locks stand until both are
+// taken, and open in the frame after the second.
+TEST(LocksAndKeys, AStillAndAnOrbitingKeyBothHoldTheLocks) {
+  TestGame game({RoomBuilder("lv1", 1280, 720)
+                     .place("pl", 300, 100)
+                     .place("keyObj", 302, 102)  // taken in the first frame
+                     .place("keyRot", 220, 100)  // sets off rightward, into the player
+                     .place("wall_obj", 1000, 400, {{"lockedd", 1}})
+                     .build(),
+                 RoomBuilder("end").build()});
+  game.start();
+  int orbiting_taken = 0;
+  for (int frame = 1; frame <= 30 && orbiting_taken == 0; ++frame) {
+    game.frame();
+    EXPECT_FALSE(alive(game, 1)) << frame;
+    if (!alive(game, 2)) orbiting_taken = frame;
+    EXPECT_TRUE(alive(game, 3)) << "frame " << frame << ": a key is left, or went this frame";
+  }
+  ASSERT_GT(orbiting_taken, 1) << "the orbiting key goes after the still one";
+  game.frame();
+  EXPECT_FALSE(alive(game, 3));
+}
+
 TEST(LocksAndKeys, ARestartBringsKeysAndLocksBack) {
   TestGame game({two_key_room(), RoomBuilder("end").build()});
   game.start();
