@@ -49,7 +49,6 @@ bool apply_parameter(Instance& inst, const Parameter& parameter) {
   return setter.found();
 }
 
-
 namespace {
 // A kind with no more members than this is walked in its list; a larger one is looked up near
 // the box.
