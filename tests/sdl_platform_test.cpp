@@ -15,7 +15,7 @@
 
 #include "level/png_size.hpp"
 #include "platform/sdl/colours.hpp"
-#include "platform/sdl/fixed_step.hpp"
+#include "app/fixed_step.hpp"
 #include "platform/sdl/font_files.hpp"
 #include "platform/sdl/platform_error.hpp"
 #include "platform/sdl/screenshot.hpp"

@@ -5,10 +5,10 @@
 #include <exception>
 
 #include "app/asset_paths.hpp"
+#include "app/frame_loop.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "platform/sdl/frame_loop.hpp"
 #include "platform/sdl/platform_error.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
