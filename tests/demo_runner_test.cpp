@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/player.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
 #include "objects/wall.hpp"
 #include "screens/demo_record.hpp"

@@ -51,13 +51,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/blocked_move.hpp"
 #include "flow/game.hpp"
 #include "flow/player.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 #include "route/route_script.hpp"
 #include "screens/demo_runner.hpp"
 
@@ -257,7 +257,7 @@ class Steering {
 class TitleRun {
  public:
   TitleRun(const RoomSequence& rooms, const SpriteCatalog& sprites, int title)
-      : game_(rooms, sprites, platform_.platform()) {
+      : game_(rooms, sprites, platform_.platform(), kStart) {
     game_.start(title);
     for (const auto& inst : game_.room().instances()) {
       if (inst->obj() == DemoRunner::info.name) {
@@ -277,19 +277,25 @@ class TitleRun {
   }
   // One frame. A room change request ends the run: the room would be made anew.
   void frame(int frame_number) {
-    platform_.begin_frame();
-    game_.run_frame();
-    const RoomRequest request = game_.pending_request();
+    input_.clock = frame_clock(kStart, frame_number);
+    // Where the runner stood is read before the room change: a restart makes it anew.
+    RoomRequest request;
+    Pos stood{};
+    platform_.step(game_, input_, [&](const Game& game) {
+      request = game.pending_request();
+      stood = where();
+    });
     if (request.type != RoomRequest::Type::none) {
-      throw ToolError("frame " + std::to_string(frame_number) + ": the runner at " + at(where()) +
+      throw ToolError("frame " + std::to_string(frame_number) + ": the runner at " + at(stood) +
                       (request.type == RoomRequest::Type::restart ? " restarts" : " leaves") +
                       " the title room (crushed, or on a hazard or a flag)");
     }
-    game_.end_frame();
   }
 
  private:
+  static constexpr DateTime kStart{};
   RecordingPlatform platform_;
+  FrameInput input_;
   Game game_;
   DemoRunner* runner_ = nullptr;
 };

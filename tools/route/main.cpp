@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "level/assets.hpp"
+#include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 #include "route/route.hpp"
 
 namespace {

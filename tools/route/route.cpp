@@ -16,7 +16,6 @@ namespace {
 
 // A walk that has not come nearer for this many frames is stuck against something.
 constexpr int kStuckFrames = 20;
-constexpr std::chrono::microseconds kFrame{16667};
 
 [[noreturn]] void fail(std::string_view name, int line, const std::string& what,
                        Solution furthest = {}) {
@@ -29,7 +28,7 @@ constexpr std::chrono::microseconds kFrame{16667};
 class Run {
  public:
   Run(const RoomSequence& rooms, const SpriteCatalog& sprites, int room_index)
-      : game_(rooms, sprites, platform_.platform()) {
+      : game_(rooms, sprites, platform_.platform(), kStart) {
     game_.start(room_index);
   }
 
@@ -40,15 +39,15 @@ class Run {
 
   Outcome step(StickSample sample) {
     ++frame_;
-    platform_.clock.advance(kFrame);
-    platform_.pads.set(0, PadState{.lh = sample.lh / 100.0, .ly = sample.ly / 100.0});
-    game_.run_frame();
-    if (const Instance* player = game_.room().first(kPlayer)) {
-      where_ = {player->x, player->y};
-    }
-    const RoomRequest::Type request = game_.pending_request().type;
-    platform_.begin_frame();
-    game_.end_frame();
+    input_.clock = frame_clock(kStart, frame_);
+    input_.set_pad(0, PadState{.lh = sample.lh / 100.0, .ly = sample.ly / 100.0});
+    RoomRequest::Type request = RoomRequest::Type::none;
+    platform_.step(game_, input_, [&](const Game& game) {
+      if (const Instance* player = game.room().first(kPlayer)) {
+        where_ = {player->x, player->y};
+      }
+      request = game.pending_request().type;
+    });
     return {request == RoomRequest::Type::restart, request == RoomRequest::Type::next};
   }
 
@@ -63,8 +62,10 @@ class Run {
   [[nodiscard]] Room& room() { return game_.room(); }
 
  private:
+  static constexpr DateTime kStart{};
   RecordingPlatform platform_;
   Game game_;
+  FrameInput input_;
   std::int64_t frame_ = 0;
   std::pair<int, int> where_;
 };

@@ -66,16 +66,17 @@ std::vector<InputLine> parse_input_script(std::istream& in, std::string_view nam
   return lines;
 }
 
-void InputPlayer::apply(std::int64_t frame, ScriptedPads& pads) {
-  pads.release_buttons();
+void InputPlayer::apply(std::int64_t frame, FrameInput& input) {
+  input.release_buttons();
   while (next_ < lines_.size() && lines_[next_].frame <= frame) {
     const InputLine& line = lines_[next_++];
-    PadState state = pads.pad(line.pad);
+    if (line.pad < 0 || line.pad >= kPadCount) continue;
+    PadState state = input.pads[static_cast<std::size_t>(line.pad)].state;
     state.lh = line.lh;
     state.ly = line.ly;
     state.a_pressed = state.a_pressed || line.a;
     state.rb_pressed = state.rb_pressed || line.rb;
-    pads.set(line.pad, state);
+    input.set_pad(line.pad, state);
   }
 }
 
