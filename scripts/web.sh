@@ -9,7 +9,6 @@
 #   bash scripts/web.sh --serve [--port N]  build, then serve the build directory on localhost
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$PWD
 
 serve=false
 port=8080
@@ -39,8 +38,6 @@ say() { echo "web: $*"; }
 bash scripts/install-deps.sh emscripten cmake ninja-build pkg-config dpkg-dev xz-utils python3 \
   fonts-dejavu-core nlohmann-json3-dev
 
-# The package's cache of prebuilt system libraries is frozen and read-only; emcc wants to write
-# beside it (its lock, its generated files), so it works on a copy of its own.
 # emcc is a Python program; Debian's own Python is the one it is packaged for, and starting it
 # directly (not through any wrapper earlier in PATH) matters when a library's configure runs emcc
 # a few hundred times.
@@ -48,6 +45,8 @@ if [ -x /usr/bin/python3 ]; then export EMSDK_PYTHON=/usr/bin/python3; fi
 # Its JavaScript optimizer needs Debian's node-acorn, which lives where Debian's own nodejs looks
 # for modules; a nodejs from elsewhere does not look there unless told.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+# The package's cache of prebuilt system libraries is frozen and belongs to the system; emcc gets
+# a writable copy of its own, so that nothing it might write lands outside the build directory.
 unset EM_CACHE
 system_cache=$(em-config CACHE)
 emcc_version=$(emcc --version | head -n 1)
@@ -78,10 +77,12 @@ private_apt() {
   mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   local keyring=/usr/share/keyrings/debian-archive-keyring.gpg entries
   # apt's own reading of the machine's sources, so that one-line and deb822 files alike count.
+  # shellcheck disable=SC2016  # $(...) is apt's own field syntax
   entries=$(apt-get indextargets --format '$(ORIGIN) $(REPO_URI) $(RELEASE) $(COMPONENT)' \
     'Created-By: Packages' | awk '$1 == "Debian"' | sort -u)
   if [ -z "$entries" ]; then
     # No index fetched yet: no origin is known, so take the entries that look like Debian's.
+    # shellcheck disable=SC2016
     entries=$(apt-get indextargets --format 'Debian $(REPO_URI) $(RELEASE) $(COMPONENT)' \
       'Created-By: Packages' | awk '$2 ~ /debian/' | sort -u)
   fi
@@ -125,14 +126,16 @@ fetch_source() {
   source_tree=$(cat "$dir.tree")
 }
 
-# build_library NAME PACKAGE CMAKE_OPTIONS...: configures, builds and installs one library into the
-# prefix, unless its stamp says this very source and these options are installed already.
+# build_library NAME PACKAGE "NEEDS" CMAKE_OPTIONS...: configures, builds and installs one library
+# into the prefix, unless its stamp says that this very source, built with these options against
+# these very builds of the libraries it NEEDS, is installed already.
 build_library() {
-  local name=$1 package=$2 tree recipe
-  shift 2
+  local name=$1 package=$2 needs=$3 tree recipe need
+  shift 3
   fetch_source "$package"
   tree=$source_tree
   recipe="$(basename "$tree") $*"
+  for need in $needs; do recipe+=" | $need: $(cat "$stamps/$need")"; done
   if [ "$(cat "$stamps/$name" 2>/dev/null)" = "$recipe" ]; then return; fi
   say "building $name from $(basename "$tree")"
   local build=$deps/build/$name started=$SECONDS
@@ -152,24 +155,26 @@ build_library() {
 
 # Only what the game uses: PNG sprites, WAV sounds and music, one TrueType face. SDL2_image reads
 # PNG with its own copy of stb_image, so neither libpng nor zlib is needed; FreeType is built
-# without the compressed-font and colour-glyph helpers that would want them.
-build_library freetype freetype \
+# without the compressed-font and colour-glyph helpers that would want them. SDL2_ttf shapes with
+# HarfBuzz, as Debian's own SDL2_ttf does: without it the same text comes out a pixel narrower.
+build_library freetype freetype "" \
   -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
   -DFT_DISABLE_BROTLI=ON
-build_library SDL2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-build_library SDL2_image libsdl2-image \
+build_library SDL2 libsdl2 "" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+build_library SDL2_image libsdl2-image SDL2 \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_VENDORED=OFF \
   -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SAVE=OFF \
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JPG=OFF \
   -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF \
   -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_TIF=OFF \
   -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
-build_library SDL2_mixer libsdl2-mixer \
+build_library SDL2_mixer libsdl2-mixer SDL2 \
   -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_VENDORED=OFF \
   -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
   -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=
-build_library SDL2_ttf libsdl2-ttf \
-  -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
+build_library harfbuzz harfbuzz freetype -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF
+build_library SDL2_ttf libsdl2-ttf "SDL2 freetype harfbuzz" \
+  -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON
 
 # nlohmann-json from Debian's headers: only its own directory joins the prefix, since the machine's
 # /usr/include as a whole must not come before emscripten's C library.
@@ -197,3 +202,8 @@ emcmake cmake -S web -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   >"$out/cmake.log" 2>&1 || { cat "$out/cmake.log" >&2; exit 1; }
 cmake --build "$out/cmake" --parallel "$jobs"
 say "built $out/smoke/index.html"
+
+if $serve; then
+  say "the smoke page is at /smoke/; Ctrl+C stops the server"
+  exec python3 web/serve.py --port "$port" "$out"
+fi

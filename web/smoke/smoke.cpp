@@ -43,7 +43,6 @@ struct Smoke {
   SDL_Rect text_place{};
   Mix_Chunk* sound = nullptr;
   int frames = 0;
-  bool heard_reported = false;
 };
 
 Smoke smoke;
@@ -148,11 +147,10 @@ void frame() {
   SDL_RenderCopy(smoke.renderer, smoke.text, nullptr, &smoke.text_place);
   SDL_RenderPresent(smoke.renderer);
   ++smoke.frames;
-  if (!smoke.heard_reported && loudest.load() > 0) {
-    report("heard " + std::to_string(loudest.load()));
-    smoke.heard_reported = true;
+  // By now the looping sound has been mixed many times over, if anything asked for the sound.
+  if (smoke.frames == kReportFrame) {
+    report("frames " + std::to_string(kReportFrame) + " loudest " + std::to_string(loudest.load()));
   }
-  if (smoke.frames == kReportFrame) report("frames " + std::to_string(kReportFrame));
 }
 
 }  // namespace
