@@ -13,7 +13,8 @@ const buildDir = path.resolve(repo, process.env.NEARSIGHT_WEB_BUILD_DIR || 'buil
 // Starts web/serve.py on a free port; resolves to { url, stop }.
 function startServer(dir = buildDir) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(repo, 'web', 'serve.py'), '--port', '0', '--quiet', dir],
+    const script = path.join(repo, 'web', 'serve.py');
+    const server = spawn('python3', [script, '--port', '0', '--quiet', dir],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     server.once('error', reject);
     server.once('exit', (code) => reject(new Error(`web/serve.py exited with status ${code}`)));

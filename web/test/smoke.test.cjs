@@ -195,7 +195,8 @@ describe('the smoke page', () => {
           plug() {
             const pad = { id: 'Nearsight test pad', index: 0, connected: true, mapping: 'standard',
               timestamp: performance.now(), axes: [0, 0, 0, 0],
-              buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+              buttons: Array.from({ length: 17 },
+                () => ({ pressed: false, touched: false, value: 0 })) };
             pads[0] = pad;
             const event = new Event('gamepadconnected');
             Object.defineProperty(event, 'gamepad', { value: pad });
