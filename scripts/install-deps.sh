@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing Nearsight need, and only the
-# ones that are missing. Runs apt-get as root, or through sudo.
+# ones that are missing. Runs apt-get as root, or through sudo. Given package names, it sees to
+# those instead (the browser build's own tools).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,9 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils
 )
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for package in "${packages[@]}"; do
