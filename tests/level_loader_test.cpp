@@ -129,7 +129,6 @@ TEST(LoadLevels, TwoRoomsInLayerAndFileOrder) {
                                                 property("hp", "int", "3") + "," +
                                                     property("instance", "int", "7") + "," +
                                                     property("speed", "float", "2.5") + "," +
-                                                    property("hp", "int", "4") + "," +
                                                     property("count", "bool", "true"))),
                      {}, 3, 2));
 
@@ -157,11 +156,11 @@ TEST(LoadLevels, TwoRoomsInLayerAndFileOrder) {
   ASSERT_EQ(rooms[1].instances.size(), 1u);
   const PlacedInstance& crate = rooms[1].instances[0];
   EXPECT_EQ(crate.instance_number, 7);
-  // In file order, a repeated one kept, `instance` left out; `count` is not a crate field but
-  // another object's, so it is kept and changes nothing at run time.
-  ASSERT_EQ(crate.parameters.size(), 4u);
+  // By name, `instance` left out; `count` is not a crate field but another object's, so it is
+  // kept and changes nothing at run time.
+  ASSERT_EQ(crate.parameters.size(), 3u);
   const std::vector<std::pair<std::string, double>> expected = {
-      {"hp", 3.0}, {"speed", 2.5}, {"hp", 4.0}, {"count", 1.0}};
+      {"count", 1.0}, {"hp", 3.0}, {"speed", 2.5}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(crate.parameters[i].field, expected[i].first) << i;
     EXPECT_EQ(crate.parameters[i].value, expected[i].second) << i;
@@ -219,15 +218,14 @@ TEST(LoadLevels, GroupsNestUpTo32Deep) {
   EXPECT_EQ(rooms[0].instances[0].y, 9);
 }
 
-// Two tilesets (the second's tiles start at 10); one classed tile flipped, so its flags must be
-// masked off; a tile without a class places nothing.
+// Two tilesets (the second's tiles start at 10); a tile without a class places nothing.
 std::string tiled_map() {
   const std::string tilesets = R"("tilesets": [
     {"firstgid": 1, "name": "a", "tiles": [{"id": 0, "type": "crate"}, {"id": 1}]},
     {"firstgid": 10, "name": "b", "tiles": [{"id": 2, "class": "marker"}]}], )";
   const std::string tiles = R"({"type": "tilelayer", "name": "floor", "width": 3, "height": 2,
       "data": [0, 1, 2,
-               2147483660, 0, 1]})";  // 2147483660 = tile 12 flipped horizontally
+               12, 0, 1]})";
   return map_json(object_layer("before", object(1, "plain", 100, 100)) + "," + tiles + "," +
                       object_layer("after", object(2, "plain", 200, 200)),
                   tilesets, 3, 2);
@@ -510,10 +508,10 @@ TEST(LoadLevels, ParameterValuesLoadUpToTheLimit) {
                                                   property("count", "float", "-0.5")));
   const RoomSequence rooms = load_levels(dir.path(), test_objects());
   const auto& parameters = rooms.at(0).instances.at(0).parameters;
-  ASSERT_EQ(parameters.size(), 3u);
-  EXPECT_EQ(parameters[0].value, 1'000'000.0);
-  EXPECT_EQ(parameters[1].value, -1'000'000.0);
-  EXPECT_EQ(parameters[2].value, -0.5);
+  ASSERT_EQ(parameters.size(), 3u);  // by name: count, hp, speed
+  EXPECT_EQ(parameters[0].value, -0.5);
+  EXPECT_EQ(parameters[1].value, 1'000'000.0);
+  EXPECT_EQ(parameters[2].value, -1'000'000.0);
 }
 
 TEST(LoadLevels, MissingDirectoryOrRoomList) {

@@ -35,7 +35,16 @@ std::string place(const RoomLayout& room, std::size_t index) {
          std::string(room.instances[index].type->name) + ")";
 }
 
-std::string assignments(const std::vector<Parameter>& parameters) {
+// By field: each parameter sets only its own field, so their order cannot matter (the loader
+// keeps them by name, as Tiled saves them).
+std::vector<Parameter> by_field(std::vector<Parameter> parameters) {
+  std::sort(parameters.begin(), parameters.end(),
+            [](const Parameter& a, const Parameter& b) { return a.field < b.field; });
+  return parameters;
+}
+
+std::string assignments(const std::vector<Parameter>& unsorted) {
+  const std::vector<Parameter> parameters = by_field(unsorted);
   std::ostringstream text;
   for (const Parameter& parameter : parameters) {
     if (&parameter != &parameters.front()) text << ", ";
@@ -44,7 +53,10 @@ std::string assignments(const std::vector<Parameter>& parameters) {
   return parameters.empty() ? "nothing" : text.str();
 }
 
-bool same_assignments(const std::vector<Parameter>& a, const std::vector<Parameter>& b) {
+bool same_assignments(const std::vector<Parameter>& unsorted_a,
+                      const std::vector<Parameter>& unsorted_b) {
+  const std::vector<Parameter> a = by_field(unsorted_a);
+  const std::vector<Parameter> b = by_field(unsorted_b);
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
     return x.field == y.field && x.value == y.value;
   });
@@ -129,7 +141,7 @@ bool plays_role(std::string_view obj, Role role) {
 }
 
 // Every numbered instance of the table in its room, on an object of its role, with exactly its
-// assignments in their order; and no other instance anywhere with parameters or a number.
+// assignments; and no other instance anywhere with parameters or a number.
 std::vector<std::string> parameter_table_faults(const RoomSequence& rooms) {
   std::map<int, const ParameterEntry*> expected;
   for (const ParameterEntry& entry : parameter_table()) {
@@ -330,17 +342,23 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
     std::vector<std::string> faults;  // each found in one fault, in this order
   };
   const std::vector<Case> cases = {
+      // Not breaks: the same assignments in another order set the same fields.
       {"assignments in another order",
        [&](RoomSequence& r) {
          std::swap(numbered(r, 47).parameters[1], numbered(r, 47).parameters[2]);
        },
-       {"lv6: object #5 (spike_obj): instance 47 sets vz 1, dir_y 1, hz 0, not vz 1, hz 0, dir_y "
-        "1"}},
+       {}},
       {"lv11's patroller in lv5's order",
        [&](RoomSequence& r) {
          numbered(r, 78).parameters = {{"vz", 1}, {"hz", 0}};
        },
-       {"instance 78 sets vz 1, hz 0, not hz 0, vz 1"}},
+       {}},
+      {"a value changed",
+       [&](RoomSequence& r) {
+         numbered(r, 47).parameters = {{"vz", 1}, {"hz", 0}, {"dir_y", -1}};
+       },
+       {"lv6: object #5 (spike_obj): instance 47 sets dir_y -1, hz 0, vz 1, not dir_y 1, hz 0, vz "
+        "1"}},
       {"a missing instance",
        [&](RoomSequence& r) {
          auto& placed = room(r, "lv7").instances;
@@ -350,7 +368,7 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
        {"lv7: instance 63 is missing"}},
       {"a patroller's parameters on a wall",
        [&](RoomSequence& r) { numbered(r, 45).type = game_objects().find("wall_obj"); },
-       {"lv5: object #4 (wall_obj): has no field vz", "lv5: object #4 (wall_obj): has no field hz",
+       {"lv5: object #4 (wall_obj): has no field hz", "lv5: object #4 (wall_obj): has no field vz",
         "instance 45 must be a patroller"}},
       {"a lock on a moving block, which has the field but is no wall to lock",
        [&](RoomSequence& r) { numbered(r, 48).type = game_objects().find("movingblock"); },
@@ -362,7 +380,7 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
        [&](RoomSequence& r) {
          numbered(r, 44).parameters.push_back({"p", 1});
        },
-       {"instance 44 sets vz 1, hz 0, p 1, not vz 1, hz 0"}},
+       {"instance 44 sets hz 0, p 1, vz 1, not hz 0, vz 1"}},
       {"a parameter on an instance without a number",
        [&](RoomSequence& r) {
          room(r, "lv10").instances[0].parameters.push_back({"lockedd", 1});
