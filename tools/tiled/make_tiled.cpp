@@ -14,9 +14,9 @@
 //   draws as plain shapes (the screens' controllers, which have no sprite).
 //
 // Every map in the directory embeds that tileset (the loader reads no other file), and draws on
-// the room's background colour. With --check nothing is written: every file that differs from
-// what the game gives now, and every map whose tileset or background does not match, is named,
-// and the exit status is 1.
+// the room's background colour; a map's copy of the tileset is brought up to date with it. With
+// --check nothing is written: every file that differs from what the game gives now, and every
+// map whose tileset or background does not match, is named, and the exit status is 1.
 //
 //   nearsight-make-tiled assets/levels
 //   nearsight-make-tiled --check assets/levels
@@ -45,6 +45,8 @@
 #include "level/level_loader.hpp"
 #include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "platform/sdl/colours.hpp"
+#include "platform/sdl/screenshot.hpp"
 #include "visibility/colour_ramp.hpp"
 
 namespace {
@@ -84,10 +86,12 @@ struct TileLook {
   std::string tile;  // the image's name
   std::string_view object;
   std::vector<Parameter> parameters;
-  // What the game draws for it, lit.
+  // What the game draws for it, lit: a sprite, or for a screen's controller its texts, which
+  // it draws at places in the room rather than at its own.
   std::string sprite;
   Colour blend = kWhite;
   double alpha = 1.0;
+  std::vector<RecordedText> texts;
   int width = 0;
   int height = 0;
 };
@@ -152,18 +156,59 @@ std::optional<SpriteDraw> lit_draw(const ObjectType& type, const std::vector<Par
                       objects);
 }
 
+// The texts a screen's controller draws in the first frame of a room holding only it.
+std::vector<RecordedText> frame_texts(const ObjectType& type, const SpriteCatalog& sprites) {
+  RoomLayout room;
+  room.name = "look";
+  room.width = kRoomWidth;
+  room.height = kRoomHeight;
+  PlacedInstance placed;
+  placed.type = &type;
+  room.instances.push_back(placed);
+  const RoomSequence rooms = {room, room};
+  RecordingPlatform platform;
+  Game game(rooms, sprites, platform.platform());
+  game.start(0);
+  platform.begin_frame();
+  game.run_frame();
+  const auto texts = platform.canvas.texts();
+  return {texts.begin(), texts.end()};
+}
+
 std::vector<TileLook> tile_looks(const ObjectRegistry& objects, const SpriteCatalog& sprites) {
   std::vector<TileLook> looks;
   const auto look = [&](const ObjectType& type, std::string tile, std::vector<Parameter> params) {
     const auto draw = lit_draw(type, params, sprites, objects);
     if (!draw) return false;
     const SpriteInfo& info = sprites.info(draw->sprite);
-    looks.push_back({std::move(tile), type.name, std::move(params), info.name, draw->blend,
-                     draw->alpha, info.width, info.height});
+    looks.push_back({std::move(tile),
+                     type.name,
+                     std::move(params),
+                     info.name,
+                     draw->blend,
+                     draw->alpha,
+                     {},
+                     info.width,
+                     info.height});
     return true;
   };
   for (const ObjectType& type : objects.types()) {
-    if (!type.has_sprite || !look(type, std::string(type.name), {})) continue;
+    if (!type.has_sprite) {
+      std::vector<RecordedText> texts = frame_texts(type, sprites);
+      if (!texts.empty()) {
+        looks.push_back({std::string(type.name),
+                         type.name,
+                         {},
+                         {},
+                         kWhite,
+                         1.0,
+                         std::move(texts),
+                         kRoomWidth,
+                         kRoomHeight});
+      }
+      continue;
+    }
+    if (!look(type, std::string(type.name), {})) continue;
     const std::string plain = looks.back().sprite;
     for (const Variant& variant : variants()) {
       if (look(type, std::string(type.name) + "-" + std::string(variant.look),
@@ -183,9 +228,31 @@ struct SurfaceFree {
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
+// A screen controller's texts as the game's own canvas draws them, over the whole room, and
+// nothing else: where the room's background shows, the picture is clear.
+Surface text_picture(const fs::path& sprite_dir, const SpriteCatalog& sprites,
+                     const TileLook& look) {
+  const RecordedFrame frame{look.width, look.height, {}, look.texts};
+  const auto drawn = render_frame(frame, sprites, sprite_dir);
+  Surface rgba(SDL_ConvertSurfaceFormat(drawn.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  if (!rgba) throw ToolError(std::string("cannot convert the texts' picture: ") + SDL_GetError());
+  for (int y = 0; y < rgba->h; ++y) {
+    auto* row = static_cast<Uint8*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
+    for (int x = 0; x < rgba->w; ++x) {
+      Uint8* pixel = row + static_cast<std::ptrdiff_t>(x) * 4;
+      if (pixel[0] == kRoomBackground.r && pixel[1] == kRoomBackground.g &&
+          pixel[2] == kRoomBackground.b) {
+        pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
+      }
+    }
+  }
+  return rgba;
+}
+
 // The sprite as the game draws it: each pixel's colour multiplied by the blend colour, as the
 // renderer's colour modulation does, and its alpha by the opacity.
-Surface lit_sprite(const fs::path& sprite_dir, const TileLook& look) {
+Surface lit_sprite(const fs::path& sprite_dir, const SpriteCatalog& sprites, const TileLook& look) {
+  if (look.sprite.empty()) return text_picture(sprite_dir, sprites, look);
   const fs::path file = sprite_dir / (look.sprite + ".png");
   Surface loaded(IMG_Load(file.c_str()));
   if (!loaded) throw ToolError(file.string() + ": " + IMG_GetError());
@@ -271,27 +338,6 @@ json property_list(const std::vector<Parameter>& parameters, const ObjectType& t
   return list;
 }
 
-// The colour a screen's controller draws its first coloured text in, found as the sprites' are.
-std::optional<Colour> text_colour(const ObjectType& type, const SpriteCatalog& sprites) {
-  RoomLayout room;
-  room.name = "look";
-  room.width = kRoomWidth;
-  room.height = kRoomHeight;
-  PlacedInstance placed;
-  placed.type = &type;
-  room.instances.push_back(placed);
-  const RoomSequence rooms = {room, room};
-  RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform());
-  game.start(0);
-  platform.begin_frame();
-  game.run_frame();
-  for (const RecordedText& text : platform.canvas.texts()) {
-    if (text.colour) return text.colour;
-  }
-  return std::nullopt;
-}
-
 // ---- the files -----------------------------------------------------------------------------
 
 struct Made {
@@ -327,7 +373,7 @@ Made make_project(const fs::path& sprite_dir, const fs::path& tileset_file) {
   int widest = 0;
   int tallest = 0;
   for (const TileLook& look : tile_looks(objects, sprites)) {
-    Surface picture = lit_sprite(sprite_dir, look);
+    Surface picture = lit_sprite(sprite_dir, sprites, look);
     colours.emplace(look.object, average_colour(picture.get()));
     const std::string file = look.tile + ".png";
     const std::string image = std::string(kTileDir) + "/" + file;
@@ -362,11 +408,7 @@ Made make_project(const fs::path& sprite_dir, const fs::path& tileset_file) {
     FieldReader reader;
     type.make()->visit_fields(reader);
     Colour colour = kWhite;
-    if (const auto found = colours.find(type.name); found != colours.end()) {
-      colour = found->second;
-    } else if (const auto text = text_colour(type, sprites)) {
-      colour = *text;
-    }
+    if (const auto found = colours.find(type.name); found != colours.end()) colour = found->second;
     made.object_types.push_back({{"name", std::string(type.name)},
                                  {"color", colour_text(colour)},
                                  {"properties", reader.properties()}});
@@ -395,6 +437,34 @@ json tileset_keys(const json& tileset) {
     if (tileset.contains(key)) kept[key] = tileset[key];
   }
   return kept;
+}
+
+// Puts the tileset as it is now into every map that embeds an older copy, keeping the map's
+// first tile id; returns the maps changed. Tile ids stay as they were, so every tile the maps
+// place is still the same object. The maps are written as this tool writes JSON: saving them in
+// Tiled (or make-levels.sh, through tiled --export-map) gives them Tiled's own form again.
+std::vector<fs::path> refresh_maps(const fs::path& levels, const json& tileset) {
+  std::vector<fs::path> changed;
+  const json fresh = tileset_keys(tileset);
+  for (const fs::path& map_file : list_directory(levels, ".tmj", "level")) {
+    json map;
+    try {
+      map = json::parse(read_text(map_file));
+    } catch (const json::exception&) {
+      continue;  // the check names it
+    }
+    if (!map.is_object() || !map.contains("tilesets") || !map["tilesets"].is_array()) continue;
+    for (json& embedded : map["tilesets"]) {
+      if (!embedded.is_object() || embedded.value("name", "") != kTilesetName ||
+          tileset_keys(embedded) == fresh) {
+        continue;
+      }
+      for (auto item = fresh.begin(); item != fresh.end(); ++item) embedded[item.key()] = *item;
+      write_text(map_file, map.dump(1) + "\n");
+      changed.push_back(map_file);
+    }
+  }
+  return changed;
 }
 
 std::vector<std::string> map_faults(const fs::path& levels, const json& tileset) {
@@ -464,6 +534,9 @@ int main(int argc, char** argv) {
       write_text(*levels / kObjectTypesFile, json_text(made.object_types));
       write_text(*levels / kTilesetFile, json_text(made.tileset));
       for (const auto& [file, picture] : made.tiles) save_png(picture.get(), tile_dir / file);
+      for (const fs::path& map : refresh_maps(*levels, made.tileset)) {
+        std::cout << map.string() << ": its copy of the tileset made again\n";
+      }
       for (const std::string& fault : map_faults(*levels, made.tileset)) {
         std::cerr << kTool << ": " << fault << '\n';
       }
