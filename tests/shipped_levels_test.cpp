@@ -1,25 +1,34 @@
 // The game's own level directory loads, every room can be run, every level can be played, and
 // the per-instance parameters are where the game means them to be, on objects that use them.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "flow/game.hpp"
 #include "level/assets.hpp"
 #include "level/level_loader.hpp"
+#include "level/room_warnings.hpp"
 #include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "platform/sdl/sdl_handles.hpp"
+#include "platform/sdl/sdl_session.hpp"
+#include "platform/sdl/text_textures.hpp"
 #include "test_rooms.hpp"
 
 namespace nearsight::testing {
@@ -424,6 +433,96 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
     for (std::size_t i = 0; i < faults.size(); ++i) {
       EXPECT_NE(faults[i].find(c.faults[i]), std::string::npos)
           << "expected \"" << c.faults[i] << "\" in \"" << faults[i] << "\"";
+    }
+  }
+}
+
+// Every shipped room can be gone on from, and no orbiting key or flag has walls drawn over it.
+TEST(ShippedLevels, GiveNoWarnings) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  const std::vector<std::string> warnings = room_warnings(rooms);
+  EXPECT_TRUE(warnings.empty()) << listed(warnings);
+}
+
+// The run timer's text stands on the floor of every level: no solid or hazard is under it when
+// the level begins, nor passes under it in two full orbits (720 frames). Its box is the one the
+// game's own text renderer makes of the first frame's timer text, in the real font.
+TEST(ShippedLevels, NothingStandsUnderTheRunTimer) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  const SdlSession session(0);
+  const SdlPtr<SDL_Surface> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888));
+  ASSERT_TRUE(surface) << SDL_GetError();
+  const SdlPtr<SDL_Renderer> renderer(SDL_CreateSoftwareRenderer(surface.get()));
+  ASSERT_TRUE(renderer) << SDL_GetError();
+  TextTextures texts(renderer.get());
+  RecordingPlatform platform;
+  Game game(rooms, sprites, platform.platform());
+  for (const RoomLayout* level : levels(rooms)) {
+    SCOPED_TRACE(level->name);
+    const int index = static_cast<int>(level - rooms.data());
+    game.start(index);
+    std::optional<Box> timer;
+    std::vector<std::string> under;
+    for (int frame = 1; frame <= 720 && game.room().index() == index; ++frame) {
+      platform.begin_frame();
+      game.run_frame();
+      if (!timer) {
+        ASSERT_EQ(platform.canvas.texts().size(), 1u);
+        const RecordedText& text = platform.canvas.texts().front();
+        const TextTexture& rendered = texts.get(text.text, text.font);
+        ASSERT_GT(rendered.width, 0);
+        timer = Box{static_cast<int>(std::floor(text.x)), static_cast<int>(std::floor(text.y)),
+                    static_cast<int>(std::ceil(rendered.width)),
+                    static_cast<int>(std::ceil(rendered.height))};
+      }
+      for (const auto& inst : game.room().instances()) {
+        if (!inst->alive() || !inst->is(kSolid | kHazard) || !inst->box().overlaps(*timer)) {
+          continue;
+        }
+        std::ostringstream where;
+        where << inst->obj() << " at (" << inst->x << ", " << inst->y << ") in frame " << frame;
+        if (under.size() < 5) under.push_back(where.str());
+      }
+      game.end_frame();
+    }
+    EXPECT_TRUE(under.empty()) << "under the timer's text at (" << timer->x << ", " << timer->y
+                               << "), " << timer->w << " x " << timer->h << ":" << listed(under);
+  }
+}
+
+// The order of an instance's parameters cannot change it: for every entry of the table, every
+// order of its assignments gives a fresh instance of its object the same fields.
+TEST(ParameterTable, AnyOrderOfTheAssignmentsGivesTheSameInstance) {
+  class Fields final : public FieldVisitor {
+   public:
+    void field(std::string_view name, int& value) override { add(name, value); }
+    void field(std::string_view name, std::int64_t& value) override {
+      add(name, static_cast<double>(value));
+    }
+    void field(std::string_view name, double& value) override { add(name, value); }
+    std::vector<std::pair<std::string, double>> values;
+
+   private:
+    void add(std::string_view name, double value) { values.emplace_back(name, value); }
+  };
+  for (const ParameterEntry& entry : parameter_table()) {
+    for (const std::string_view obj : {"spike_obj", "movingblock", "wall_obj", "wall_obj_orb"}) {
+      SCOPED_TRACE(std::string(entry.room) + " " + std::to_string(entry.first) + " on " +
+                   std::string(obj));
+      std::vector<Parameter> order = by_field(entry.assignments);
+      std::optional<std::vector<std::pair<std::string, double>>> first;
+      do {
+        const std::unique_ptr<Instance> made = game_objects().find(obj)->make();
+        for (const Parameter& parameter : order) apply_parameter(*made, parameter);
+        Fields fields;
+        made->visit_fields(fields);
+        if (!first) first = fields.values;
+        EXPECT_EQ(fields.values, *first) << assignments(order);
+      } while (std::next_permutation(
+          order.begin(), order.end(),
+          [](const Parameter& a, const Parameter& b) { return a.field < b.field; }));
     }
   }
 }

@@ -206,7 +206,8 @@ json parse_json(std::string_view text, const std::string& file) {
   } else {
     // The parser counts the bytes it has read, the offending one included.
     offset = builder.position() > 0 ? builder.position() - 1 : 0;
-    problem = plain_message(builder.error());
+    // The library quotes the text it stopped at, which can be anything.
+    problem = shown_text(plain_message(builder.error()));
   }
   const auto [line, column] = line_and_column(text, offset);
   throw LevelError(file + ": line " + std::to_string(line) + ", column " + std::to_string(column) +

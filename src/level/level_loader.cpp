@@ -193,7 +193,12 @@ struct Alignment {
 };
 
 struct Tileset {
+  std::string label;  // `tileset "name"`, for messages
   std::uint32_t firstgid = 0;
+  // An image collection has only the tiles it lists; a tileset cut from one image has every
+  // tile up to its count, listed or not.
+  bool collection = false;
+  std::optional<std::int64_t> tile_count;
   std::optional<Size> tile_size;  // the tileset's own, for tiles without an image of their own
   Alignment alignment;
   std::map<std::uint32_t, TileInfo> tiles;  // by local tile id; only the tiles the map lists
@@ -378,6 +383,11 @@ class MapReader {
         }
       }
       Tileset read;
+      read.label = label;
+      read.collection = member(tileset, "image") == nullptr;
+      if (member(tileset, "tilecount") != nullptr) {
+        read.tile_count = whole_member(tileset, "tilecount", {0, 0x1FFFFFFF}, place);
+      }
       read.firstgid =
           static_cast<std::uint32_t>(whole_member(tileset, "firstgid", {1, 0x1FFFFFFF}, place));
       read.tile_size = size_of(tileset, "tilewidth", "tileheight", place);
@@ -436,8 +446,14 @@ class MapReader {
       place.fail("tile " + std::to_string(gid) + " belongs to no tileset of the map");
     }
     const Tileset& tileset = *std::prev(after);
-    const auto tile = tileset.tiles.find(gid - tileset.firstgid);
-    return {&tileset, tile == tileset.tiles.end() ? nullptr : &tile->second};
+    const std::uint32_t id = gid - tileset.firstgid;
+    const auto tile = tileset.tiles.find(id);
+    const bool listed = tile != tileset.tiles.end();
+    if ((tileset.collection && !listed) || (!tileset.collection && tileset.tile_count &&
+                                            static_cast<std::int64_t>(id) >= *tileset.tile_count)) {
+      place.fail("tile " + std::to_string(gid) + " is not in the " + tileset.label);
+    }
+    return {&tileset, listed ? &tile->second : nullptr};
   }
 
   static std::optional<Size> shown_size(const TileRef& ref) {
@@ -523,7 +539,7 @@ class MapReader {
     if (member(object, "rotation") != nullptr) {
       const double rotation = number_member(object, "rotation", place);
       if (rotation != 0.0) {
-        place.fail("is rotated by " + json(rotation).dump() +
+        place.fail("is rotated by " + member(object, "rotation")->dump() +
                    " degrees; the game draws every sprite upright: set its rotation to 0");
       }
     }

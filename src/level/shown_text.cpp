@@ -97,8 +97,10 @@ std::string quoted_name(std::string_view text) {
   return '"' + escaped(text, true, kLongestQuotedName) + '"';
 }
 
-std::string shown_path(const std::filesystem::path& path) {
-  return escaped(path.native(), false, std::string_view::npos);
+std::string shown_text(std::string_view text) {
+  return escaped(text, false, std::string_view::npos);
 }
+
+std::string shown_path(const std::filesystem::path& path) { return shown_text(path.native()); }
 
 }  // namespace nearsight

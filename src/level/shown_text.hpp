@@ -14,7 +14,8 @@ namespace nearsight {
 // or a backslash in it is escaped too, so the quotes show where the name ends.
 std::string quoted_name(std::string_view text);
 
-// A path as it goes into a message: escaped like a quoted name, but unquoted and whole.
+// Text as it goes into a message: escaped like a quoted name, but unquoted and whole.
+std::string shown_text(std::string_view text);
 std::string shown_path(const std::filesystem::path& path);
 
 }  // namespace nearsight
