@@ -56,17 +56,9 @@ for name in "${names[@]}"; do
 done
 
 if command -v tmxrasterizer >/dev/null && command -v convert >/dev/null; then
-  # Tiled keeps settings in the home directory; these runs leave the real one alone.
-  tiled_home=$(mktemp -d)
-  trap 'rm -rf "$tiled_home"' EXIT
   mkdir -p docs/levels
   for name in "${names[@]}"; do
-    picture=$root/docs/levels/$name.png
-    HOME=$tiled_home QT_QPA_PLATFORM=offscreen tmxrasterizer "$levels/$name.tmj" \
-      "$tiled_home/$name.png" 2>/dev/null
-    background=$(grep -o '"backgroundcolor":"#[0-9a-f]*"' "$levels/$name.tmj" | cut -d'"' -f4)
-    convert "$tiled_home/$name.png" -background "${background:-#000000}" -flatten -strip \
-      "$picture"
+    bash tools/tiled/level_picture.sh "$levels/$name.tmj" "docs/levels/$name.png"
     echo "make-levels: $name's picture, docs/levels/$name.png"
   done
 else

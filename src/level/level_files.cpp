@@ -66,12 +66,18 @@ class File {
 
   [[nodiscard]] std::size_t size() const { return size_; }
 
-  // Up to `count` bytes from where the last read stopped; fewer only at the end of the file.
+  // Up to `count` bytes from the start; fewer only at the end of the file. The text grows as
+  // it is read, from the size the file says it has, so that a limit far above any real file
+  // costs nothing for a small one.
   std::string read(std::size_t count) {
-    std::string text(count, '\0');
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string text;
     std::size_t done = 0;
     while (done < count) {
-      const ssize_t got = ::read(fd_, text.data() + done, count - done);
+      const std::size_t want =
+          std::min(count - done, std::max(kChunk, size_ + 1 - std::min(size_, done)));
+      text.resize(done + want);
+      const ssize_t got = ::read(fd_, text.data() + done, want);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) fail(path_, "cannot be read: " + system_reason(errno));
       if (got == 0) break;

@@ -436,8 +436,8 @@ class MapReader {
     if (gid == 0) return {};
     if ((raw & kTileFlags) != 0) {
       place.fail("tile " + std::to_string(gid) +
-                 " is flipped or rotated; the game draws every sprite as it is (Tiled: reset "
-                 "its flips)");
+                 " is flipped or rotated; the game draws every sprite as it is: flip or rotate "
+                 "it back in Tiled");
     }
     const auto after = std::upper_bound(
         tilesets_.begin(), tilesets_.end(), gid,

@@ -65,6 +65,10 @@ void lacking(const RoomLayout& room, std::size_t index, std::size_t count, Kinds
   }
 }
 
+std::string walls_text(std::size_t count) {
+  return count == 1 ? "a wall" : std::to_string(count) + " walls";
+}
+
 void covered_orbiters(const RoomLayout& room, Kinds& kinds, std::vector<std::string>& warnings) {
   // Walls after each place in the layout, counted from the end.
   std::vector<std::size_t> walls_after(room.instances.size() + 1, 0);
@@ -76,9 +80,9 @@ void covered_orbiters(const RoomLayout& room, Kinds& kinds, std::vector<std::str
     if ((kinds.of(placed) & kOrbitingPickup) == 0 || walls_after[i + 1] == 0) continue;
     warnings.push_back(room_label(room) + std::string(placed.type->name) + " at (" +
                        std::to_string(placed.x) + ", " + std::to_string(placed.y) +
-                       ") comes before " + std::to_string(walls_after[i + 1]) +
-                       " walls in the layout, which are drawn after it and cover it as it " +
-                       "passes: put it in an object layer above the walls");
+                       ") comes before " + walls_text(walls_after[i + 1]) +
+                       " in the layout, drawn after it, which cover it as it passes: put it in " +
+                       "an object layer above the walls");
   }
 }
 
