@@ -1060,8 +1060,8 @@ TEST(RoomWarnings, NameTheRoomAndWhatItLacks) {
                         {"wall_obj_orb", 128, 0},
                         {"keyRot", 160, 0}}),
         end},
-       {"room \"lv1\": keyRot at (0, 0) comes before 2 walls in the layout, which are drawn after "
-        "it and cover it as it passes: put it in an object layer above the walls",
+       {"room \"lv1\": keyRot at (0, 0) comes before 2 walls in the layout, drawn after it, which "
+        "cover it as it passes: put it in an object layer above the walls",
         "room \"lv1\": flag_obj_rot at (64, 0) comes before 2 walls"}},
   };
   for (const auto& c : cases) {
