@@ -39,7 +39,18 @@ for name in "${names[@]}"; do
   fi
 done
 
-"$build_dir/nearsight-make-tiled" "$levels"
+# A map whose copies of the tilesets it brings up to date is saved again by Tiled, so that it
+# keeps Tiled's own form.
+"$build_dir/nearsight-make-tiled" "$levels" | while IFS= read -r line; do
+  echo "make-levels: $line"
+  map=${line%%: its copy of the tileset made again}
+  if [ "$map" != "$line" ] && command -v tiled >/dev/null; then
+    tiled_home=$(mktemp -d)
+    HOME=$tiled_home XDG_RUNTIME_DIR=$tiled_home QT_QPA_PLATFORM=offscreen \
+      tiled --export-map json "$(realpath "$map")" "$(realpath "$map")" 2>/dev/null
+    rm -rf "$tiled_home"
+  fi
+done
 
 mkdir -p tests/solutions
 for name in "${names[@]}"; do

@@ -10,8 +10,8 @@ fault() {
 }
 
 # What the level directory holds for the source tree only (cmake/install.cmake leaves it out):
-# the routes the solutions are made from, and the folder's notes.
-source_only_levels='routes/|README\.md$'
+# the routes the solutions are made from, the folder's notes, an author's Tiled session.
+source_only_levels='routes/|README\.md$|\.tiled-session$'
 
 # The files an install puts under its prefix, relative to it, sorted: the game, the assets it
 # reads, the desktop entry, one icon a size the sprite tool draws, and the docs. Nothing else,
@@ -53,7 +53,7 @@ check_tree() {
   fi
   [ -x "$prefix/bin/nearsight" ] || fault "$prefix/bin/nearsight: not an executable"
   for kind in levels sprites sounds; do
-    if ! diff -r -x routes -x README.md "$source/assets/$kind" \
+    if ! diff -r -x routes -x README.md -x '*.tiled-session' "$source/assets/$kind" \
       "$prefix/share/nearsight/assets/$kind" >/dev/null; then
       fault "$prefix/share/nearsight/assets/$kind: not the same as $source/assets/$kind"
     fi

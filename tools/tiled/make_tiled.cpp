@@ -6,17 +6,20 @@
 //   it: the tinted ones (walls, spikes, locks, blocks) in their near colour, the others as they
 //   are. What each object draws, and in which colour, is found by running one frame of a room
 //   holding it on the game's own core, not written down here a second time.
-// - `nearsight.tsj`: the tileset of those images, one tile an object, each tile's class the
-//   object's name; a locked wall is a tile of its own, the wall with `lockedd` 1 as a tile
-//   property, so that it is placed and shown as the lock it is.
+// - `nearsight.tsj` and `nearsight-screens.tsj`: the tilesets of those images, one tile an
+//   object (the screens' room-sized ones in the second), each tile's class the object's name; a
+//   locked wall is a tile of its own, the wall with `lockedd` 1 as a tile property, so that it is
+//   placed and shown as the lock it is. A screen's controller, which draws only texts, is a tile
+//   picturing its texts where it draws them.
 // - `objecttypes.json`: every object as a Tiled object type, with its parameters (the fields it
 //   names to level data) and the values it starts with, and a colour for the objects Tiled
 //   draws as plain shapes (the screens' controllers, which have no sprite).
 //
-// Every map in the directory embeds that tileset (the loader reads no other file), and draws on
-// the room's background colour; a map's copy of the tileset is brought up to date with it. With
-// --check nothing is written: every file that differs from what the game gives now, and every
-// map whose tileset or background does not match, is named, and the exit status is 1.
+// Every map in the directory embeds both tilesets (the loader reads no other file), and draws on
+// the room's background colour; a map's copies of the tilesets are brought up to date, every
+// tile it places keeping its image. With --check nothing is written: every file that differs
+// from what the game gives now, and every map whose tilesets or background do not match, is
+// named, and the exit status is 1.
 //
 //   nearsight-make-tiled assets/levels
 //   nearsight-make-tiled --check assets/levels
@@ -56,8 +59,6 @@ using nlohmann::json;
 using namespace nearsight;
 
 constexpr std::string_view kTool = "nearsight-make-tiled";
-constexpr std::string_view kTilesetName = "nearsight";
-constexpr std::string_view kTilesetFile = "nearsight.tsj";
 constexpr std::string_view kObjectTypesFile = "objecttypes.json";
 constexpr std::string_view kTileDir = "tiles";
 // The room the looks are taken in: the shipped rooms' size, so that what depends on the room's
@@ -340,13 +341,25 @@ json property_list(const std::vector<Parameter>& parameters, const ObjectType& t
 
 // ---- the files -----------------------------------------------------------------------------
 
+// The tilesets, in the order every map embeds them. Tiled's tileset view lays a tileset out in
+// cells of its largest tile, so the screens' room-sized pictures have one of their own, and the
+// objects a level is built of stay at their size.
+struct TilesetKind {
+  std::string_view name;
+  std::string_view file;
+  bool large;  // tiles larger than a cell of the maps
+};
+constexpr TilesetKind kTilesets[] = {{"nearsight", "nearsight.tsj", false},
+                                     {"nearsight-screens", "nearsight-screens.tsj", true}};
+constexpr int kMapCell = 32;
+
 struct Made {
   json object_types = json::array();
-  json tileset;
+  std::vector<json> tilesets;            // as kTilesets
   std::map<std::string, Surface> tiles;  // by file name
 };
 
-// The tile ids of the tileset as it is, by image: a map names its tiles by id, so a tile keeps
+// The tile ids of a tileset as it is, by image: a map names its tiles by id, so a tile keeps
 // its id from one making to the next, and a new one takes the next free id.
 std::map<std::string, std::size_t> kept_ids(const fs::path& tileset_file) {
   std::map<std::string, std::size_t> ids;
@@ -361,49 +374,66 @@ std::map<std::string, std::size_t> kept_ids(const fs::path& tileset_file) {
   return ids;
 }
 
-Made make_project(const fs::path& sprite_dir, const fs::path& tileset_file) {
+// One tileset being made: its tiles by id.
+struct TilesetMaker {
+  std::map<std::string, std::size_t> ids;
+  std::size_t next_id = 0;
+  std::map<std::size_t, json> tiles;
+  int widest = 0;
+  int tallest = 0;
+
+  explicit TilesetMaker(const fs::path& file) : ids(kept_ids(file)) {
+    for (const auto& [image, id] : ids) next_id = std::max(next_id, id + 1);
+  }
+  void add(json tile, int width, int height) {
+    const auto [known, added] = ids.emplace(tile["image"].get<std::string>(), next_id);
+    if (added) ++next_id;
+    tile["id"] = known->second;
+    tiles.emplace(known->second, std::move(tile));
+    widest = std::max(widest, width);
+    tallest = std::max(tallest, height);
+  }
+  [[nodiscard]] json tileset(std::string_view name) const {
+    json list = json::array();
+    for (const auto& [id, tile] : tiles) list.push_back(tile);
+    return {{"columns", 0},
+            {"grid", {{"height", 1}, {"orientation", "orthogonal"}, {"width", 1}}},
+            {"margin", 0},
+            {"name", std::string(name)},
+            {"spacing", 0},
+            {"tilecount", tiles.size()},
+            {"tileheight", tallest},
+            {"tilewidth", widest},
+            {"tiles", list},
+            {"type", "tileset"}};
+  }
+};
+
+Made make_project(const fs::path& sprite_dir, const fs::path& levels) {
   const ObjectRegistry& objects = game_objects();
   const SpriteCatalog sprites = load_sprites(sprite_dir, objects);
   Made made;
   std::map<std::string_view, Colour> colours;
-  std::map<std::size_t, json> tiles;
-  std::map<std::string, std::size_t> ids = kept_ids(tileset_file);
-  std::size_t next_id = 0;
-  for (const auto& [image, id] : ids) next_id = std::max(next_id, id + 1);
-  int widest = 0;
-  int tallest = 0;
+  std::vector<TilesetMaker> makers;
+  for (const TilesetKind& kind : kTilesets) makers.emplace_back(levels / kind.file);
   for (const TileLook& look : tile_looks(objects, sprites)) {
     Surface picture = lit_sprite(sprite_dir, sprites, look);
     colours.emplace(look.object, average_colour(picture.get()));
     const std::string file = look.tile + ".png";
-    const std::string image = std::string(kTileDir) + "/" + file;
-    const auto [known, added] = ids.emplace(image, next_id);
-    if (added) ++next_id;
-    json tile = {{"id", known->second},
-                 {"image", image},
+    json tile = {{"image", std::string(kTileDir) + "/" + file},
                  {"imagewidth", look.width},
                  {"imageheight", look.height},
                  {"type", std::string(look.object)}};
     if (!look.parameters.empty()) {
       tile["properties"] = property_list(look.parameters, *objects.find(look.object));
     }
-    tiles.emplace(known->second, tile);
-    widest = std::max(widest, look.width);
-    tallest = std::max(tallest, look.height);
+    const bool large = look.width > kMapCell || look.height > kMapCell;
+    makers[large ? 1 : 0].add(std::move(tile), look.width, look.height);
     made.tiles.emplace(file, std::move(picture));
   }
-  json tile_list = json::array();
-  for (auto& [id, tile] : tiles) tile_list.push_back(std::move(tile));
-  made.tileset = {{"columns", 0},
-                  {"grid", {{"height", 1}, {"orientation", "orthogonal"}, {"width", 1}}},
-                  {"margin", 0},
-                  {"name", std::string(kTilesetName)},
-                  {"spacing", 0},
-                  {"tilecount", tiles.size()},
-                  {"tileheight", tallest},
-                  {"tilewidth", widest},
-                  {"tiles", tile_list},
-                  {"type", "tileset"}};
+  for (std::size_t i = 0; i < std::size(kTilesets); ++i) {
+    made.tilesets.push_back(makers[i].tileset(kTilesets[i].name));
+  }
   for (const ObjectType& type : objects.types()) {
     FieldReader reader;
     type.make()->visit_fields(reader);
@@ -430,7 +460,9 @@ fs::path save_png(SDL_Surface* surface, const fs::path& file) {
   return file;
 }
 
-// What a map's embedded copy of the tileset must hold: the tileset's own keys, tile by tile.
+// ---- the maps' copies of the tilesets ------------------------------------------------------
+
+// What a map's embedded copy of a tileset must hold: the tileset's own keys, tile by tile.
 json tileset_keys(const json& tileset) {
   json kept = json::object();
   for (const char* key : {"name", "tilewidth", "tileheight", "tilecount", "columns", "tiles"}) {
@@ -439,13 +471,91 @@ json tileset_keys(const json& tileset) {
   return kept;
 }
 
-// Puts the tileset as it is now into every map that embeds an older copy, keeping the map's
-// first tile id; returns the maps changed. Tile ids stay as they were, so every tile the maps
-// place is still the same object. The maps are written as this tool writes JSON: saving them in
-// Tiled (or make-levels.sh, through tiled --export-map) gives them Tiled's own form again.
-std::vector<fs::path> refresh_maps(const fs::path& levels, const json& tileset) {
+// The first tile id of each tileset in a map that embeds them in this order, as Tiled numbers
+// them: each after the highest id of the one before.
+std::vector<std::uint32_t> first_ids(const std::vector<json>& tilesets) {
+  std::vector<std::uint32_t> firsts;
+  std::uint32_t next = 1;
+  for (const json& tileset : tilesets) {
+    firsts.push_back(next);
+    std::uint32_t span = 0;
+    for (const json& tile : tileset["tiles"]) {
+      span = std::max(span, tile["id"].get<std::uint32_t>() + 1);
+    }
+    next += span;
+  }
+  return firsts;
+}
+
+// What is wrong with a map's tilesets, or nothing: every tileset of the project, in order, each
+// from the first tile id Tiled gives it, each as the project's file holds it.
+std::optional<std::string> tileset_fault(const json& map, const std::vector<json>& tilesets) {
+  if (!map.is_object() || !map.contains("tilesets") || !map["tilesets"].is_array()) {
+    return "embeds no tilesets";
+  }
+  const json& embedded = map["tilesets"];
+  const std::vector<std::uint32_t> firsts = first_ids(tilesets);
+  if (embedded.size() != tilesets.size()) {
+    return "embeds " + std::to_string(embedded.size()) + " tilesets, not the project's " +
+           std::to_string(tilesets.size());
+  }
+  for (std::size_t i = 0; i < tilesets.size(); ++i) {
+    const std::string name = tilesets[i]["name"];
+    if (!embedded[i].is_object() || embedded[i].value("name", "") != name ||
+        embedded[i].value("firstgid", 0u) != firsts[i]) {
+      return "does not embed the tileset \"" + name + "\" as its tileset #" + std::to_string(i) +
+             " from tile " + std::to_string(firsts[i]);
+    }
+    if (tileset_keys(embedded[i]) != tileset_keys(tilesets[i])) {
+      return "its copy of the tileset \"" + name + "\" is not " + std::string(kTilesets[i].file);
+    }
+  }
+  return std::nullopt;
+}
+
+// Every tile a map places, by its image: from a tile id of the map (its flip bits left out) to
+// the image, through the tilesets the map embeds.
+std::map<std::uint32_t, std::string> images_by_id(const json& map) {
+  std::map<std::uint32_t, std::string> images;
+  for (const json& tileset : map.value("tilesets", json::array())) {
+    const auto first = tileset.value("firstgid", 0u);
+    for (const json& tile : tileset.value("tiles", json::array())) {
+      images[first + tile.value("id", 0u)] = tile.value("image", "");
+    }
+  }
+  return images;
+}
+
+// Calls `each` on every tile id the map places, in object layers and tile layers, groups too.
+template <class Each>
+void each_tile_id(json& layers, const Each& each) {
+  for (json& layer : layers) {
+    if (layer.contains("objects")) {
+      for (json& object : layer["objects"]) {
+        if (object.contains("gid")) each(object["gid"]);
+      }
+    }
+    if (layer.contains("data") && layer["data"].is_array()) {
+      for (json& cell : layer["data"]) each(cell);
+    }
+    if (layer.contains("layers")) each_tile_id(layer["layers"], each);
+  }
+}
+
+// Puts the project's tilesets as they are now into every map that embeds other copies, and
+// gives every tile the map places its new id, by its image: every tile is still the same object.
+// Returns the maps changed. The maps are written as this tool writes JSON: saving them in Tiled
+// (or make-levels.sh, through tiled --export-map) gives them Tiled's own form again.
+std::vector<fs::path> refresh_maps(const fs::path& levels, const std::vector<json>& tilesets) {
+  constexpr std::uint32_t kFlips = 0xE0000000u;
+  std::map<std::string, std::uint32_t> new_ids;
+  const std::vector<std::uint32_t> firsts = first_ids(tilesets);
+  for (std::size_t i = 0; i < tilesets.size(); ++i) {
+    for (const json& tile : tilesets[i]["tiles"]) {
+      new_ids[tile["image"]] = firsts[i] + tile["id"].get<std::uint32_t>();
+    }
+  }
   std::vector<fs::path> changed;
-  const json fresh = tileset_keys(tileset);
   for (const fs::path& map_file : list_directory(levels, ".tmj", "level")) {
     json map;
     try {
@@ -453,21 +563,41 @@ std::vector<fs::path> refresh_maps(const fs::path& levels, const json& tileset) 
     } catch (const json::exception&) {
       continue;  // the check names it
     }
-    if (!map.is_object() || !map.contains("tilesets") || !map["tilesets"].is_array()) continue;
-    for (json& embedded : map["tilesets"]) {
-      if (!embedded.is_object() || embedded.value("name", "") != kTilesetName ||
-          tileset_keys(embedded) == fresh) {
-        continue;
+    if (!map.is_object() || !tileset_fault(map, tilesets)) continue;
+    const std::map<std::uint32_t, std::string> images = images_by_id(map);
+    std::string lost;
+    each_tile_id(map["layers"], [&](json& value) {
+      if (!value.is_number_unsigned() && !value.is_number_integer()) return;
+      const auto raw = value.get<std::uint32_t>();
+      if ((raw & ~kFlips) == 0) return;
+      const auto image = images.find(raw & ~kFlips);
+      const auto now = image == images.end() ? new_ids.end() : new_ids.find(image->second);
+      if (now == new_ids.end()) {
+        lost = std::to_string(raw & ~kFlips);
+        return;
       }
-      for (auto item = fresh.begin(); item != fresh.end(); ++item) embedded[item.key()] = *item;
-      write_text(map_file, map.dump(1) + "\n");
-      changed.push_back(map_file);
+      value = now->second | (raw & kFlips);
+    });
+    if (!lost.empty()) {
+      std::cerr << kTool << ": " << map_file.string() << ": tile " << lost
+                << " is in no tileset of the project now; the map is left as it is\n";
+      continue;
     }
+    json embedded = json::array();
+    for (std::size_t i = 0; i < tilesets.size(); ++i) {
+      json copy = tileset_keys(tilesets[i]);
+      for (const char* key : {"grid", "margin", "spacing"}) copy[key] = tilesets[i][key];
+      copy["firstgid"] = firsts[i];
+      embedded.push_back(copy);
+    }
+    map["tilesets"] = embedded;
+    write_text(map_file, map.dump(1) + "\n");
+    changed.push_back(map_file);
   }
   return changed;
 }
 
-std::vector<std::string> map_faults(const fs::path& levels, const json& tileset) {
+std::vector<std::string> map_faults(const fs::path& levels, const std::vector<json>& tilesets) {
   std::vector<std::string> faults;
   const std::string background = colour_text(kFarColour);
   for (const fs::path& map_file : list_directory(levels, ".tmj", "level")) {
@@ -479,21 +609,9 @@ std::vector<std::string> map_faults(const fs::path& levels, const json& tileset)
       faults.push_back(name + ": " + error.what());
       continue;
     }
-    const json* embedded = nullptr;
-    if (map.is_object() && map.contains("tilesets") && map["tilesets"].is_array()) {
-      for (const json& candidate : map["tilesets"]) {
-        if (candidate.is_object() && candidate.value("name", "") == kTilesetName) {
-          embedded = &candidate;
-        }
-      }
-    }
-    if (embedded == nullptr || embedded->value("firstgid", 0) != 1) {
-      faults.push_back(name + ": does not embed the tileset \"" + std::string(kTilesetName) +
-                       "\" from its first tile (firstgid 1)");
-    } else if (tileset_keys(*embedded) != tileset_keys(tileset)) {
-      faults.push_back(name + ": its copy of the tileset \"" + std::string(kTilesetName) +
-                       "\" is not " + std::string(kTilesetFile) +
-                       "; replace it in Tiled (Tilesets view: Replace Tileset)");
+    if (const auto fault = tileset_fault(map, tilesets)) {
+      faults.push_back(name + ": " + *fault + "; run " + std::string(kTool) + " on " +
+                       levels.string() + " to bring it up to date");
     }
     if (!map.is_object() || map.value("backgroundcolor", "") != background) {
       faults.push_back(name + ": its background colour is not the room's, " + background);
@@ -527,17 +645,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    const Made made = make_project(assets_dir() / "sprites", *levels / kTilesetFile);
+    const Made made = make_project(assets_dir() / "sprites", *levels);
     const fs::path tile_dir = *levels / kTileDir;
     if (!check) {
       fs::create_directories(tile_dir);
       write_text(*levels / kObjectTypesFile, json_text(made.object_types));
-      write_text(*levels / kTilesetFile, json_text(made.tileset));
+      for (std::size_t i = 0; i < std::size(kTilesets); ++i) {
+        write_text(*levels / kTilesets[i].file, json_text(made.tilesets[i]));
+      }
       for (const auto& [file, picture] : made.tiles) save_png(picture.get(), tile_dir / file);
-      for (const fs::path& map : refresh_maps(*levels, made.tileset)) {
+      for (const fs::path& map : refresh_maps(*levels, made.tilesets)) {
         std::cout << map.string() << ": its copy of the tileset made again\n";
       }
-      for (const std::string& fault : map_faults(*levels, made.tileset)) {
+      for (const std::string& fault : map_faults(*levels, made.tilesets)) {
         std::cerr << kTool << ": " << fault << '\n';
       }
       return 0;
@@ -550,7 +670,9 @@ int main(int argc, char** argv) {
       }
     };
     compare(*levels / kObjectTypesFile, json_text(made.object_types));
-    compare(*levels / kTilesetFile, json_text(made.tileset));
+    for (std::size_t i = 0; i < std::size(kTilesets); ++i) {
+      compare(*levels / kTilesets[i].file, json_text(made.tilesets[i]));
+    }
     const fs::path scratch =
         fs::temp_directory_path() / ("nearsight-tiles-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
@@ -564,7 +686,7 @@ int main(int argc, char** argv) {
         faults.push_back(entry.path().string() + ": is no tile of the tileset; remove it");
       }
     }
-    const auto more = map_faults(*levels, made.tileset);
+    const auto more = map_faults(*levels, made.tilesets);
     faults.insert(faults.end(), more.begin(), more.end());
     for (const std::string& fault : faults) std::cerr << kTool << ": " << fault << '\n';
     if (!faults.empty()) return 1;
