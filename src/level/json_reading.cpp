@@ -46,15 +46,17 @@ std::string Place::text() const {
   return text;
 }
 
-void Place::fail(const std::string& problem) const {
+std::string Place::message(const std::string& problem) const {
   std::string message = file_ + ": ";
   const std::string& item = item_.empty() ? layer_ : item_;
   if (!item.empty()) message += item + ": ";
   if (!property_.empty()) message += property_ + ": ";
   message += problem;
   if (!item_.empty() && !layer_.empty()) message += " (" + layer_ + ")";
-  throw LevelError(message);
+  return message;
 }
+
+void Place::fail(const std::string& problem) const { throw LevelError(message(problem)); }
 
 std::string describe(const json& value) {
   if (value.is_number() || value.is_boolean() || value.is_null()) return value.dump();

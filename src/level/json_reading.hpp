@@ -1,7 +1,8 @@
 #pragma once
 // Reading values out of a map's JSON, each by a reader of its type that refuses what does not
 // fit with a message built in one way: `FILE: ITEM: PROPERTY: problem (LAYER)`, the parts that
-// are empty left out. `Place` carries those parts down the map as it is read.
+// are empty left out. `Place` carries those parts down the map as it is read (and gives
+// rooms.txt's messages their line).
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,9 @@ class Place {
   [[nodiscard]] std::string text() const;
   [[nodiscard]] const std::string& file() const { return file_; }
 
+  // `FILE: ITEM: PROPERTY: problem (LAYER)`, the parts that are empty left out; fail throws it
+  // as a LevelError.
+  [[nodiscard]] std::string message(const std::string& problem) const;
   [[noreturn]] void fail(const std::string& problem) const;
 
  private:

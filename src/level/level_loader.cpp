@@ -96,7 +96,7 @@ bool is_plain_name(std::string_view name) {
 }
 
 std::vector<ListedRoom> read_room_list(const fs::path& path) {
-  const std::string file = shown_path(path);
+  const Place file(shown_path(path));
   const std::string text = read_level_file(path, kMaxLevelFileBytes, kLevelData);
   std::string_view rest = text;
   // Some editors start a text file with a byte order mark; it is not part of the first name.
@@ -109,22 +109,22 @@ std::vector<ListedRoom> read_room_list(const fs::path& path) {
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     line = trimmed(line.substr(0, line.find('#')));
     if (line.empty()) continue;
-    const std::string where = file + ": line " + std::to_string(number) + ": ";
+    const Place where = file.at("line " + std::to_string(number));
     if (!is_plain_name(line)) {
-      fail(where + "room name " + quoted_name(line) +
-           " is not a plain name (letters, digits, '_' and '-' only)");
+      where.fail("room name " + quoted_name(line) +
+                 " is not a plain name (letters, digits, '_' and '-' only)");
     }
     if (const auto seen = lines.find(line); seen != lines.end()) {
-      fail(where + "room " + quoted_name(line) + " is listed twice (first on line " +
-           std::to_string(seen->second) + ")");
+      where.fail("room " + quoted_name(line) + " is listed twice (first on line " +
+                 std::to_string(seen->second) + ")");
     }
     lines.emplace(std::string(line), number);
     rooms.push_back({std::string(line), number});
   }
-  if (rooms.empty()) fail(file + ": no rooms listed");
+  if (rooms.empty()) file.fail("no rooms listed");
   if (rooms.front().name != "rom") {
-    fail(file + ": line " + std::to_string(rooms.front().line) +
-         ": the first room must be \"rom\", not " + quoted_name(rooms.front().name));
+    file.at("line " + std::to_string(rooms.front().line))
+        .fail("the first room must be \"rom\", not " + quoted_name(rooms.front().name));
   }
   return rooms;
 }
@@ -696,13 +696,16 @@ class DirectoryLoader {
         present.push_back(&room);
         continue;
       }
-      report(check, shown_path(list_path) + ": line " + std::to_string(room.line) + ": room " +
-                        quoted_name(room.name) + " has no map " + shown_path(map));
+      report(check,
+             Place(shown_path(list_path))
+                 .at("line " + std::to_string(room.line))
+                 .message("room " + quoted_name(room.name) + " has no map " + shown_path(map)));
     }
     for (const fs::path& map : maps) {
       if (listed.find(map.stem().string()) == listed.end()) {
-        report(check, shown_path(map) + ": map with no room: " + quoted_name(map.stem().string()) +
-                          " is not listed in " + shown_path(list_path));
+        report(check, Place(shown_path(map))
+                          .message("map with no room: " + quoted_name(map.stem().string()) +
+                                   " is not listed in " + shown_path(list_path)));
       }
     }
 

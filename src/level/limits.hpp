@@ -29,7 +29,8 @@ inline constexpr std::int64_t kMaxCoordinate = 1'000'000;
 inline constexpr std::int64_t kMaxMapCells = 1'000'000;
 
 // Instances one room places, from all its layers together. A room's frame costs time with every
-// instance in it; at this many it still runs at the game's rate.
+// instance in it; a room of this many walls still runs a frame in a few milliseconds, where the
+// 7.8 million walls a 16 MiB map could hold would take most of a second.
 inline constexpr std::size_t kMaxInstancesPerRoom = 100'000;
 
 // A name quoted from the data in a message is cut short after this many characters.
