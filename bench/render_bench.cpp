@@ -27,16 +27,16 @@
 #include <string>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/game.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/sprite_textures.hpp"
 #include "platform/sdl/text_textures.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "sim/simulation.hpp"
 
@@ -110,31 +110,33 @@ Frame capture(const Scene& scene) {
     lines = std::move(*read);
   }
   RecordingPlatform platform;
-  platform.clock.set(sim::kDefaultClockStart);
-  Game game(game_data.rooms, game_data.sprites, platform.platform());
+  Game game(game_data.rooms, game_data.sprites, platform.platform(), sim::kDefaultClockStart);
   game.start(room);
   sim::InputPlayer input(lines);
+  FrameInput frame_input;
   const std::optional<SpriteId> mover =
       scene.mover != nullptr ? game_data.sprites.find(scene.mover) : std::nullopt;
   std::vector<SpriteDraw> before;
   Frame frame;
   for (std::int64_t n = 1; n <= scene.frame; ++n) {
-    platform.clock.set(sim::frame_time(sim::kDefaultClockStart, n, 1000.0 / 60.0));
-    input.apply(n, platform.pads);
-    game.run_frame();
-    if (game.room().layout().name != scene.room) {
+    frame_input.clock = frame_clock(sim::kDefaultClockStart, n);
+    input.apply(n, frame_input);
+    bool left = false;
+    platform.step(game, frame_input, [&](const Game& drawn) {
+      left = drawn.room().layout().name != scene.room;
+      if (left) return;
+      if (n + 1 == scene.frame) before = platform.canvas.sprite_draws();
+      if (n == scene.frame) {
+        frame.width = drawn.room().width();
+        frame.height = drawn.room().height();
+        frame.sprites = platform.canvas.sprite_draws();
+        frame.texts = platform.canvas.texts();
+      }
+    });
+    if (left) {
       throw std::runtime_error(std::string(scene.room) + " is left before its frame " +
                                std::to_string(scene.frame));
     }
-    if (n + 1 == scene.frame) before = platform.canvas.sprites();
-    if (n == scene.frame) {
-      frame.width = game.room().width();
-      frame.height = game.room().height();
-      frame.sprites = platform.canvas.sprites();
-      for (const RecordedText& text : platform.canvas.texts()) frame.texts.push_back(text);
-    }
-    platform.begin_frame();
-    game.end_frame();
   }
   if (mover) {
     const SpriteDraw* now = draw_of(frame.sprites, *mover);

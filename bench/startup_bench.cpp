@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sdl/game_run.hpp"
+#include "app/run_game.hpp"
 
 extern char** environ;
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing Nearsight need, and only the
-# ones that are missing. Runs apt-get as root, or through sudo.
+# ones that are missing. Runs apt-get as root, or through sudo. Given package names, it sees to
+# those instead (the browser build's own tools).
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,9 @@ packages=(
   dpkg-dev desktop-file-utils
   tiled imagemagick
 )
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -23,7 +23,7 @@
 #include "level/limits.hpp"
 #include "level/room_warnings.hpp"
 #include "level/shown_text.hpp"
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 
 namespace nearsight {
 namespace {

@@ -20,16 +20,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/game.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
 #include "platform/sdl/sdl_handles.hpp"
 #include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/text_textures.hpp"
-#include "test_rooms.hpp"
+#include "registry/registry.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -212,16 +212,17 @@ TEST(ShippedLevels, LoadAndRun) {
   ASSERT_GE(rooms.size(), 2u);
   EXPECT_EQ(rooms.front().name, "rom");
   RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform());
+  Game game(rooms, sprites, platform.platform(), DateTime{});
   for (std::size_t i = 0; i < rooms.size(); ++i) {
     SCOPED_TRACE(rooms[i].name);
     EXPECT_GT(rooms[i].width, 0);
     EXPECT_GT(rooms[i].height, 0);
     game.start(static_cast<int>(i));
     EXPECT_EQ(game.room().instances().size(), rooms[i].instances.size());
-    for (int frame = 0; frame < 10; ++frame) {
-      platform.begin_frame();
-      game.frame();
+    for (int frame = 1; frame <= 10; ++frame) {
+      FrameInput input;
+      input.clock = frame_clock(DateTime{}, frame);
+      platform.step(game, input);
     }
     EXPECT_EQ(game.room().index(), static_cast<int>(i));  // nothing leaves a room by itself
   }
@@ -458,7 +459,7 @@ TEST(ShippedLevels, NothingStandsUnderTheRunTimer) {
   ASSERT_TRUE(renderer) << SDL_GetError();
   TextTextures texts(renderer.get());
   RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform());
+  Game game(rooms, sprites, platform.platform(), DateTime{});
   for (const RoomLayout* level : levels(rooms)) {
     SCOPED_TRACE(level->name);
     const int index = static_cast<int>(level - rooms.data());
@@ -466,26 +467,29 @@ TEST(ShippedLevels, NothingStandsUnderTheRunTimer) {
     std::optional<Box> timer;
     std::vector<std::string> under;
     for (int frame = 1; frame <= 720 && game.room().index() == index; ++frame) {
-      platform.begin_frame();
-      game.run_frame();
-      if (!timer) {
-        ASSERT_EQ(platform.canvas.texts().size(), 1u);
-        const RecordedText& text = platform.canvas.texts().front();
-        const TextTexture& rendered = texts.get(text.text, text.font);
-        ASSERT_GT(rendered.width, 0);
-        timer = Box{static_cast<int>(std::floor(text.x)), static_cast<int>(std::floor(text.y)),
-                    static_cast<int>(std::ceil(rendered.width)),
-                    static_cast<int>(std::ceil(rendered.height))};
-      }
-      for (const auto& inst : game.room().instances()) {
-        if (!inst->alive() || !inst->is(kSolid | kHazard) || !inst->box().overlaps(*timer)) {
-          continue;
+      FrameInput input;
+      input.clock = frame_clock(DateTime{}, frame);
+      platform.step(game, input, [&](const Game& drawn) {
+        if (!timer) {
+          const std::vector<RecordedText> drawn_texts = platform.canvas.texts();
+          ASSERT_EQ(drawn_texts.size(), 1u);
+          const RecordedText& text = drawn_texts.front();
+          const TextTexture& rendered = texts.get(text.text, text.font);
+          ASSERT_GT(rendered.width, 0);
+          timer = Box{static_cast<int>(std::floor(text.x)), static_cast<int>(std::floor(text.y)),
+                      static_cast<int>(std::ceil(rendered.width)),
+                      static_cast<int>(std::ceil(rendered.height))};
         }
-        std::ostringstream where;
-        where << inst->obj() << " at (" << inst->x << ", " << inst->y << ") in frame " << frame;
-        if (under.size() < 5) under.push_back(where.str());
-      }
-      game.end_frame();
+        for (const auto& inst : drawn.room().instances()) {
+          if (!inst->alive() || !inst->is(kSolid | kHazard) || !inst->box().overlaps(*timer)) {
+            continue;
+          }
+          std::ostringstream where;
+          where << inst->obj() << " at (" << inst->x << ", " << inst->y << ") in frame " << frame;
+          if (under.size() < 5) under.push_back(where.str());
+        }
+      });
+      ASSERT_TRUE(timer);
     }
     EXPECT_TRUE(under.empty()) << "under the timer's text at (" << timer->x << ", " << timer->y
                                << "), " << timer->w << " x " << timer->h << ":" << listed(under);
@@ -534,26 +538,27 @@ TEST(ShippedLevels, EverythingStaysInsideItsRoom) {
   const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
   const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
   RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform());
+  Game game(rooms, sprites, platform.platform(), DateTime{});
   for (const RoomLayout* level : levels(rooms)) {
     SCOPED_TRACE(level->name);
     const int index = static_cast<int>(level - rooms.data());
     game.start(index);
     std::vector<std::string> outside;
     for (int frame = 1; frame <= 720 && game.room().index() == index; ++frame) {
-      platform.begin_frame();
-      game.run_frame();
-      for (const auto& inst : game.room().instances()) {
-        const Box box = inst->box();
-        if (!inst->alive() || (box.x >= 0 && box.y >= 0 && box.x + box.w <= level->width &&
-                               box.y + box.h <= level->height)) {
-          continue;
+      FrameInput input;
+      input.clock = frame_clock(DateTime{}, frame);
+      platform.step(game, input, [&](const Game& drawn) {
+        for (const auto& inst : drawn.room().instances()) {
+          const Box box = inst->box();
+          if (!inst->alive() || (box.x >= 0 && box.y >= 0 && box.x + box.w <= level->width &&
+                                 box.y + box.h <= level->height)) {
+            continue;
+          }
+          std::ostringstream where;
+          where << inst->obj() << " at (" << box.x << ", " << box.y << ") in frame " << frame;
+          if (outside.size() < 5) outside.push_back(where.str());
         }
-        std::ostringstream where;
-        where << inst->obj() << " at (" << box.x << ", " << box.y << ") in frame " << frame;
-        if (outside.size() < 5) outside.push_back(where.str());
-      }
-      game.end_frame();
+      });
     }
     EXPECT_TRUE(outside.empty()) << listed(outside);
   }

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "level/assets.hpp"
+#include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
 #include "level/shown_text.hpp"
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"

@@ -42,14 +42,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/asset_paths.hpp"
+#include "flow/frame_input.hpp"
 #include "flow/game.hpp"
-#include "level/assets.hpp"
 #include "level/level_files.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/screenshot.hpp"
+#include "registry/registry.hpp"
 #include "visibility/colour_ramp.hpp"
 
 namespace {
@@ -92,6 +93,7 @@ struct TileLook {
   std::string sprite;
   Colour blend = kWhite;
   double alpha = 1.0;
+  std::vector<DrawCall> text_calls;  // the controller's texts, naming slots of `texts`
   std::vector<RecordedText> texts;
   int width = 0;
   int height = 0;
@@ -107,6 +109,18 @@ struct Variant {
 const std::vector<Variant>& variants() {
   static const std::vector<Variant> list = {{"locked", {{"lockedd", 1}}}};
   return list;
+}
+
+// The first frame of a room: what the canvas recorded of it.
+constexpr DateTime kClockStart{};
+
+void run_first_frame(const RoomSequence& rooms, const SpriteCatalog& sprites,
+                     RecordingPlatform& platform) {
+  Game game(rooms, sprites, platform.platform(), kClockStart);
+  game.start(0);
+  FrameInput input;
+  input.clock = frame_clock(kClockStart, 1);
+  platform.step(game, input);
 }
 
 // The object's first sprite draw in the first frame of a room holding it, a player whose box
@@ -134,11 +148,8 @@ std::optional<SpriteDraw> draw_in_room(const ObjectType& type,
   // Two rooms, so that a request for the next room leads somewhere.
   const RoomSequence rooms = {room, room};
   RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform());
-  game.start(0);
-  platform.begin_frame();
-  game.run_frame();
-  for (const SpriteDraw& draw : platform.canvas.sprites()) {
+  run_first_frame(rooms, sprites, platform);
+  for (const SpriteDraw& draw : platform.canvas.sprite_draws()) {
     if (draw.id == 0) return draw;
   }
   return std::nullopt;
@@ -157,8 +168,10 @@ std::optional<SpriteDraw> lit_draw(const ObjectType& type, const std::vector<Par
                       objects);
 }
 
-// The texts a screen's controller draws in the first frame of a room holding only it.
-std::vector<RecordedText> frame_texts(const ObjectType& type, const SpriteCatalog& sprites) {
+// The texts a screen's controller draws in the first frame of a room holding only it: their
+// calls in order, and the slots they name.
+std::pair<std::vector<DrawCall>, std::vector<RecordedText>> frame_texts(
+    const ObjectType& type, const SpriteCatalog& sprites) {
   RoomLayout room;
   room.name = "look";
   room.width = kRoomWidth;
@@ -168,12 +181,13 @@ std::vector<RecordedText> frame_texts(const ObjectType& type, const SpriteCatalo
   room.instances.push_back(placed);
   const RoomSequence rooms = {room, room};
   RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform());
-  game.start(0);
-  platform.begin_frame();
-  game.run_frame();
-  const auto texts = platform.canvas.texts();
-  return {texts.begin(), texts.end()};
+  run_first_frame(rooms, sprites, platform);
+  std::vector<DrawCall> calls;
+  for (const DrawCall& call : platform.canvas.calls()) {
+    if (call.kind == DrawCall::Kind::text) calls.push_back(call);
+  }
+  const auto slots = platform.canvas.text_slots();
+  return {std::move(calls), {slots.begin(), slots.end()}};
 }
 
 std::vector<TileLook> tile_looks(const ObjectRegistry& objects, const SpriteCatalog& sprites) {
@@ -189,20 +203,22 @@ std::vector<TileLook> tile_looks(const ObjectRegistry& objects, const SpriteCata
                      draw->blend,
                      draw->alpha,
                      {},
+                     {},
                      info.width,
                      info.height});
     return true;
   };
   for (const ObjectType& type : objects.types()) {
     if (!type.has_sprite) {
-      std::vector<RecordedText> texts = frame_texts(type, sprites);
-      if (!texts.empty()) {
+      auto [calls, texts] = frame_texts(type, sprites);
+      if (!calls.empty()) {
         looks.push_back({std::string(type.name),
                          type.name,
                          {},
                          {},
                          kWhite,
                          1.0,
+                         std::move(calls),
                          std::move(texts),
                          kRoomWidth,
                          kRoomHeight});
@@ -233,7 +249,7 @@ using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 // nothing else: where the room's background shows, the picture is clear.
 Surface text_picture(const fs::path& sprite_dir, const SpriteCatalog& sprites,
                      const TileLook& look) {
-  const RecordedFrame frame{look.width, look.height, {}, look.texts};
+  const RecordedFrame frame{look.width, look.height, look.text_calls, look.texts};
   const auto drawn = render_frame(frame, sprites, sprite_dir);
   Surface rgba(SDL_ConvertSurfaceFormat(drawn.get(), SDL_PIXELFORMAT_RGBA32, 0));
   if (!rgba) throw ToolError(std::string("cannot convert the texts' picture: ") + SDL_GetError());
