@@ -61,10 +61,12 @@ LastSession=$scratch/levels/nearsight.tiled-session
 RestorePreviousSession=true
 CONF
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a display no one uses and says which, so Tiled cannot end up on another's screen.
+Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$scratch/display" \
+  >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
+for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$scratch/display")
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$home" tiled >"$scratch/tiled.log" 2>&1 &
 tiled_pid=$!
