@@ -8,8 +8,15 @@ set(NEARSIGHT_INSTALL_DATA share/nearsight)
 
 install(TARGETS nearsight RUNTIME DESTINATION bin)
 # The assets as the game reads them; the icons are installed where desktops look for them instead.
+# The levels go with their Tiled project (its tileset's pictures and object types), so that a copy
+# of the installed levels opens in Tiled as a level pack to start from; the routes that the
+# levels' solutions are made from, the folder's notes and an author's Tiled session belong to the
+# source tree.
 install(DIRECTORY assets/levels assets/sprites assets/sounds
-  DESTINATION ${NEARSIGHT_INSTALL_DATA}/assets)
+  DESTINATION ${NEARSIGHT_INSTALL_DATA}/assets
+  PATTERN routes EXCLUDE
+  PATTERN README.md EXCLUDE
+  PATTERN *.tiled-session EXCLUDE)
 
 install(FILES packaging/nearsight.desktop DESTINATION share/applications)
 # The sprite tool draws the icon at each size into nearsight-SIZE.png: each goes into the hicolor

@@ -14,13 +14,19 @@
 //                     maps that no room lists (extra1.tmj, extra2.tmj, ...)
 //
 // Maps follow the listing so that a mutation need not spell every name twice to load. An input
-// that starts with the separator line has no rooms.txt at all, and a part that is exactly
-// "@dir" puts a directory where that map would be.
+// that starts with the separator line has no rooms.txt at all, a part that is exactly "@dir"
+// puts a directory where that map would be, and "@fifo" a FIFO (which the loader must refuse at
+// once rather than wait on).
+//
+// Each input is loaded by load_levels as the game loads it; one that fails is loaded again by
+// check_levels as an author's check does, which goes on past faults, and the two must agree on
+// the first. A sequence that loads is looked over by room_warnings too.
 //
 // NEARSIGHT_FUZZ_DIR=DIR (a new or empty directory) writes the level directory there and leaves
 // it, to look at one input with the runner:
 //   NEARSIGHT_FUZZ_DIR=/tmp/x level_loader_fuzz crash-...; nearsight-sim --levels /tmp/x
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,6 +48,9 @@
 #include "app/asset_paths.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
+#include "level/limits.hpp"
+#include "level/room_warnings.hpp"
+#include "level/shown_text.hpp"
 #include "platform/recording/recording.hpp"
 #include "registry/registry.hpp"
 
@@ -53,6 +62,7 @@ using namespace nearsight;
 constexpr std::string_view kSeparator = "\n=====\n";
 constexpr std::string_view kNoRoomsFile = "=====\n";
 constexpr std::string_view kDirectoryPart = "@dir";
+constexpr std::string_view kFifoPart = "@fifo";
 // Room names longer than this get no map: a file system refuses very long names, and what the
 // loader makes of a long name is already reached by the message that it has no map.
 constexpr std::size_t kLongestWrittenName = 64;
@@ -60,8 +70,6 @@ constexpr std::size_t kLongestWrittenName = 64;
 // instances, and a tile layer places thousands from a few kilobytes.
 constexpr std::size_t kMostPlayedInstances = 1000;
 constexpr int kFramesPerRoom = 4;
-// As the loader promises: positions, sides and parameter values within this, nothing larger.
-constexpr int kMaxCoordinate = 1'000'000;
 // Messages name a file and a place and quote at most a short piece of the data.
 constexpr std::size_t kLongestMessage = 4096;
 
@@ -108,6 +116,10 @@ class Scratch {
   void write(const std::string& name, std::string_view text) const {
     if (text == kDirectoryPart) {
       fs::create_directory(path_ / name);
+      return;
+    }
+    if (text == kFifoPart) {
+      if (mkfifo((path_ / name).c_str(), 0600) != 0) stop("cannot make a FIFO " + name);
       return;
     }
     std::ofstream out(path_ / name, std::ios::binary);
@@ -205,24 +217,32 @@ void unpack(std::string_view input, const Scratch& scratch) {
   }
 }
 
+// As the loader promises: positions, sides and parameter values within its limit.
+constexpr auto kLimit = static_cast<int>(kMaxCoordinate);
+
+// A message that goes to a terminal: one line, with nothing in it that shown_text would escape.
+void check_line(const std::string& line) {
+  if (line.size() > kLongestMessage) stop("a message of " + std::to_string(line.size()) + " bytes");
+  if (shown_text(line) != line) stop("a message unsafe to show: " + shown_text(line));
+}
+
 // What the game may take for granted of a sequence that loaded.
 void check_sequence(const RoomSequence& rooms) {
   if (rooms.empty()) stop("an empty room sequence loaded");
   if (rooms.front().name != "rom") stop("the first room is not rom");
   std::set<int> numbers;
   for (const RoomLayout& room : rooms) {
-    if (room.width < 1 || room.width > kMaxCoordinate || room.height < 1 ||
-        room.height > kMaxCoordinate) {
+    if (room.instances.size() > kMaxInstancesPerRoom) stop(room.name + ": too many instances");
+    if (room.width < 1 || room.width > kLimit || room.height < 1 || room.height > kLimit) {
       stop(room.name + ": a room side out of range loaded");
     }
     for (const PlacedInstance& placed : room.instances) {
       if (placed.type == nullptr) stop(room.name + ": an instance without an object");
-      if (placed.x < -kMaxCoordinate || placed.x > kMaxCoordinate || placed.y < -kMaxCoordinate ||
-          placed.y > kMaxCoordinate) {
+      if (placed.x < -kLimit || placed.x > kLimit || placed.y < -kLimit || placed.y > kLimit) {
         stop(room.name + ": a position out of range loaded");
       }
       for (const Parameter& parameter : placed.parameters) {
-        if (!(std::abs(parameter.value) <= kMaxCoordinate)) {
+        if (!(std::abs(parameter.value) <= kLimit)) {
           stop(room.name + ": a parameter value out of range loaded");
         }
       }
@@ -236,14 +256,7 @@ void check_sequence(const RoomSequence& rooms) {
 void check_message(const std::string& message, const fs::path& dir) {
   // Every message starts with the file it is about, and that is in the level directory.
   if (message.rfind(dir.string(), 0) != 0) stop("a message without its file: " + message);
-  if (message.size() > kLongestMessage) {
-    stop("a message of " + std::to_string(message.size()) + " bytes");
-  }
-  for (const char c : message) {
-    if (static_cast<unsigned char>(c) < 0x20) {
-      stop("a control character in the message: " + message);
-    }
-  }
+  check_line(message);
 }
 
 const SpriteCatalog& game_sprites() {
@@ -368,9 +381,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rooms = load_levels(scratch.path(), game_objects());
   } catch (const LevelError& error) {
     check_message(error.what(), scratch.path());
+    // Where the load stops, the check goes on: through code no load reaches.
+    const LevelCheck check = check_levels(scratch.path(), game_objects());
+    for (const std::string& problem : check.problems) check_message(problem, scratch.path());
+    if (check.problems.empty() || check.problems.front() != error.what()) {
+      stop("the check's first fault is not the load's: " + std::string(error.what()));
+    }
     return 0;
   }
   check_sequence(rooms);
+  for (const std::string& warning : room_warnings(rooms)) check_line(warning);
   play(rooms);
   return 0;
 }

@@ -7,9 +7,12 @@ usage: make_seeds.py LEVELS_DIR FIXTURES_DIR OUT_DIR
 - every shipped map as a small room of its own, after the boot room;
 - the whole shipped sequence, every map cut down, which loads and plays;
 - one shipped level whole, for the fuzzer to see a full-size room;
-- every fixture directory as it is, broken or not;
+- every fixture directory as it is, broken or not, a file there that is not a regular file (a
+  link to a device) as a FIFO;
 - a map of ours placing instances from tile layers, one inside a group, so that the fuzzer
-  starts with those paths open (no shipped map uses them).
+  starts with those paths open (no shipped map uses them);
+- a map of ours with the Tiled features the loader honours: tile objects of every alignment,
+  tile properties under an object's own, layer and group offsets, hidden layers and objects.
 
 The shipped maps are some hundred kilobytes each, mostly walls; a fuzzer wastes its time
 mutating those, so a cut-down map keeps every object of its own class and parameters and only
@@ -21,6 +24,7 @@ import pathlib
 import sys
 
 SEPARATOR = "\n=====\n"
+FIFO_PART = "@fifo"
 NO_ROOMS_FILE = "=====\n"
 KEPT_PER_CLASS = 6
 WHOLE_LEVEL = "lv7"
@@ -48,15 +52,26 @@ def compact(value):
     return json.dumps(value, separators=(",", ":"))
 
 
+def tile_classes(tiled):
+    """The class of every tile the map's tilesets list, by the tile's id in the map."""
+    classes = {}
+    for tileset in tiled.get("tilesets", []):
+        for tile in tileset.get("tiles", []):
+            classes[tileset.get("firstgid", 1) + tile.get("id", 0)] = (
+                tile.get("type") or tile.get("class") or "")
+    return classes
+
+
 def cut_down(map_text):
     """The map with only a few objects of each class, and every object carrying parameters."""
     tiled = json.loads(map_text)
+    classes = tile_classes(tiled)
     seen = {}
 
     def keep(obj):
         if obj.get("properties"):
             return True
-        kind = obj.get("type") or obj.get("class") or ""
+        kind = obj.get("type") or obj.get("class") or classes.get(obj.get("gid"), "")
         seen[kind] = seen.get(kind, 0) + 1
         return seen[kind] <= KEPT_PER_CLASS
 
@@ -78,7 +93,7 @@ def tile_map():
     for column in range(width):
         cells[column] = 1
         cells[(height - 1) * width + column] = 1
-    cells[width + 1] = 3 | 0x80000000  # flipped: the class is the tile's all the same
+    cells[width + 1] = 4  # a tile without a class: it places nothing
     cells[2 * width + 4] = 2
     tiled = {
         "width": width,
@@ -118,6 +133,51 @@ def tile_map():
     return compact(tiled)
 
 
+def tiled_features_map():
+    """A room using what the loader reads of Tiled beyond plain objects."""
+    tiles = [
+        {"id": 0, "type": "wall_obj", "imagewidth": 32, "imageheight": 32},
+        {"id": 1, "type": "wall_obj", "imagewidth": 32, "imageheight": 32,
+         "properties": [{"name": "lockedd", "type": "int", "value": 1}]},
+        {"id": 2, "type": "spike_obj", "imagewidth": 32, "imageheight": 32,
+         "properties": [{"name": "hz", "type": "int", "value": 0},
+                        {"name": "vz", "type": "int", "value": 1}]},
+        {"id": 3, "type": "pl", "imagewidth": 24, "imageheight": 24},
+        {"id": 4, "type": "keyRot", "imagewidth": 32, "imageheight": 32},
+    ]
+    tilesets = [
+        {"firstgid": 1, "name": "nearsight", "tilewidth": 32, "tileheight": 32, "tiles": tiles},
+        {"firstgid": 20, "name": "centred", "objectalignment": "center", "tilewidth": 32,
+         "tileheight": 32, "tiles": [dict(tile) for tile in tiles]},
+    ]
+
+    def tile(number, gid, x, y, size=32, **extra):
+        return dict({"id": number, "gid": gid, "type": "", "x": x, "y": y, "width": size,
+                     "height": size, "rotation": 0, "visible": True}, **extra)
+
+    return compact({
+        "type": "map", "orientation": "orthogonal", "width": 12, "height": 8,
+        "tilewidth": 32, "tileheight": 32, "backgroundcolor": "#424254", "tilesets": tilesets,
+        "layers": [
+            {"type": "objectgroup", "name": "walls", "offsetx": 0, "offsety": 32, "objects": [
+                tile(1, 1, 0, 32), tile(2, 2, 32, 32,
+                                        properties=[{"name": "instance", "type": "int",
+                                                     "value": 90}]),
+                tile(3, 3, 64, 96, properties=[{"name": "dir_y", "type": "int", "value": 1},
+                                               {"name": "hz", "type": "int", "value": 1}]),
+                tile(4, 21, 112, 48), tile(5, 1, 160, 32, visible=False),
+            ]},
+            {"type": "group", "name": "player", "offsetx": 8, "offsety": 8, "layers": [
+                {"type": "objectgroup", "name": "start", "offsetx": -4, "objects": [
+                    tile(6, 4, 40, 64, size=24)]},
+                {"type": "objectgroup", "name": "hidden", "visible": False, "objects": [
+                    tile(7, 4, 0, 24, size=24)]},
+            ]},
+            {"type": "objectgroup", "name": "orbiters", "objects": [tile(8, 5, 192, 96)]},
+        ],
+    })
+
+
 def main(argv):
     if len(argv) != 4:
         sys.stderr.write(__doc__)
@@ -146,13 +206,17 @@ def main(argv):
         # Maps go to the listed rooms in order, so they stop at the first room without one.
         maps = []
         for name in names:
-            if not (fixture / f"{name}.tmj").is_file():
+            if not (fixture / f"{name}.tmj").exists():
                 break
             maps.append(fixture / f"{name}.tmj")
         stray = sorted(path for path in fixture.glob("*.tmj") if path not in maps)
-        seeds[f"fixture-{fixture.name}"] = pack(text, [path.read_text() for path in maps + stray])
+        # A device is never read here: it could be endless.
+        parts = [path.read_text() if path.is_file() else FIFO_PART for path in maps + stray]
+        seeds[f"fixture-{fixture.name}"] = pack(text, parts)
 
     seeds["tiles"] = pack("rom", [tile_map()])
+    seeds["tiled-features"] = pack("rom", [tiled_features_map()])
+    seeds["fifo-map"] = pack("rom\nlv1", [small["rom"], FIFO_PART])
 
     for name, text in seeds.items():
         (out / name).write_text(text)

@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils
+  tiled imagemagick
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

@@ -2,16 +2,27 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "level/limits.hpp"
+#include "level/room_warnings.hpp"
+#include "level/shown_text.hpp"
 #include "registry/registry.hpp"
 
 namespace nearsight {
@@ -129,7 +140,6 @@ TEST(LoadLevels, TwoRoomsInLayerAndFileOrder) {
                                                 property("hp", "int", "3") + "," +
                                                     property("instance", "int", "7") + "," +
                                                     property("speed", "float", "2.5") + "," +
-                                                    property("hp", "int", "4") + "," +
                                                     property("count", "bool", "true"))),
                      {}, 3, 2));
 
@@ -157,11 +167,11 @@ TEST(LoadLevels, TwoRoomsInLayerAndFileOrder) {
   ASSERT_EQ(rooms[1].instances.size(), 1u);
   const PlacedInstance& crate = rooms[1].instances[0];
   EXPECT_EQ(crate.instance_number, 7);
-  // In file order, a repeated one kept, `instance` left out; `count` is not a crate field but
-  // another object's, so it is kept and changes nothing at run time.
-  ASSERT_EQ(crate.parameters.size(), 4u);
+  // By name, `instance` left out; `count` is not a crate field but another object's, so it is
+  // kept and changes nothing at run time.
+  ASSERT_EQ(crate.parameters.size(), 3u);
   const std::vector<std::pair<std::string, double>> expected = {
-      {"hp", 3.0}, {"speed", 2.5}, {"hp", 4.0}, {"count", 1.0}};
+      {"count", 1.0}, {"hp", 3.0}, {"speed", 2.5}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(crate.parameters[i].field, expected[i].first) << i;
     EXPECT_EQ(crate.parameters[i].value, expected[i].second) << i;
@@ -219,15 +229,14 @@ TEST(LoadLevels, GroupsNestUpTo32Deep) {
   EXPECT_EQ(rooms[0].instances[0].y, 9);
 }
 
-// Two tilesets (the second's tiles start at 10); one classed tile flipped, so its flags must be
-// masked off; a tile without a class places nothing.
+// Two tilesets (the second's tiles start at 10); a tile without a class places nothing.
 std::string tiled_map() {
   const std::string tilesets = R"("tilesets": [
     {"firstgid": 1, "name": "a", "tiles": [{"id": 0, "type": "crate"}, {"id": 1}]},
     {"firstgid": 10, "name": "b", "tiles": [{"id": 2, "class": "marker"}]}], )";
   const std::string tiles = R"({"type": "tilelayer", "name": "floor", "width": 3, "height": 2,
       "data": [0, 1, 2,
-               2147483660, 0, 1]})";  // 2147483660 = tile 12 flipped horizontally
+               12, 0, 1]})";
   return map_json(object_layer("before", object(1, "plain", 100, 100)) + "," + tiles + "," +
                       object_layer("after", object(2, "plain", 200, 200)),
                   tilesets, 3, 2);
@@ -259,6 +268,161 @@ TEST(LoadLevels, TileLayersPlaceRowByRowAtTheirPlaceInTheLayerOrder) {
   }
 }
 
+std::string one_object(const std::string& json_object) {
+  return map_json(object_layer("things", json_object));
+}
+
+std::string with_property(const std::string& type, const std::string& properties) {
+  return one_object(object(5, type, 0, 0, properties));
+}
+
+// A tileset of image tiles as the Tiled project's is: each tile an object, with its image's
+// size; the third gives a parameter, as the project's locked wall does.
+std::string sprite_tileset(const std::string& extra = {}) {
+  return R"("tilesets": [{"firstgid": 1, "name": "things", "tilewidth": 32, "tileheight": 48, )" +
+         extra + R"("tiles": [
+      {"id": 0, "type": "crate", "imagewidth": 16, "imageheight": 24},
+      {"id": 1, "class": "marker", "imagewidth": 32, "imageheight": 8},
+      {"id": 2, "type": "crate", "imagewidth": 16, "imageheight": 24,
+       "properties": [{"name": "hp", "type": "int", "value": 9},
+                      {"name": "speed", "type": "float", "value": 0.5}]}]}], )";
+}
+
+// A tile object as Tiled writes it: no class of its own, its size its tile's.
+std::string tile_object(int id, int gid, int x, int y, int width, int height,
+                        const std::string& extra = {}, const std::string& type = {}) {
+  return R"({"id": )" + std::to_string(id) + R"(, "gid": )" + std::to_string(gid) +
+         R"(, "type": ")" + type + R"(", "x": )" + std::to_string(x) + R"(, "y": )" +
+         std::to_string(y) + R"(, "width": )" + std::to_string(width) + R"(, "height": )" +
+         std::to_string(height) + extra + "}";
+}
+
+struct Placed {
+  const char* type;
+  int x;
+  int y;
+};
+
+void expect_placed(const RoomLayout& room, const std::vector<Placed>& expected) {
+  ASSERT_EQ(room.instances.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(room.instances[i].type, test_objects().find(expected[i].type));
+    EXPECT_EQ(room.instances[i].x, expected[i].x);
+    EXPECT_EQ(room.instances[i].y, expected[i].y);
+  }
+}
+
+// What Tiled shows is what is placed: a tile object by its bottom-left corner, or by the corner or
+// side its tileset aligns it to; its class and parameters from its tile, its own parameters in
+// place of the tile's of the same name.
+TEST(LoadLevels, TileObjectsAreWhereTiledDrawsThem) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\n");
+  const std::string objects =
+      tile_object(1, 1, 40, 100, 16, 24) + "," + tile_object(2, 2, 0, 8, 32, 8) + "," +
+      tile_object(3, 3, 64, 64, 16, 24, R"(, "properties": [{"name": "hp", "type": "int",
+          "value": 2}, {"name": "instance", "type": "int", "value": 12}])") +
+      "," + tile_object(4, 1, 0, 0, 16, 24, {}, "marker");
+  dir.write("rom.tmj", map_json(object_layer("tiles", objects), sprite_tileset()));
+  const RoomSequence rooms = load_levels(dir.path(), test_objects());
+  expect_placed(rooms.at(0), {{"crate", 40, 76},
+                              {"marker", 0, 0},
+                              {"crate", 64, 40},
+                              {"marker", 0, -24}});  // the object's own class before its tile's
+  const PlacedInstance& locked = rooms[0].instances[2];
+  EXPECT_EQ(locked.instance_number, 12);
+  ASSERT_EQ(locked.parameters.size(), 2u);
+  EXPECT_EQ(locked.parameters[0].field, "hp");
+  EXPECT_EQ(locked.parameters[0].value, 2.0);
+  EXPECT_EQ(locked.parameters[1].field, "speed");
+  EXPECT_EQ(locked.parameters[1].value, 0.5);
+  EXPECT_TRUE(rooms[0].instances[0].parameters.empty());
+
+  const struct {
+    const char* alignment;
+    int x;
+    int y;
+  } aligned[] = {{"topleft", 40, 100},   {"top", 32, 100},   {"topright", 24, 100},
+                 {"left", 40, 88},       {"center", 32, 88}, {"right", 24, 88},
+                 {"bottomleft", 40, 76}, {"bottom", 32, 76}, {"bottomright", 24, 76},
+                 {"unspecified", 40, 76}};
+  for (const auto& alignment : aligned) {
+    SCOPED_TRACE(alignment.alignment);
+    dir.write("rom.tmj", map_json(object_layer("tiles", tile_object(1, 1, 40, 100, 16, 24)),
+                                  sprite_tileset(R"("objectalignment": ")" +
+                                                 std::string(alignment.alignment) + R"(", )")));
+    expect_placed(load_levels(dir.path(), test_objects()).at(0),
+                  {{"crate", alignment.x, alignment.y}});
+  }
+}
+
+// A tile taller than the map's cells stands on its cell's floor, as Tiled draws it.
+TEST(LoadLevels, TilesStandOnTheBottomOfTheirCells) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\n");
+  const std::string tiles = R"({"type": "tilelayer", "name": "floor", "width": 3, "height": 2,
+      "data": [1, 0, 2, 0, 3, 0]})";
+  dir.write("rom.tmj", map_json(tiles, sprite_tileset(), 3, 2));
+  const RoomSequence rooms = load_levels(dir.path(), test_objects());
+  // Cells of 8 x 16: the crate (24 high) rises 8 above its cell, the marker (8 high) sits low.
+  expect_placed(rooms.at(0), {{"crate", 0, -8}, {"marker", 16, 8}, {"crate", 8, 8}});
+  EXPECT_EQ(rooms[0].instances[2].parameters.size(), 2u);  // the tile's own
+}
+
+// Layer offsets move what the layers hold, a group's adding to its layers'; hidden layers and
+// hidden objects are not placed, as Tiled does not show them.
+TEST(LoadLevels, OffsetsMoveAndHiddenLayersAndObjectsAreLeftOut) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\n");
+  const std::string hidden_object = R"({"id": 7, "type": "marker", "x": 1, "y": 1,
+      "visible": false})";
+  const std::string shifted =
+      R"({"type": "objectgroup", "name": "shifted", "offsetx": 3, "offsety": -2, "objects": [)" +
+      object(2, "crate", 10, 10) + "," + hidden_object + "]}";
+  const std::string hidden = R"({"type": "objectgroup", "name": "hidden", "visible": false,
+      "objects": [{"type": "wal_obj", "x": 0.5}]})";
+  const std::string tiles = R"({"type": "tilelayer", "name": "floor", "width": 1, "height": 1,
+      "offsetx": 100, "offsety": 200, "data": [2]})";
+  const std::string group = R"({"type": "group", "name": "g", "offsetx": 1000, "offsety": 2000,
+      "layers": [)" + shifted +
+                            "," + hidden + "," + tiles + "]}";
+  const std::string hidden_group = R"({"type": "group", "name": "off", "visible": false,
+      "layers": [)" + object_layer("inside", object(9, "crate", 0, 0)) +
+                                   "]}";
+  dir.write("rom.tmj", map_json(object_layer("plain", object(1, "plain", 5, 6)) + "," + group +
+                                    "," + hidden_group,
+                                sprite_tileset(), 3, 2));
+  const RoomSequence rooms = load_levels(dir.path(), test_objects());
+  // The marker's tile is 8 high on cells of 16: it stands 8 below its cell's top.
+  expect_placed(rooms.at(0), {{"plain", 5, 6}, {"crate", 1013, 2008}, {"marker", 1100, 2208}});
+}
+
+// Tiled saves an object's properties sorted by name; the game's result cannot depend on the
+// order they are given in, since each sets only its own field. The loader keeps them by name.
+TEST(LoadLevels, ThePropertiesOrderChangesNothing) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\n");
+  const std::vector<std::string> properties = {property("speed", "float", "1.5"),
+                                               property("hp", "int", "4"),
+                                               property("count", "int", "-3")};
+  std::vector<std::size_t> order = {0, 1, 2};
+  std::optional<std::vector<Parameter>> first;
+  do {
+    std::string listed;
+    for (const std::size_t i : order) listed += (listed.empty() ? "" : ",") + properties[i];
+    dir.write("rom.tmj", with_property("crate", listed));
+    const RoomSequence rooms = load_levels(dir.path(), test_objects());
+    const auto& parameters = rooms.at(0).instances.at(0).parameters;
+    ASSERT_EQ(parameters.size(), 3u);
+    EXPECT_EQ(parameters[0].field, "count");
+    EXPECT_EQ(parameters[1].field, "hp");
+    EXPECT_EQ(parameters[2].field, "speed");
+    if (!first) first = parameters;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(parameters[i].value, (*first)[i].value);
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST(LoadLevels, TheGameObjectsLoad) {
   LevelDir dir;
   dir.write("rooms.txt", "rom\n");
@@ -277,12 +441,15 @@ struct ErrorCase {
   std::vector<std::string> expected;        // each must be in the message
 };
 
-std::string one_object(const std::string& json_object) {
-  return map_json(object_layer("things", json_object));
-}
-
-std::string with_property(const std::string& type, const std::string& properties) {
-  return one_object(object(5, type, 0, 0, properties));
+// A map whose one tile layer places `count` crates, 1000 a row.
+std::string many_instances(std::size_t count) {
+  const std::size_t rows = (count + 999) / 1000;
+  std::string data;
+  for (std::size_t i = 0; i < rows * 1000; ++i) data += i < count ? "1," : "0,";
+  data.pop_back();
+  return map_json(R"({"type": "tilelayer", "name": "floor", "width": 1000, "height": )" +
+                      std::to_string(rows) + R"(, "data": [)" + data + "]}",
+                  sprite_tileset(), 1000, static_cast<int>(rows));
 }
 
 std::vector<ErrorCase> error_cases() {
@@ -478,6 +645,135 @@ std::vector<ErrorCase> error_cases() {
        {{"rom.tmj", map_json(R"({"type": "tilelayer", "name": "floor", "width": 2, "height": 1,
                                  "data": [0, -1]})")}},
        {"rom.tmj: layer \"floor\": row 0, column 1: a tile must be a whole number"}},
+      // What Tiled would show otherwise than the game would play it.
+      {"a key given twice",
+       "rom\n",
+       {{"rom.tmj", "{\"width\": 2, \"height\": 2,\n  \"width\": 3}"}},
+       {"rom.tmj: line 2, column 3: bad JSON: the key \"width\" is given twice in one object"}},
+      {"a key given twice in an object of a layer",
+       "rom\n",
+       {{"rom.tmj", one_object(R"({"id": 3, "type": "crate", "x": 0, "y": 0, "x": 8})")}},
+       {"rom.tmj: line 1, column ", ": bad JSON: the key \"x\" is given twice in one object"}},
+      {"a rotated object",
+       "rom\n",
+       {{"rom.tmj", one_object(R"({"id": 3, "type": "crate", "x": 0, "y": 0, "rotation": 90})")}},
+       {"rom.tmj: object 3: is rotated by 90 degrees", "rotation to 0", "(layer \"things\")"}},
+      {"an isometric map",
+       "rom\n",
+       {{"rom.tmj", map_json("", R"("orientation": "isometric", )")}},
+       {"rom.tmj: the map is \"isometric\"; only orthogonal maps are read"}},
+      {"a flipped tile",
+       "rom\n",
+       {{"rom.tmj", map_json(R"({"type": "tilelayer", "name": "floor", "width": 1, "height": 1,
+                     "data": [2147483649]})",
+                             sprite_tileset())}},
+       {"rom.tmj: layer \"floor\": row 0, column 0: tile 1 is flipped or rotated"}},
+      {"a flipped tile object",
+       "rom\n",
+       {{"rom.tmj", map_json(object_layer("things", tile_object(3, 1073741825, 0, 24, 16, 24)),
+                             sprite_tileset())}},
+       {"rom.tmj: object 3: tile 1 is flipped or rotated", "(layer \"things\")"}},
+      {"a polygon",
+       "rom\n",
+       {{"rom.tmj", one_object(R"({"id": 3, "type": "crate", "x": 0, "y": 0,
+                                   "polygon": [{"x": 0, "y": 0}, {"x": -8, "y": 4}]})")}},
+       {"rom.tmj: object 3: is a polygon, whose position is not a corner"}},
+      {"a tileset that draws its tiles at an offset",
+       "rom\n",
+       {{"rom.tmj", map_json("", sprite_tileset(R"("tileoffset": {"x": 0, "y": 4}, )"))}},
+       {"rom.tmj: tileset \"things\": draws its tiles at an offset of (0, 4)"}},
+      {"a tile object shown larger than its tile",
+       "rom\n",
+       {{"rom.tmj",
+         map_json(object_layer("things", tile_object(3, 1, 0, 48, 32, 48)), sprite_tileset())}},
+       {"rom.tmj: object 3: is shown 32 x 48, but its tile is 16 x 24", "Reset Tile Size"}},
+      {"a tile object of tile 0",
+       "rom\n",
+       {{"rom.tmj",
+         map_json(object_layer("things", tile_object(3, 0, 0, 0, 16, 24)), sprite_tileset())}},
+       {"rom.tmj: object 3: \"gid\" 0 is no tile"}},
+      {"a tile object of no tileset",
+       "rom\n",
+       {{"rom.tmj",
+         map_json(object_layer("things", tile_object(3, 7, 0, 0, 16, 24)), sprite_tileset())}},
+       {"rom.tmj: object 3: tile 7 is not in the tileset \"things\""}},
+      {"an unknown object alignment",
+       "rom\n",
+       {{"rom.tmj", map_json("", sprite_tileset(R"("objectalignment": "middle", )"))}},
+       {"rom.tmj: tileset \"things\": unknown object alignment \"middle\""}},
+      {"a property given twice",
+       "rom\n",
+       {{"rom.tmj",
+         with_property("crate", property("hp", "int", "3") + "," + property("hp", "int", "4"))}},
+       {"rom.tmj: object 5: property \"hp\": is given twice", "(layer \"things\")"}},
+      {"an instance number on a tile",
+       "rom\n",
+       {{"rom.tmj", map_json("", R"("tilesets": [{"firstgid": 1, "name": "t", "tiles": [{"id": 0,
+             "type": "crate", "properties": [{"name": "instance", "type": "int",
+             "value": 4}]}]}], )")}},
+       {"rom.tmj: tileset \"t\": tile #0: property \"instance\": a tile cannot give an instance "
+        "number"}},
+      {"a tile giving a fraction to a whole field",
+       "rom\n",
+       {{"rom.tmj", map_json(object_layer("things", tile_object(3, 1, 0, 24, 16, 24)),
+                             R"("tilesets": [{"firstgid": 1, "name": "t", "tiles": [{"id": 0,
+                      "type": "crate", "imagewidth": 16, "imageheight": 24, "properties":
+                      [{"name": "hp", "type": "float", "value": 0.5}]}]}], )")}},
+       {"rom.tmj: tileset \"t\": tile #0: property \"hp\": is a whole-number field of "
+        "\"crate\", not 0.5"}},
+      {"visible not true or false",
+       "rom\n",
+       {{"rom.tmj", one_object(R"({"id": 3, "type": "crate", "x": 0, "y": 0, "visible": 1})")}},
+       {"rom.tmj: object 3: \"visible\" must be true or false, not 1"}},
+      {"a layer offset not whole",
+       "rom\n",
+       {{"rom.tmj", map_json(R"({"type": "objectgroup", "name": "o", "offsetx": 0.5,
+                                 "objects": []})")}},
+       {"rom.tmj: layer \"o\": \"offsetx\" must be a whole number from -1000000 to 1000000, "
+        "not 0.5"}},
+      {"an offset taking an object past the limit",
+       "rom\n",
+       {{"rom.tmj", map_json(R"({"type": "objectgroup", "name": "o", "offsetx": 1000000,
+                                 "objects": [)" +
+                             object(4, "crate", 1, 0) + "]}")}},
+       {"rom.tmj: object 4: x position 1000001 is outside -1000000 to 1000000 (layer \"o\")"}},
+      // The limits, each far above any real level.
+      {"a map of too many cells",
+       "rom\n",
+       {{"rom.tmj",
+         R"({"width": 2000, "height": 1000, "tilewidth": 1, "tileheight": 1, "layers": []})"}},
+       {"rom.tmj: the map is 2000 x 1000 tiles, more than 1000000 cells"}},
+      {"a tile layer of too many cells",
+       "rom\n",
+       {{"rom.tmj", map_json(R"({"type": "tilelayer", "name": "floor", "width": 1001,
+                                 "height": 1000, "data": []})")}},
+       {"rom.tmj: layer \"floor\": the layer is 1001 x 1000 tiles, more than 1000000 cells"}},
+      {"too many instances",
+       "rom\n",
+       {{"rom.tmj", many_instances(kMaxInstancesPerRoom + 1)}},
+       {"rom.tmj: layer \"floor\": row 100, column 0: the room places more than 100000 "
+        "instances"}},
+      // Names and file names made safe to show: escaped, one line.
+      {"control characters in a class",
+       "rom\n",
+       {{"rom.tmj", one_object(object(12, "wal\\u001b[31m\\u0007\\t", 0, 0))}},
+       {"rom.tmj: object 12: unknown object class \"wal\\x1B[31m\\x07\\x09\""}},
+      {"eight-bit controls and reordering marks in a class",
+       "rom\n",
+       {{"rom.tmj", one_object(object(12, "a\\u009b2Jb\\u202ec", 0, 0))}},
+       {"rom.tmj: object 12: unknown object class \"a\\u009B2Jb\\u202Ec\""}},
+      {"bytes that are not UTF-8 in a room name",
+       "rom\nlv\xFF\xC3\x28\n",
+       {{"rom.tmj", good}},
+       {"rooms.txt: line 2: room name \"lv\\xFF\\xC3(\" is not a plain name"}},
+      {"bytes that are not UTF-8 in a map",
+       "rom\n",
+       {{"rom.tmj", "{\"type\": \"\xC0\xAF\"}"}},
+       {"rom.tmj: line 1, column ", "bad JSON", "\\xC0"}},
+      {"a newline and an escape in a file name",
+       "rom\n",
+       {{"rom.tmj", good}, {"stray\n\x1B[2J.tmj", good}},
+       {"stray\\x0A\\x1B[2J.tmj: map with no room"}},
       {"tile of no tileset",
        "rom\n",
        {{"rom.tmj", map_json(R"({"type": "tilelayer", "name": "floor", "width": 1, "height": 1,
@@ -493,13 +789,140 @@ TEST(LoadLevels, ErrorsNameTheFileAndThePlace) {
     dir.write("rooms.txt", error.rooms);
     for (const auto& [name, text] : error.maps) dir.write(name, text);
     const std::string message = load_error(dir);
-    // Every message starts with the path of a file of the level directory.
+    // Every message starts with the path of a file of the level directory, and is one line
+    // of text a terminal shows as it is.
     EXPECT_EQ(message.rfind(dir.path().string() + "/", 0), 0u) << message;
+    for (const char c : message) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << "a control byte in: " << message;
+    }
+    EXPECT_EQ(shown_text(message), message) << "something unsafe to show in: " << message;
     for (const std::string& part : error.expected) {
       EXPECT_NE(message.find(part), std::string::npos)
           << "missing: " << part << "\nin: " << message;
     }
   }
+}
+
+// A FIFO would hold the game before its window opens until something wrote to it, and a device
+// could be read for ever: only regular files are opened, and what stands in the way is named at
+// once. A file that cannot be opened says why in the system's words.
+TEST(LoadLevels, OnlyRegularFilesAreRead) {
+  const std::string good = one_object(object(1, "crate", 0, 0));
+  const auto fifo = [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
+  const auto socket_file = [](const fs::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.native().size(), sizeof address.sun_path);
+    std::copy(path.native().begin(), path.native().end(), address.sun_path);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  };
+  const auto link_to = [](const char* target) {
+    return [target](const fs::path& path) { fs::create_symlink(target, path); };
+  };
+  const struct {
+    const char* what;
+    const char* file;  // made by `make` in place of a good file
+    std::function<void(const fs::path&)> make;
+    const char* expected;
+  } cases[] = {
+      {"a FIFO for a map", "rom.tmj", fifo, "rom.tmj: is a FIFO (named pipe), not a regular file"},
+      {"a FIFO for the room list", "rooms.txt", fifo,
+       "rooms.txt: is a FIFO (named pipe), not a regular file"},
+      {"a socket for a map", "rom.tmj", socket_file, "rom.tmj: is a socket, not a regular file"},
+      {"a device for a map", "rom.tmj", link_to("/dev/zero"),
+       "rom.tmj: is a character device, not a regular file"},
+      {"a device for the room list", "rooms.txt", link_to("/dev/null"),
+       "rooms.txt: is a character device, not a regular file"},
+      {"a directory for a map", "rom.tmj", [](const fs::path& path) { fs::create_directory(path); },
+       "rom.tmj: is a directory, not a regular file"},
+      {"a link to nothing", "rom.tmj", link_to("nowhere.json"),
+       "rom.tmj: cannot be read: No such file or directory"},
+      {"a link to itself", "rom.tmj", link_to("rom.tmj"),
+       "rom.tmj: cannot be read: Too many levels of symbolic links"},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    LevelDir dir;
+    dir.write("rooms.txt", "rom\n");
+    dir.write("rom.tmj", good);
+    fs::remove(dir.path() / bad.file);
+    bad.make(dir.path() / bad.file);
+    // A loader that waited on the FIFO would be stopped here instead of hanging the suite.
+    alarm(10);
+    const std::string message = load_error(dir);
+    alarm(0);
+    EXPECT_EQ(message, dir.file(bad.expected));
+  }
+}
+
+// An author's check goes on past a fault, to every map's first fault and every missing or stray
+// map, in the order a load meets them; what loads is there to look at.
+TEST(CheckLevels, GivesEveryFaultAndTheRoomsThatLoad) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\nlv1\nlv2\nlv3\nlv4\n");
+  dir.write("rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "5"))));
+  dir.write("lv1.tmj", one_object(object(2, "wal_obj", 0, 0)));
+  dir.write("lv3.tmj", one_object(object(3, "plain", 0, 0, property("instance", "int", "5"))));
+  dir.write("lv4.tmj", one_object(object(4, "marker", 8, 8)));
+  dir.write("stray.tmj", "{");
+  const LevelCheck check = check_levels(dir.path(), test_objects());
+  const std::vector<std::string> expected = {
+      dir.file("rooms.txt") + ": line 3: room \"lv2\" has no map " + dir.file("lv2.tmj"),
+      dir.file("stray.tmj") + ": map with no room: \"stray\" is not listed in " +
+          dir.file("rooms.txt"),
+      dir.file("lv1.tmj") + ": object 2: unknown object class \"wal_obj\" (layer \"things\")",
+      dir.file("lv3.tmj") + ": object 3 (layer \"things\"): instance number 5 is already used by " +
+          dir.file("rom.tmj") + ": object 1 (layer \"things\")",
+  };
+  EXPECT_EQ(check.problems, expected);
+  ASSERT_EQ(check.rooms.size(), 2u);
+  EXPECT_EQ(check.rooms[0].name, "rom");
+  EXPECT_EQ(check.rooms[1].name, "lv4");
+  // The first fault is the one a load stops at.
+  EXPECT_EQ(load_error(dir), expected.front());
+
+  dir.write("rooms.txt", "lv1\n");
+  const LevelCheck stopped = check_levels(dir.path(), test_objects());
+  EXPECT_TRUE(stopped.rooms.empty());
+  ASSERT_EQ(stopped.problems.size(), 1u);
+  EXPECT_NE(stopped.problems[0].find("the first room must be \"rom\""), std::string::npos);
+}
+
+TEST(ShownText, EscapesWhatATerminalWouldActOn) {
+  const struct {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"wall_obj", "\"wall_obj\""},
+      {"caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x94\x91",
+       "\"caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x94\x91\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"line\nbreak\ttab\r", "\"line\\x0Abreak\\x09tab\\x0D\""},
+      {"\x1B[31mred\x7F", "\"\\x1B[31mred\\x7F\""},
+      {"\xC2\x9B"
+       "2J",
+       "\"\\u009B2J\""},  // CSI, as UTF-8
+      {"\xE2\x80\xAE"
+       "txt.exe",
+       "\"\\u202Etxt.exe\""},                            // right-to-left override
+      {"\xFF\xFE", "\"\\xFF\\xFE\""},                    // never UTF-8
+      {"\xC3", "\"\\xC3\""},                             // cut short
+      {"\xC0\xAF", "\"\\xC0\\xAF\""},                    // overlong
+      {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\""},           // a surrogate
+      {"\xF4\x90\x80\x80", "\"\\xF4\\x90\\x80\\x80\""},  // past U+10FFFF
+      {std::string(79, 'x') + "\xC3\xA9\xC3\xA9", "\"" + std::string(79, 'x') + "\xC3\xA9...\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(quoted_name(c.text), c.quoted);
+  }
+  // Paths unquoted and whole, quotes and backslashes as they are.
+  EXPECT_EQ(shown_path("/tmp/a \"b\"\\c\n.tmj"), "/tmp/a \"b\"\\c\\x0A.tmj");
+  EXPECT_EQ(shown_path(std::string(200, 'p')), std::string(200, 'p'));
 }
 
 TEST(LoadLevels, ParameterValuesLoadUpToTheLimit) {
@@ -510,10 +933,10 @@ TEST(LoadLevels, ParameterValuesLoadUpToTheLimit) {
                                                   property("count", "float", "-0.5")));
   const RoomSequence rooms = load_levels(dir.path(), test_objects());
   const auto& parameters = rooms.at(0).instances.at(0).parameters;
-  ASSERT_EQ(parameters.size(), 3u);
-  EXPECT_EQ(parameters[0].value, 1'000'000.0);
-  EXPECT_EQ(parameters[1].value, -1'000'000.0);
-  EXPECT_EQ(parameters[2].value, -0.5);
+  ASSERT_EQ(parameters.size(), 3u);  // by name: count, hp, speed
+  EXPECT_EQ(parameters[0].value, -0.5);
+  EXPECT_EQ(parameters[1].value, 1'000'000.0);
+  EXPECT_EQ(parameters[2].value, -1'000'000.0);
 }
 
 TEST(LoadLevels, MissingDirectoryOrRoomList) {
@@ -565,6 +988,88 @@ TEST(LoadLevels, TruncatedMapsLoadOrThrowLevelError) {
       EXPECT_LT(length, full.size()) << error.what();
       EXPECT_NE(std::string(error.what()).find("rom.tmj: line "), std::string::npos)
           << error.what();
+    }
+  }
+}
+
+// ---- warnings ------------------------------------------------------------------------------
+
+// A room of the game's own objects, each at (x, y) in the order given.
+RoomLayout room_of(const std::string& name,
+                   const std::vector<std::tuple<std::string_view, int, int>>& objects) {
+  RoomLayout room{name, 1280, 800, {}};
+  for (const auto& [obj, x, y] : objects) {
+    PlacedInstance placed;
+    placed.type = game_objects().find(obj);
+    if (placed.type == nullptr) throw std::logic_error("no object " + std::string(obj));
+    placed.x = x;
+    placed.y = y;
+    room.instances.push_back(placed);
+  }
+  return room;
+}
+
+// Each room that a run cannot go on from, by what its place in the sequence makes it, and each
+// orbiting key or flag that walls are drawn over; a sequence that lacks nothing gives no line.
+TEST(RoomWarnings, NameTheRoomAndWhatItLacks) {
+  const RoomLayout boot = room_of("rom", {{"romobj", 0, 0}});
+  const RoomLayout title = room_of("title", {{"startobj", 0, 0}, {"screen_pl", 36, 418}});
+  const RoomLayout level =
+      room_of("lv1", {{"wall_obj", 0, 0}, {"pl", 40, 40}, {"flag_obj", 96, 0}});
+  const RoomLayout end = room_of("end", {{"timerObj", 0, 0}});
+  const RoomLayout empty = room_of("void", {});
+  const struct {
+    const char* what;
+    RoomSequence rooms;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a whole run", {boot, title, level, end}, {}},
+      {"a boot room without its screen",
+       {room_of("rom", {{"wall_obj", 0, 0}}), title, level, end},
+       {"room \"rom\": the boot room without its boot screen (romobj), which ends it: the game "
+        "stays in it"}},
+      {"a title without its pad scan",
+       {boot, room_of("title", {{"screen_pl", 36, 418}, {"wall_obj", 0, 0}}), level, end},
+       {"room \"title\": the title room without its controller (startobj), whose pad scan starts "
+        "the run: the game stays in it"}},
+      {"a completion room without its pad scan",
+       {boot, title, level, empty},
+       {"room \"void\": the completion room without its controller (timerObj), whose pad scan "
+        "leads back to the boot room: the run stays in it"}},
+      {"a level without a flag",
+       {boot, title, room_of("lv1", {{"pl", 40, 40}}), end},
+       {"room \"lv1\": a level without a flag (flag_obj or flag_obj_rot): its player can never "
+        "leave it"}},
+      {"a level without a player",
+       {boot, title, room_of("lv1", {{"flag_obj_rot", 96, 0}}), end},
+       {"room \"lv1\": a level without a player (pl): nothing can reach a flag, and the run "
+        "stays in it"}},
+      {"an empty level: both lines",
+       {boot, title, level, empty, end},
+       {"room \"void\": a level without a player (pl)", "room \"void\": a level without a flag"}},
+      {"a room holding a player or a flag is a level wherever it is",
+       {boot, room_of("title", {{"pl", 40, 40}}), end},
+       {"room \"title\": a level without a flag"}},
+      {"a second controller moves the run on too", {boot, end, title}, {}},
+      {"orbiting keys and flags before walls",
+       {boot, title,
+        room_of("lv1", {{"keyRot", 0, 0},
+                        {"pl", 40, 40},
+                        {"flag_obj_rot", 64, 0},
+                        {"wall_obj", 96, 0},
+                        {"wall_obj_orb", 128, 0},
+                        {"keyRot", 160, 0}}),
+        end},
+       {"room \"lv1\": keyRot at (0, 0) comes before 2 walls in the layout, drawn after it, which "
+        "cover it as it passes: put it in an object layer above the walls",
+        "room \"lv1\": flag_obj_rot at (64, 0) comes before 2 walls"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> warnings = room_warnings(c.rooms);
+    ASSERT_EQ(warnings.size(), c.expected.size()) << ::testing::PrintToString(warnings);
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_EQ(warnings[i].rfind(c.expected[i], 0), 0u) << warnings[i];
     }
   }
 }

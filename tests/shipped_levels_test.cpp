@@ -1,24 +1,33 @@
 // The game's own level directory loads, every room can be run, every level can be played, and
 // the per-instance parameters are where the game means them to be, on objects that use them.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/asset_paths.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
+#include "level/room_warnings.hpp"
 #include "platform/recording/recording.hpp"
+#include "platform/sdl/sdl_handles.hpp"
+#include "platform/sdl/sdl_session.hpp"
+#include "platform/sdl/text_textures.hpp"
 #include "registry/registry.hpp"
 #include "support/test_rooms.hpp"
 
@@ -35,7 +44,16 @@ std::string place(const RoomLayout& room, std::size_t index) {
          std::string(room.instances[index].type->name) + ")";
 }
 
-std::string assignments(const std::vector<Parameter>& parameters) {
+// By field: each parameter sets only its own field, so their order cannot matter (the loader
+// keeps them by name, as Tiled saves them).
+std::vector<Parameter> by_field(std::vector<Parameter> parameters) {
+  std::sort(parameters.begin(), parameters.end(),
+            [](const Parameter& a, const Parameter& b) { return a.field < b.field; });
+  return parameters;
+}
+
+std::string assignments(const std::vector<Parameter>& unsorted) {
+  const std::vector<Parameter> parameters = by_field(unsorted);
   std::ostringstream text;
   for (const Parameter& parameter : parameters) {
     if (&parameter != &parameters.front()) text << ", ";
@@ -44,7 +62,10 @@ std::string assignments(const std::vector<Parameter>& parameters) {
   return parameters.empty() ? "nothing" : text.str();
 }
 
-bool same_assignments(const std::vector<Parameter>& a, const std::vector<Parameter>& b) {
+bool same_assignments(const std::vector<Parameter>& unsorted_a,
+                      const std::vector<Parameter>& unsorted_b) {
+  const std::vector<Parameter> a = by_field(unsorted_a);
+  const std::vector<Parameter> b = by_field(unsorted_b);
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
     return x.field == y.field && x.value == y.value;
   });
@@ -129,7 +150,7 @@ bool plays_role(std::string_view obj, Role role) {
 }
 
 // Every numbered instance of the table in its room, on an object of its role, with exactly its
-// assignments in their order; and no other instance anywhere with parameters or a number.
+// assignments; and no other instance anywhere with parameters or a number.
 std::vector<std::string> parameter_table_faults(const RoomSequence& rooms) {
   std::map<int, const ParameterEntry*> expected;
   for (const ParameterEntry& entry : parameter_table()) {
@@ -331,17 +352,23 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
     std::vector<std::string> faults;  // each found in one fault, in this order
   };
   const std::vector<Case> cases = {
+      // Not breaks: the same assignments in another order set the same fields.
       {"assignments in another order",
        [&](RoomSequence& r) {
          std::swap(numbered(r, 47).parameters[1], numbered(r, 47).parameters[2]);
        },
-       {"lv6: object #5 (spike_obj): instance 47 sets vz 1, dir_y 1, hz 0, not vz 1, hz 0, dir_y "
-        "1"}},
+       {}},
       {"lv11's patroller in lv5's order",
        [&](RoomSequence& r) {
          numbered(r, 78).parameters = {{"vz", 1}, {"hz", 0}};
        },
-       {"instance 78 sets vz 1, hz 0, not hz 0, vz 1"}},
+       {}},
+      {"a value changed",
+       [&](RoomSequence& r) {
+         numbered(r, 47).parameters = {{"vz", 1}, {"hz", 0}, {"dir_y", -1}};
+       },
+       {"lv6: object #5 (spike_obj): instance 47 sets dir_y -1, hz 0, vz 1, not dir_y 1, hz 0, vz "
+        "1"}},
       {"a missing instance",
        [&](RoomSequence& r) {
          auto& placed = room(r, "lv7").instances;
@@ -351,7 +378,7 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
        {"lv7: instance 63 is missing"}},
       {"a patroller's parameters on a wall",
        [&](RoomSequence& r) { numbered(r, 45).type = game_objects().find("wall_obj"); },
-       {"lv5: object #4 (wall_obj): has no field vz", "lv5: object #4 (wall_obj): has no field hz",
+       {"lv5: object #4 (wall_obj): has no field hz", "lv5: object #4 (wall_obj): has no field vz",
         "instance 45 must be a patroller"}},
       {"a lock on a moving block, which has the field but is no wall to lock",
        [&](RoomSequence& r) { numbered(r, 48).type = game_objects().find("movingblock"); },
@@ -363,7 +390,7 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
        [&](RoomSequence& r) {
          numbered(r, 44).parameters.push_back({"p", 1});
        },
-       {"instance 44 sets vz 1, hz 0, p 1, not vz 1, hz 0"}},
+       {"instance 44 sets hz 0, p 1, vz 1, not hz 0, vz 1"}},
       {"a parameter on an instance without a number",
        [&](RoomSequence& r) {
          room(r, "lv10").instances[0].parameters.push_back({"lockedd", 1});
@@ -407,6 +434,99 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
     for (std::size_t i = 0; i < faults.size(); ++i) {
       EXPECT_NE(faults[i].find(c.faults[i]), std::string::npos)
           << "expected \"" << c.faults[i] << "\" in \"" << faults[i] << "\"";
+    }
+  }
+}
+
+// Every shipped room can be gone on from, and no orbiting key or flag has walls drawn over it.
+TEST(ShippedLevels, GiveNoWarnings) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  const std::vector<std::string> warnings = room_warnings(rooms);
+  EXPECT_TRUE(warnings.empty()) << listed(warnings);
+}
+
+// The run timer's text stands on the floor of every level: no solid or hazard is under it when
+// the level begins, nor passes under it in two full orbits (720 frames). Its box is the one the
+// game's own text renderer makes of the first frame's timer text, in the real font.
+TEST(ShippedLevels, NothingStandsUnderTheRunTimer) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  const SdlSession session(0);
+  const SdlPtr<SDL_Surface> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888));
+  ASSERT_TRUE(surface) << SDL_GetError();
+  const SdlPtr<SDL_Renderer> renderer(SDL_CreateSoftwareRenderer(surface.get()));
+  ASSERT_TRUE(renderer) << SDL_GetError();
+  TextTextures texts(renderer.get());
+  RecordingPlatform platform;
+  Game game(rooms, sprites, platform.platform(), DateTime{});
+  for (const RoomLayout* level : levels(rooms)) {
+    SCOPED_TRACE(level->name);
+    const int index = static_cast<int>(level - rooms.data());
+    game.start(index);
+    std::optional<Box> timer;
+    std::vector<std::string> under;
+    for (int frame = 1; frame <= 720 && game.room().index() == index; ++frame) {
+      FrameInput input;
+      input.clock = frame_clock(DateTime{}, frame);
+      platform.step(game, input, [&](const Game& drawn) {
+        if (!timer) {
+          const std::vector<RecordedText> drawn_texts = platform.canvas.texts();
+          ASSERT_EQ(drawn_texts.size(), 1u);
+          const RecordedText& text = drawn_texts.front();
+          const TextTexture& rendered = texts.get(text.text, text.font);
+          ASSERT_GT(rendered.width, 0);
+          timer = Box{static_cast<int>(std::floor(text.x)), static_cast<int>(std::floor(text.y)),
+                      static_cast<int>(std::ceil(rendered.width)),
+                      static_cast<int>(std::ceil(rendered.height))};
+        }
+        for (const auto& inst : drawn.room().instances()) {
+          if (!inst->alive() || !inst->is(kSolid | kHazard) || !inst->box().overlaps(*timer)) {
+            continue;
+          }
+          std::ostringstream where;
+          where << inst->obj() << " at (" << inst->x << ", " << inst->y << ") in frame " << frame;
+          if (under.size() < 5) under.push_back(where.str());
+        }
+      });
+      ASSERT_TRUE(timer);
+    }
+    EXPECT_TRUE(under.empty()) << "under the timer's text at (" << timer->x << ", " << timer->y
+                               << "), " << timer->w << " x " << timer->h << ":" << listed(under);
+  }
+}
+
+// The order of an instance's parameters cannot change it: for every entry of the table, every
+// order of its assignments gives a fresh instance of its object the same fields.
+TEST(ParameterTable, AnyOrderOfTheAssignmentsGivesTheSameInstance) {
+  class Fields final : public FieldVisitor {
+   public:
+    void field(std::string_view name, int& value) override { add(name, value); }
+    void field(std::string_view name, std::int64_t& value) override {
+      add(name, static_cast<double>(value));
+    }
+    void field(std::string_view name, double& value) override { add(name, value); }
+    std::vector<std::pair<std::string, double>> values;
+
+   private:
+    void add(std::string_view name, double value) { values.emplace_back(name, value); }
+  };
+  for (const ParameterEntry& entry : parameter_table()) {
+    for (const std::string_view obj : {"spike_obj", "movingblock", "wall_obj", "wall_obj_orb"}) {
+      SCOPED_TRACE(std::string(entry.room) + " " + std::to_string(entry.first) + " on " +
+                   std::string(obj));
+      std::vector<Parameter> order = by_field(entry.assignments);
+      std::optional<std::vector<std::pair<std::string, double>>> first;
+      do {
+        const std::unique_ptr<Instance> made = game_objects().find(obj)->make();
+        for (const Parameter& parameter : order) apply_parameter(*made, parameter);
+        Fields fields;
+        made->visit_fields(fields);
+        if (!first) first = fields.values;
+        EXPECT_EQ(fields.values, *first) << assignments(order);
+      } while (std::next_permutation(
+          order.begin(), order.end(),
+          [](const Parameter& a, const Parameter& b) { return a.field < b.field; }));
     }
   }
 }

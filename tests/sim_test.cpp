@@ -719,10 +719,12 @@ class SimCli : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "levels");
+    // Rooms a run can go on from, so that the runner has no warning to give about them.
     write("levels/rooms.txt", "# two rooms\nrom\nlv1\n");
-    write("levels/rom.tmj", map(R"({"id": 1, "type": "wall_obj", "x": 0, "y": 0})"));
+    write("levels/rom.tmj", map(R"({"id": 1, "type": "romobj", "x": 0, "y": 0})"));
     write("levels/lv1.tmj", map(R"({"id": 1, "type": "wall_obj", "x": 320, "y": 32},
-                                   {"id": 2, "type": "pl", "x": 40, "y": 48})"));
+                                   {"id": 2, "type": "pl", "x": 40, "y": 48},
+                                   {"id": 3, "type": "flag_obj", "x": 576, "y": 416})"));
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -781,7 +783,7 @@ TEST_F(SimCli, RunsALevelDirectoryWithAScriptIntoATraceFile) {
     SCOPED_TRACE("frame " + std::to_string(i + 1));
     EXPECT_EQ(frames[i]["frame"], i + 1);
     EXPECT_EQ(frames[i]["room"], "lv1");
-    ASSERT_EQ(frames[i]["instances"].size(), 2u);
+    ASSERT_EQ(frames[i]["instances"].size(), 3u);
     EXPECT_EQ(frames[i]["instances"][0]["obj"], "wall_obj");
     const json& player = frames[i]["instances"][1];
     EXPECT_EQ(player["id"], 1);
@@ -859,7 +861,8 @@ TEST_F(SimCli, ScreenshotsGoThroughTheWriterAndItsFaultsStopTheRun) {
                            "--screenshot", "2:two.png", "--trace", "-"},
                           "", writer);
   EXPECT_EQ(good.status, sim::kExitOk) << good.err;
-  const std::vector<std::pair<std::string, std::size_t>> expected = {{"two.png", 2}};
+  // The wall, the player and the flag (drawn with opacity 0 until the player comes near).
+  const std::vector<std::pair<std::string, std::size_t>> expected = {{"two.png", 3}};
   EXPECT_EQ(written, expected);
   EXPECT_EQ(trace_lines(good.out).size(), 3u);
 

@@ -1,6 +1,7 @@
 // Every level played from its entry to its flag by its solution (tests/solutions, made from the
-// routes in tools/routes), and a whole run played by them: boot, title, a press on pad 2, every
-// level in order, the completion screen with the run's time, a press, and the boot screen again.
+// routes in assets/levels/routes), and a whole run played by them: boot, title, a press on pad 2,
+// every level in order, the completion screen with the run's time, a press, and the boot screen
+// again.
 
 #include <gtest/gtest.h>
 

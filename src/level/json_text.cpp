@@ -1,10 +1,12 @@
 #include "level/json_text.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "level/level_loader.hpp"
+#include "level/level_error.hpp"
+#include "level/shown_text.hpp"
 
 namespace nearsight {
 
@@ -25,6 +27,11 @@ class DocumentBuilder final : public nlohmann::json_sax<json> {
   bool binary(binary_t& value) override { return put(json::binary(std::move(value))); }
   bool start_object(std::size_t /*elements*/) override { return open(json::object()); }
   bool key(string_t& key) override {
+    ++keys_;
+    if (open_.back()->contains(key)) {
+      duplicate_ = std::move(key);
+      return false;
+    }
     key_ = std::move(key);
     return true;
   }
@@ -40,6 +47,9 @@ class DocumentBuilder final : public nlohmann::json_sax<json> {
 
   json take() { return std::move(root_); }
   [[nodiscard]] bool too_deep() const { return too_deep_; }
+  // The key given twice, if that stopped the parse, and how many keys were read up to it.
+  [[nodiscard]] const std::optional<std::string>& duplicate() const { return duplicate_; }
+  [[nodiscard]] std::size_t keys() const { return keys_; }
   [[nodiscard]] std::size_t position() const { return position_; }
   [[nodiscard]] const std::string& error() const { return error_; }
 
@@ -81,6 +91,8 @@ class DocumentBuilder final : public nlohmann::json_sax<json> {
   std::vector<json*> open_;
   std::string key_;
   bool too_deep_ = false;
+  std::optional<std::string> duplicate_;
+  std::size_t keys_ = 0;
   std::size_t position_ = 0;
   std::string error_;
 };
@@ -106,6 +118,36 @@ std::size_t nesting_offset(std::string_view text, std::size_t limit) {
       if (++depth > limit) return i;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
+    }
+  }
+  return text.size();
+}
+
+// The byte at which the `count`-th key of the text (from 1) starts: the parser reports keys
+// without their place. Up to that key the text has parsed, so a string followed by a colon is
+// a key and nothing else is.
+std::size_t key_offset(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  bool in_string = false;
+  bool escaped = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string) {
+      if (c == '"') {
+        in_string = true;
+        start = i;
+      }
+      continue;
+    }
+    if (escaped) {
+      escaped = false;
+    } else if (c == '\\') {
+      escaped = true;
+    } else if (c == '"') {
+      in_string = false;
+      const auto next = text.find_first_not_of(" \t\r\n", i + 1);
+      if (next != std::string_view::npos && text[next] == ':' && ++seen == count) return start;
     }
   }
   return text.size();
@@ -155,13 +197,17 @@ json parse_json(std::string_view text, const std::string& file) {
   if (json::sax_parse(text, &builder)) return builder.take();
   std::size_t offset = 0;
   std::string problem;
-  if (builder.too_deep()) {
+  if (builder.duplicate()) {
+    offset = key_offset(text, builder.keys());
+    problem = "the key " + quoted_name(*builder.duplicate()) + " is given twice in one object";
+  } else if (builder.too_deep()) {
     offset = nesting_offset(text, kMaxJsonNesting);
     problem = "arrays and objects nested deeper than " + std::to_string(kMaxJsonNesting);
   } else {
     // The parser counts the bytes it has read, the offending one included.
     offset = builder.position() > 0 ? builder.position() - 1 : 0;
-    problem = plain_message(builder.error());
+    // The library quotes the text it stopped at, which can be anything.
+    problem = shown_text(plain_message(builder.error()));
   }
   const auto [line, column] = line_and_column(text, offset);
   throw LevelError(file + ": line " + std::to_string(line) + ", column " + std::to_string(column) +

@@ -1,37 +1,56 @@
 #include "level/level_loader.hpp"
 
-// How a Tiled map becomes a room layout:
+// How a Tiled map becomes a room layout. What Tiled shows is what the game places; a feature
+// whose meaning for the game is plain is honoured, and one that would make the game differ from
+// what Tiled shows is refused with a hint, never taken silently.
 //
 // - Layers are taken in file order, every kind at its own place in that order: object layers,
 //   tile layers, and the layers inside group layers (depth first, as Tiled lists them). So a
 //   tile layer above an object layer in the file places its instances before that layer's
 //   objects, and one below places them after. Image layers place nothing.
-// - Within an object layer, objects in file order; within a tile layer, tiles row by row, left
-//   to right, each at (column x tilewidth, row x tileheight) of the map.
-// - An object's class is its `type`, or its `class` when `type` is absent or empty. A tile's
-//   class comes from its tile in an embedded tileset; a tile without one places nothing.
+// - A hidden layer (`visible` false), with everything in it, and a hidden object place nothing:
+//   Tiled does not show them, its tmxrasterizer does not draw them, and the game leaves them
+//   out alike.
+// - A layer's offset (`offsetx`, `offsety`, whole pixels) moves everything in it, as Tiled draws
+//   it; a group's offset adds to those of the layers inside it.
+// - Within an object layer, objects in file order. A plain object's `x` and `y` are its
+//   instance's top-left corner. A tile object (one with a `gid`) is where Tiled draws its tile:
+//   by its tileset's object alignment, which for an orthogonal map is the bottom-left corner
+//   unless set otherwise, so its top-left corner is (x, y - height). It must keep its tile's size:
+//   the game draws every sprite at its own size.
+// - Within a tile layer, tiles row by row, left to right, each where Tiled draws it: its image's
+//   bottom-left corner at its cell's bottom-left corner.
+// - An object's class is its `type`, or its `class` when `type` is absent or empty, or else its
+//   tile's class. A tile's class comes from its tile in an embedded tileset.
+// - Per-instance parameters are the tile's custom properties and the object's own, an object's
+//   own taking the place of its tile's of the same name, as Tiled shows them. A name may be
+//   given once in each: each parameter sets only the fields of its own name, so once names are
+//   unique the order they are applied in cannot change what they set, and Tiled's sorting of
+//   them by name when it saves changes nothing. They are kept sorted by name.
+// - Refused, with a hint: external tilesets and object templates (they need another file),
+//   infinite maps, tile data that is not CSV, maps that are not orthogonal, rotated objects,
+//   flipped tiles, polygons and polylines (their position is not a corner), and tilesets that
+//   draw their tiles at an offset.
 // - Places in messages count from 0 where they are indices: `object #3` is the fourth object of
 //   its layer (used when the object has no Tiled id), `layer #1` the second layer of its list,
 //   and tile rows and columns are Tiled's own tile coordinates.
-// - What would need another file or a second meaning of a position is refused with a hint, not
-//   guessed at: external tilesets, object templates, tile objects (placed by their bottom-left
-//   corner), infinite maps, and tile data that is not CSV.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "level/json_reading.hpp"
 #include "level/json_text.hpp"
+#include "level/level_files.hpp"
+#include "level/limits.hpp"
 #include "level/png_size.hpp"
+#include "level/shown_text.hpp"
 
 namespace nearsight {
 
@@ -40,100 +59,16 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::size_t kMaxFileBytes = std::size_t{16} * 1024 * 1024;
-constexpr int kMaxGroupDepth = 32;
-// Positions and room sides beyond this are typing accidents, and keeping them small means no
-// arithmetic on them can overflow. Parameter values are held to it too: some fields are
-// positions (the demo runner's start), and the counters that the game steps each frame (the
-// boot screen's, the pulse's row, the demo's row) must not start where one more step overflows.
-constexpr double kMaxCoordinate = 1'000'000;
-// The flip and rotation flags Tiled keeps in a tile's top bits.
-constexpr std::uint32_t kTileFlags = 0xE0000000u;
-
 [[noreturn]] void fail(const std::string& message) { throw LevelError(message); }
 
-// A name from the data, quoted for a message: escaped, and cut short if it is long.
-std::string in_quotes(std::string_view text) {
-  constexpr std::size_t kLongest = 80;
-  std::string out = "\"";
-  std::size_t characters = 0;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool starts_character = (c & 0xC0) != 0x80;
-    if (starts_character && characters == kLongest) {
-      out += "...";
-      break;
-    }
-    if (starts_character) ++characters;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-  return out;
-}
+constexpr std::string_view kLevelData = "level data";
+constexpr WholeRange kCoordinates{-kMaxCoordinate, kMaxCoordinate};
+// The flip and rotation flags Tiled keeps in a tile's top bits.
+constexpr std::uint32_t kTileFlags = 0xE0000000u;
+constexpr WholeRange kTileValues{0, 0xFFFFFFFF};
 
-// A JSON value as a message shows it: numbers as written, anything big only by its kind.
-std::string describe(const json& value) {
-  if (value.is_number() || value.is_boolean() || value.is_null()) return value.dump();
-  if (value.is_string()) return "the string " + in_quotes(value.get_ref<const std::string&>());
-  if (value.is_array()) return "an array";
-  return "an object";
-}
-
-const json* member(const json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-bool is_whole(double value) { return std::isfinite(value) && std::floor(value) == value; }
-
-std::string whole_text(double value) { return std::to_string(static_cast<std::int64_t>(value)); }
-
-std::string read_file(const fs::path& path) {
-  const std::string name = path.string();
-  std::error_code error;
-  if (fs::is_directory(path, error)) fail(name + ": is a directory, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(name + ": cannot be read");
-  // Read one byte past the limit, so a file that grows or lies about its size is caught too.
-  std::string text;
-  char buffer[65536];
-  while (in && text.size() <= kMaxFileBytes) {
-    in.read(buffer, sizeof buffer);
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) fail(name + ": cannot be read");
-  if (text.size() > kMaxFileBytes) fail(name + ": larger than 16 MiB, too large for level data");
-  return text;
-}
-
-// The entries of `dir` with `extension`, sorted, so every run sees them in the same order.
-std::vector<fs::path> list_directory(const fs::path& dir, std::string_view extension,
-                                     std::string_view what) {
-  std::error_code error;
-  fs::directory_iterator it(dir, error);
-  const auto cannot = [&] {
-    fail(dir.string() + ": cannot read the " + std::string(what) +
-         " directory: " + error.message());
-  };
-  if (error) cannot();
-  std::vector<fs::path> found;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) cannot();
-    if (it->path().extension() == extension) found.push_back(it->path());
-  }
-  if (error) cannot();
-  std::sort(found.begin(), found.end());
-  return found;
+std::string coordinate_range_text() {
+  return std::to_string(-kMaxCoordinate) + " to " + std::to_string(kMaxCoordinate);
 }
 
 // ---- rooms.txt -----------------------------------------------------------------------------
@@ -161,8 +96,8 @@ bool is_plain_name(std::string_view name) {
 }
 
 std::vector<ListedRoom> read_room_list(const fs::path& path) {
-  const std::string file = path.string();
-  const std::string text = read_file(path);
+  const Place file(shown_path(path));
+  const std::string text = read_level_file(path, kMaxLevelFileBytes, kLevelData);
   std::string_view rest = text;
   // Some editors start a text file with a byte order mark; it is not part of the first name.
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
@@ -174,22 +109,22 @@ std::vector<ListedRoom> read_room_list(const fs::path& path) {
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     line = trimmed(line.substr(0, line.find('#')));
     if (line.empty()) continue;
-    const std::string where = file + ": line " + std::to_string(number) + ": ";
+    const Place where = file.at("line " + std::to_string(number));
     if (!is_plain_name(line)) {
-      fail(where + "room name " + in_quotes(line) +
-           " is not a plain name (letters, digits, '_' and '-' only)");
+      where.fail("room name " + quoted_name(line) +
+                 " is not a plain name (letters, digits, '_' and '-' only)");
     }
     if (const auto seen = lines.find(line); seen != lines.end()) {
-      fail(where + "room " + in_quotes(line) + " is listed twice (first on line " +
-           std::to_string(seen->second) + ")");
+      where.fail("room " + quoted_name(line) + " is listed twice (first on line " +
+                 std::to_string(seen->second) + ")");
     }
     lines.emplace(std::string(line), number);
     rooms.push_back({std::string(line), number});
   }
-  if (rooms.empty()) fail(file + ": no rooms listed");
+  if (rooms.empty()) file.fail("no rooms listed");
   if (rooms.front().name != "rom") {
-    fail(file + ": line " + std::to_string(rooms.front().line) +
-         ": the first room must be \"rom\", not " + in_quotes(rooms.front().name));
+    file.at("line " + std::to_string(rooms.front().line))
+        .fail("the first room must be \"rom\", not " + quoted_name(rooms.front().name));
   }
   return rooms;
 }
@@ -234,124 +169,251 @@ KnownFields collect_fields(const ObjectRegistry& objects) {
 
 // ---- maps ----------------------------------------------------------------------------------
 
+struct Offset {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+struct Size {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+struct TileInfo {
+  std::string name;  // the object it places; empty: none
+  std::vector<Parameter> parameters;
+  std::optional<Size> size;  // its own image's
+  Place place{""};
+};
+
+// Where a tile object's (x, y) is on its tile, as a fraction of the tile's width and height.
+struct Alignment {
+  double x = 0.0;
+  double y = 1.0;
+};
+
 struct Tileset {
+  std::string label;  // `tileset "name"`, for messages
   std::uint32_t firstgid = 0;
-  std::map<std::uint32_t, std::string> classes;  // local tile id -> object name; classed only
+  // An image collection has only the tiles it lists; a tileset cut from one image has every
+  // tile up to its count, listed or not.
+  bool collection = false;
+  std::optional<std::int64_t> tile_count;
+  std::optional<Size> tile_size;  // the tileset's own, for tiles without an image of their own
+  Alignment alignment;
+  std::map<std::uint32_t, TileInfo> tiles;  // by local tile id; only the tiles the map lists
+};
+
+struct TileRef {
+  const Tileset* tileset = nullptr;
+  const TileInfo* tile = nullptr;  // null: a tile the tileset does not list
 };
 
 class MapReader {
  public:
   MapReader(std::string file, const ObjectRegistry& objects, const KnownFields& fields,
             std::map<int, std::string>& instance_owners)
-      : file_(std::move(file)),
+      : map_place_(std::move(file)),
         objects_(objects),
         fields_(fields),
         instance_owners_(instance_owners) {}
 
   RoomLayout read(const json& map, const std::string& name) {
     room_.name = name;
-    if (!map.is_object()) fail_at({}, "the map must be a JSON object, not " + describe(map));
-    room_.width = side(map, "width", "tilewidth", tile_width_);
-    room_.height = side(map, "height", "tileheight", tile_height_);
+    if (!map.is_object()) map_place_.fail("the map must be a JSON object, not " + describe(map));
+    if (const auto orientation = optional_string(map, "orientation", map_place_);
+        orientation && *orientation != "orthogonal") {
+      map_place_.fail("the map is " + quoted_name(*orientation) +
+                      "; only orthogonal maps are read (Tiled: Map > Map Properties > "
+                      "Orientation)");
+    }
+    room_.width = side(map, "width", "tilewidth", tile_width_, columns_);
+    room_.height = side(map, "height", "tileheight", tile_height_, rows_);
+    if (columns_ * rows_ > kMaxMapCells) {
+      map_place_.fail("the map is " + std::to_string(columns_) + " x " + std::to_string(rows_) +
+                      " tiles, more than " + std::to_string(kMaxMapCells) + " cells");
+    }
     read_tilesets(map);
-    const json* layers = member(map, "layers");
-    if (layers == nullptr) fail_at({}, "\"layers\" is missing");
-    read_layers(*layers, {}, 0);
+    read_layers(array_member(map, "layers", map_place_), map_place_, 0, {});
     return std::move(room_);
   }
 
  private:
-  // `file: where: problem (layer)`, leaving out the parts that are empty.
-  [[noreturn]] void fail_at(const std::string& where, const std::string& problem,
-                            const std::string& layer = {}) const {
-    std::string message = file_ + ": ";
-    if (!where.empty()) message += where + ": ";
-    message += problem;
-    if (!layer.empty()) message += " (" + layer + ")";
-    fail(message);
-  }
-
-  // A whole number from `min` to the coordinate limit, under `key` of `object`.
-  double whole_number(const json& object, const char* key, double min, const std::string& where,
-                      const std::string& layer = {}) const {
-    const json* value = member(object, key);
-    const std::string name = in_quotes(key);
-    if (value == nullptr) fail_at(where, name + " is missing", layer);
-    if (!value->is_number()) {
-      fail_at(where, name + " must be a number, not " + describe(*value), layer);
-    }
-    const double number = value->get<double>();
-    if (!is_whole(number) || number < min || number > kMaxCoordinate) {
-      fail_at(where,
-              name + " must be a whole number from " + whole_text(min) + " to 1000000, not " +
-                  value->dump(),
-              layer);
-    }
-    return number;
-  }
-
-  int side(const json& map, const char* count_key, const char* tile_key, int& tile) const {
-    const double count = whole_number(map, count_key, 1, {});
-    const double size = whole_number(map, tile_key, 1, {});
+  int side(const json& map, const char* count_key, const char* tile_key, int& tile,
+           std::int64_t& count) const {
+    count = whole_member(map, count_key, {1, kMaxCoordinate}, map_place_);
+    const std::int64_t size = whole_member(map, tile_key, {1, kMaxCoordinate}, map_place_);
     if (count * size > kMaxCoordinate) {
-      fail_at({}, "the room is too large: " + in_quotes(count_key) + " x " + in_quotes(tile_key) +
-                      " is " + whole_text(count * size) + " pixels, more than 1000000");
+      map_place_.fail("the room is too large: " + quoted_name(count_key) + " x " +
+                      quoted_name(tile_key) + " is " + std::to_string(count * size) +
+                      " pixels, more than " + std::to_string(kMaxCoordinate));
     }
     tile = static_cast<int>(size);
     return static_cast<int>(count * size);
   }
 
   // `type`, or `class` when `type` is absent or empty (Tiled has written both over the years).
-  std::string class_of(const json& object, const std::string& where,
-                       const std::string& layer = {}) const {
+  static std::string class_of(const json& item, const Place& place) {
     for (const char* key : {"type", "class"}) {
-      const json* value = member(object, key);
-      if (value == nullptr) continue;
-      if (!value->is_string()) {
-        fail_at(where, in_quotes(key) + " must be a string, not " + describe(*value), layer);
-      }
-      if (!value->get_ref<const std::string&>().empty()) return value->get<std::string>();
+      const auto name = optional_string(item, key, place);
+      if (name && !name->empty()) return *name;
     }
     return {};
   }
 
-  void read_tilesets(const json& map) {
-    const json* tilesets = member(map, "tilesets");
-    if (tilesets == nullptr) return;
-    if (!tilesets->is_array()) {
-      fail_at({}, "\"tilesets\" must be an array, not " + describe(*tilesets));
+  // A custom property's value as a number, held to the coordinate limit.
+  static double property_number(const json& value, const Place& place) {
+    double number = 0.0;
+    if (value.is_number()) {
+      number = value.get<double>();
+    } else if (value.is_boolean()) {
+      number = value.get<bool>() ? 1.0 : 0.0;
+    } else {
+      place.fail("value must be a number, not " + describe(value));
     }
-    for (std::size_t i = 0; i < tilesets->size(); ++i) {
-      const json& tileset = (*tilesets)[i];
-      std::string where = "tileset #" + std::to_string(i);
-      if (!tileset.is_object()) fail_at(where, "must be a JSON object, not " + describe(tileset));
-      if (const json* name = member(tileset, "name"); name != nullptr && name->is_string()) {
-        where = "tileset " + in_quotes(name->get_ref<const std::string&>());
+    if (std::abs(number) > static_cast<double>(kMaxCoordinate)) {
+      place.fail("value " + value.dump() + " is outside " + coordinate_range_text());
+    }
+    return number;
+  }
+
+  // The custom properties of an object or a tile, as parameters, each name once. `type` is the
+  // object they go to, when it is known; `instance_number` takes the property `instance`, and
+  // is null for a tile, where an instance number would be shared by every object of the tile.
+  std::vector<Parameter> read_properties(const json& item, const ObjectType* type,
+                                         std::optional<int>* instance_number, const Place& place) {
+    std::vector<Parameter> parameters;
+    if (member(item, "properties") == nullptr) return parameters;
+    const json& properties = array_member(item, "properties", place);
+    const FieldSet* own = type != nullptr ? &fields_.own.at(type) : nullptr;
+    std::set<std::string, std::less<>> names;
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+      Place property_place = place.at_property("property #" + std::to_string(i));
+      const json& property = object_value(properties[i], property_place);
+      const std::string& name = string_member(property, "name", property_place);
+      property_place = place.at_property("property " + quoted_name(name));
+      if (!names.insert(name).second) property_place.fail("is given twice");
+      const json& value = required(property, "value", property_place);
+      if (name == "instance") {
+        if (instance_number == nullptr) {
+          property_place.fail(
+              "a tile cannot give an instance number: every object placed with it would "
+              "share it");
+        }
+        *instance_number = read_instance_number(value, place, property_place);
+        continue;
       }
+      if (fields_.any.find(name) == fields_.any.end()) {
+        place.fail("unknown parameter " + quoted_name(name));
+      }
+      const double number = property_number(value, property_place);
+      if (own != nullptr) {
+        if (const auto field = own->find(name);
+            field != own->end() && field->second && !is_whole(number)) {
+          property_place.fail("is a whole-number field of " + quoted_name(type->name) + ", not " +
+                              value.dump());
+        }
+      }
+      parameters.push_back({name, number});
+    }
+    return parameters;
+  }
+
+  int read_instance_number(const json& value, const Place& place, const Place& property_place) {
+    const bool whole = value.is_number() && is_whole(value.get<double>()) &&
+                       std::abs(value.get<double>()) <= 2147483647.0;
+    if (!whole) {
+      property_place.fail("the instance number must be an integer, not " + describe(value));
+    }
+    const int number = static_cast<int>(value.get<double>());
+    // Both places in full, layers included: the two objects are usually in different maps.
+    const auto [it, added] = instance_owners_.emplace(number, place.text());
+    if (!added) {
+      fail(place.text() + ": instance number " + std::to_string(number) + " is already used by " +
+           it->second);
+    }
+    return number;
+  }
+
+  static std::optional<Size> size_of(const json& item, const char* width_key,
+                                     const char* height_key, const Place& place) {
+    if (member(item, width_key) == nullptr && member(item, height_key) == nullptr) return {};
+    return Size{whole_member(item, width_key, {0, kMaxCoordinate}, place),
+                whole_member(item, height_key, {0, kMaxCoordinate}, place)};
+  }
+
+  static Alignment alignment_of(const json& tileset, const Place& place) {
+    static const std::map<std::string, Alignment, std::less<>> kAlignments = {
+        {"unspecified", {0.0, 1.0}}, {"bottomleft", {0.0, 1.0}}, {"bottom", {0.5, 1.0}},
+        {"bottomright", {1.0, 1.0}}, {"left", {0.0, 0.5}},       {"center", {0.5, 0.5}},
+        {"right", {1.0, 0.5}},       {"topleft", {0.0, 0.0}},    {"top", {0.5, 0.0}},
+        {"topright", {1.0, 0.0}},
+    };
+    const auto name = optional_string(tileset, "objectalignment", place);
+    if (!name) return {};
+    const auto found = kAlignments.find(*name);
+    if (found == kAlignments.end()) {
+      place.fail("unknown object alignment " + quoted_name(*name));
+    }
+    return found->second;
+  }
+
+  void read_tilesets(const json& map) {
+    if (member(map, "tilesets") == nullptr) return;
+    const json& tilesets = array_member(map, "tilesets", map_place_);
+    for (std::size_t i = 0; i < tilesets.size(); ++i) {
+      std::string label = "tileset #" + std::to_string(i);
+      const json& tileset = object_value(tilesets[i], map_place_.at(label));
+      if (const json* name = member(tileset, "name"); name != nullptr && name->is_string()) {
+        label = "tileset " + quoted_name(name->get_ref<const std::string&>());
+      }
+      const Place place = map_place_.at(label);
       if (const json* source = member(tileset, "source")) {
-        fail_at(where, "is an external tileset (" + describe(*source) +
-                           "); embed it in the map (Tiled: Map > Embed Tileset)");
+        place.fail("is an external tileset (" + describe(*source) +
+                   "); embed it in the map (Tiled: Map > Embed Tileset)");
+      }
+      if (const json* offset = member(tileset, "tileoffset")) {
+        const Place offset_place = place.at_property("\"tileoffset\"");
+        const std::int64_t x = whole_member(*offset, "x", kCoordinates, offset_place);
+        const std::int64_t y = whole_member(*offset, "y", kCoordinates, offset_place);
+        if (x != 0 || y != 0) {
+          place.fail("draws its tiles at an offset of (" + std::to_string(x) + ", " +
+                     std::to_string(y) +
+                     "), which the game does not; set the tileset's drawing offset to 0, 0");
+        }
       }
       Tileset read;
-      read.firstgid = static_cast<std::uint32_t>(whole_number(tileset, "firstgid", 1, where));
-      if (const json* tiles = member(tileset, "tiles")) {
-        if (!tiles->is_array())
-          fail_at(where, "\"tiles\" must be an array, not " + describe(*tiles));
-        for (std::size_t t = 0; t < tiles->size(); ++t) {
-          const json& tile = (*tiles)[t];
-          const std::string tile_where = where + ": tile #" + std::to_string(t);
-          if (!tile.is_object())
-            fail_at(tile_where, "must be a JSON object, not " + describe(tile));
-          const auto id = static_cast<std::uint32_t>(whole_number(tile, "id", 0, tile_where));
-          std::string name = class_of(tile, tile_where);
-          if (!name.empty()) read.classes[id] = std::move(name);
+      read.label = label;
+      read.collection = member(tileset, "image") == nullptr;
+      if (member(tileset, "tilecount") != nullptr) {
+        read.tile_count = whole_member(tileset, "tilecount", {0, 0x1FFFFFFF}, place);
+      }
+      read.firstgid =
+          static_cast<std::uint32_t>(whole_member(tileset, "firstgid", {1, 0x1FFFFFFF}, place));
+      read.tile_size = size_of(tileset, "tilewidth", "tileheight", place);
+      read.alignment = alignment_of(tileset, place);
+      if (member(tileset, "tiles") != nullptr) {
+        const json& tiles = array_member(tileset, "tiles", place);
+        for (std::size_t t = 0; t < tiles.size(); ++t) {
+          const Place tile_place = map_place_.at(label + ": tile #" + std::to_string(t));
+          const json& tile = object_value(tiles[t], tile_place);
+          const auto id =
+              static_cast<std::uint32_t>(whole_member(tile, "id", {0, 0x1FFFFFFF}, tile_place));
+          TileInfo info;
+          info.place = tile_place;
+          info.name = class_of(tile, tile_place);
+          info.parameters = read_properties(tile, objects_.find(info.name), nullptr, tile_place);
+          info.size = size_of(tile, "imagewidth", "imageheight", tile_place);
+          if (!read.tiles.emplace(id, std::move(info)).second) {
+            tile_place.fail("tile " + std::to_string(id) + " is listed twice");
+          }
         }
       }
       const auto same = std::find_if(tilesets_.begin(), tilesets_.end(), [&](const Tileset& other) {
         return other.firstgid == read.firstgid;
       });
       if (same != tilesets_.end()) {
-        fail_at(where, "\"firstgid\" " + std::to_string(read.firstgid) + " is used twice");
+        place.fail("\"firstgid\" " + std::to_string(read.firstgid) + " is used twice");
       }
       tilesets_.push_back(std::move(read));
     }
@@ -359,295 +421,358 @@ class MapReader {
               [](const Tileset& a, const Tileset& b) { return a.firstgid < b.firstgid; });
   }
 
-  void read_layers(const json& layers, const std::string& owner, int depth) {
-    if (!layers.is_array()) fail_at(owner, "\"layers\" must be an array, not " + describe(layers));
+  // The tile a layer cell or a tile object names, after refusing a flipped one.
+  TileRef tile_of(const json& value, const char* what, const Place& place) const {
+    const bool fits = (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFu) ||
+                      (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                       value.get<std::int64_t>() <= 0xFFFFFFFF);
+    if (!fits) {
+      place.fail(std::string(what) + " must be a whole number from " +
+                 std::to_string(kTileValues.min) + " to " + std::to_string(kTileValues.max) +
+                 ", not " + describe(value));
+    }
+    const auto raw = static_cast<std::uint32_t>(value.get<std::uint64_t>());
+    const std::uint32_t gid = raw & ~kTileFlags;
+    if (gid == 0) return {};
+    if ((raw & kTileFlags) != 0) {
+      place.fail("tile " + std::to_string(gid) +
+                 " is flipped or rotated; the game draws every sprite as it is: flip or rotate "
+                 "it back in Tiled");
+    }
+    const auto after = std::upper_bound(
+        tilesets_.begin(), tilesets_.end(), gid,
+        [](std::uint32_t id, const Tileset& tileset) { return id < tileset.firstgid; });
+    if (after == tilesets_.begin()) {
+      place.fail("tile " + std::to_string(gid) + " belongs to no tileset of the map");
+    }
+    const Tileset& tileset = *std::prev(after);
+    const std::uint32_t id = gid - tileset.firstgid;
+    const auto tile = tileset.tiles.find(id);
+    const bool listed = tile != tileset.tiles.end();
+    if ((tileset.collection && !listed) || (!tileset.collection && tileset.tile_count &&
+                                            static_cast<std::int64_t>(id) >= *tileset.tile_count)) {
+      place.fail("tile " + std::to_string(gid) + " is not in the " + tileset.label);
+    }
+    return {&tileset, listed ? &tile->second : nullptr};
+  }
+
+  static std::optional<Size> shown_size(const TileRef& ref) {
+    if (ref.tile != nullptr && ref.tile->size) return ref.tile->size;
+    return ref.tileset->tile_size;
+  }
+
+  void read_layers(const json& layers, const Place& owner, int depth, Offset offset) {
+    if (!layers.is_array()) owner.fail("\"layers\" must be an array, not " + describe(layers));
     for (std::size_t i = 0; i < layers.size(); ++i) {
-      const json& layer = layers[i];
       std::string label = "layer #" + std::to_string(i);
-      if (!layer.is_object()) fail_at(label, "must be a JSON object, not " + describe(layer));
+      const json& layer = object_value(layers[i], map_place_.at(label));
       if (const json* name = member(layer, "name");
           name != nullptr && name->is_string() && !name->get_ref<const std::string&>().empty()) {
-        label = "layer " + in_quotes(name->get_ref<const std::string&>());
+        label = "layer " + quoted_name(name->get_ref<const std::string&>());
       }
-      const json* type = member(layer, "type");
-      if (type == nullptr || !type->is_string())
-        fail_at(label, "\"type\" is missing or not a string");
-      const auto& kind = type->get_ref<const std::string&>();
+      const Place place = map_place_.at(label);
+      const std::string& kind = string_member(layer, "type", place);
+      if (!optional_bool(layer, "visible", true, place)) continue;
+      const Offset here{offset.x + optional_whole(layer, "offsetx", kCoordinates, 0, place),
+                        offset.y + optional_whole(layer, "offsety", kCoordinates, 0, place)};
+      const Place inside = map_place_.in_layer(label);
       if (kind == "objectgroup") {
-        read_object_layer(layer, label);
+        const json& objects = array_member(layer, "objects", place);
+        for (std::size_t o = 0; o < objects.size(); ++o) read_object(objects[o], o, inside, here);
       } else if (kind == "tilelayer") {
-        read_tile_layer(layer, label);
+        read_tile_layer(layer, place, inside, here);
       } else if (kind == "group") {
         if (depth + 1 > kMaxGroupDepth) {
-          fail_at(label, "groups nested deeper than " + std::to_string(kMaxGroupDepth));
+          place.fail("groups nested deeper than " + std::to_string(kMaxGroupDepth));
         }
-        const json* inner = member(layer, "layers");
-        if (inner == nullptr) fail_at(label, "\"layers\" is missing");
-        read_layers(*inner, label, depth + 1);
+        read_layers(required(layer, "layers", place), place, depth + 1, here);
       } else if (kind != "imagelayer") {
-        fail_at(label, "unknown layer type " + in_quotes(kind));
+        place.fail("unknown layer type " + quoted_name(kind));
       }
     }
   }
 
-  void read_object_layer(const json& layer, const std::string& label) {
-    const json* objects = member(layer, "objects");
-    if (objects == nullptr) fail_at(label, "\"objects\" is missing");
-    if (!objects->is_array())
-      fail_at(label, "\"objects\" must be an array, not " + describe(*objects));
-    for (std::size_t i = 0; i < objects->size(); ++i) read_object((*objects)[i], i, label);
-  }
-
-  void read_object(const json& object, std::size_t index, const std::string& layer) {
-    std::string where = "object #" + std::to_string(index);
-    if (!object.is_object())
-      fail_at(where, "must be a JSON object, not " + describe(object), layer);
-    if (const json* id = member(object, "id"); id != nullptr && id->is_number_integer()) {
-      where = "object " + id->dump();
-    }
-    if (member(object, "template") != nullptr) {
-      fail_at(where, "uses an object template; detach it (Tiled: Detach Template)", layer);
-    }
-    // A tile object's position is its bottom-left corner, not the top-left an instance needs.
-    if (member(object, "gid") != nullptr) {
-      fail_at(where, "is a tile object; place a plain object or use a tile layer", layer);
-    }
-    const std::string name = class_of(object, where, layer);
-    if (name.empty()) fail_at(where, "has no class: set its class to an object name", layer);
-    PlacedInstance placed;
-    placed.type = objects_.find(name);
-    if (placed.type == nullptr) fail_at(where, "unknown object class " + in_quotes(name), layer);
-    placed.x = position(object, "x", where, layer);
-    placed.y = position(object, "y", where, layer);
-    if (const json* properties = member(object, "properties")) {
-      read_properties(*properties, placed, where, layer);
+  void add(PlacedInstance placed, const Place& place) {
+    if (room_.instances.size() == kMaxInstancesPerRoom) {
+      place.fail("the room places more than " + std::to_string(kMaxInstancesPerRoom) +
+                 " instances");
     }
     room_.instances.push_back(std::move(placed));
   }
 
-  int position(const json& object, const char* key, const std::string& where,
-               const std::string& layer) const {
-    const json* value = member(object, key);
-    if (value == nullptr) fail_at(where, in_quotes(key) + " is missing", layer);
-    if (!value->is_number()) {
-      fail_at(where, in_quotes(key) + " must be a number, not " + describe(*value), layer);
+  // A number as the map would write it: whole ones without a fraction.
+  static std::string number_text(double value) {
+    if (is_whole(value) && std::abs(value) < 1e15) {
+      return std::to_string(static_cast<std::int64_t>(value));
     }
-    const double number = value->get<double>();
-    if (!is_whole(number)) {
-      fail_at(where, std::string(key) + " position is not whole (" + value->dump() + ")", layer);
-    }
-    if (std::abs(number) > kMaxCoordinate) {
-      fail_at(where,
-              std::string(key) + " position " + value->dump() + " is outside -1000000 to 1000000",
-              layer);
-    }
-    return static_cast<int>(number);
+    return json(value).dump();
   }
 
-  void read_properties(const json& properties, PlacedInstance& placed, const std::string& where,
-                       const std::string& layer) {
-    if (!properties.is_array()) {
-      fail_at(where, "\"properties\" must be an array, not " + describe(properties), layer);
+  // A whole position within the coordinate limit: `x position is not whole (1.5)`.
+  static std::int64_t position(double value, const char* axis, const Place& place) {
+    if (!is_whole(value)) {
+      place.fail(std::string(axis) + " position is not whole (" + number_text(value) + ")");
     }
-    const FieldSet& own = fields_.own.at(placed.type);
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-      const json& property = properties[i];
-      std::string property_where = where + ": property #" + std::to_string(i);
-      if (!property.is_object()) {
-        fail_at(property_where, "must be a JSON object, not " + describe(property), layer);
-      }
-      const json* name_value = member(property, "name");
-      if (name_value == nullptr || !name_value->is_string()) {
-        fail_at(property_where, "\"name\" is missing or not a string", layer);
-      }
-      const auto& name = name_value->get_ref<const std::string&>();
-      property_where = where + ": property " + in_quotes(name);
-      const json* value = member(property, "value");
-      if (value == nullptr) fail_at(property_where, "\"value\" is missing", layer);
+    if (std::abs(value) > static_cast<double>(kMaxCoordinate)) {
+      place.fail(std::string(axis) + " position " + number_text(value) + " is outside " +
+                 coordinate_range_text());
+    }
+    return static_cast<std::int64_t>(value);
+  }
 
-      if (name == "instance") {
-        read_instance_number(*value, placed, where, property_where, layer);
-        continue;
+  void read_object(const json& object, std::size_t index, const Place& layer, Offset offset) {
+    Place place = layer.at("object #" + std::to_string(index));
+    object_value(object, place);
+    if (const json* id = member(object, "id"); id != nullptr && id->is_number_integer()) {
+      place = layer.at("object " + id->dump());
+    }
+    if (!optional_bool(object, "visible", true, place)) return;
+    if (member(object, "template") != nullptr) {
+      place.fail("uses an object template; detach it (Tiled: Detach Template)");
+    }
+    for (const char* shape : {"polygon", "polyline"}) {
+      if (member(object, shape) != nullptr) {
+        place.fail("is a " + std::string(shape) +
+                   ", whose position is not a corner; place a rectangle, a point or a tile");
       }
-      if (fields_.any.find(name) == fields_.any.end()) {
-        fail_at(where, "unknown parameter " + in_quotes(name), layer);
+    }
+    if (member(object, "rotation") != nullptr) {
+      const double rotation = number_member(object, "rotation", place);
+      if (rotation != 0.0) {
+        place.fail("is rotated by " + member(object, "rotation")->dump() +
+                   " degrees; the game draws every sprite upright: set its rotation to 0");
       }
-      double number = 0.0;
-      if (value->is_number()) {
-        number = value->get<double>();
-      } else if (value->is_boolean()) {
-        number = value->get<bool>() ? 1.0 : 0.0;
+    }
+    TileRef tile;
+    if (const json* gid = member(object, "gid")) {
+      tile = tile_of(*gid, "\"gid\"", place);
+      if (tile.tileset == nullptr) place.fail("\"gid\" 0 is no tile");
+    }
+    std::string name = class_of(object, place);
+    if (name.empty() && tile.tile != nullptr) name = tile.tile->name;
+    if (name.empty()) place.fail("has no class: set its class to an object name");
+    PlacedInstance placed;
+    placed.type = objects_.find(name);
+    if (placed.type == nullptr) place.fail("unknown object class " + quoted_name(name));
+    double x = number_member(object, "x", place);
+    double y = number_member(object, "y", place);
+    if (tile.tileset != nullptr) {
+      const std::optional<Size> size = shown_size(tile);
+      if (!size) {
+        place.fail("its tile has no size: give its tileset a tile width and height");
+      }
+      const Size shown{whole_member(object, "width", {0, kMaxCoordinate}, place),
+                       whole_member(object, "height", {0, kMaxCoordinate}, place)};
+      if (shown.width != size->width || shown.height != size->height) {
+        place.fail("is shown " + std::to_string(shown.width) + " x " +
+                   std::to_string(shown.height) + ", but its tile is " +
+                   std::to_string(size->width) + " x " + std::to_string(size->height) +
+                   "; the game draws its sprite at its own size (Tiled: Reset Tile Size)");
+      }
+      x -= tile.tileset->alignment.x * static_cast<double>(size->width);
+      y -= tile.tileset->alignment.y * static_cast<double>(size->height);
+    }
+    placed.x = static_cast<int>(position(x + static_cast<double>(offset.x), "x", place));
+    placed.y = static_cast<int>(position(y + static_cast<double>(offset.y), "y", place));
+    std::vector<Parameter> own =
+        read_properties(object, placed.type, &placed.instance_number, place);
+    if (tile.tile != nullptr) {
+      check_tile_parameters(*tile.tile, placed.type);
+      placed.parameters = merged(tile.tile->parameters, std::move(own));
+    } else {
+      placed.parameters = merged({}, std::move(own));
+    }
+    add(std::move(placed), place);
+  }
+
+  // A tile's parameters were read before its class was known to be an object; whole-number
+  // fields are held to whole values here, where it is.
+  void check_tile_parameters(const TileInfo& tile, const ObjectType* type) const {
+    const FieldSet& own = fields_.own.at(type);
+    for (const Parameter& parameter : tile.parameters) {
+      const auto field = own.find(parameter.field);
+      if (field != own.end() && field->second && !is_whole(parameter.value)) {
+        tile.place.at_property("property " + quoted_name(parameter.field))
+            .fail("is a whole-number field of " + quoted_name(type->name) + ", not " +
+                  number_text(parameter.value));
+      }
+    }
+  }
+
+  // The tile's parameters with the object's own in place of those of the same name, by name.
+  static std::vector<Parameter> merged(std::vector<Parameter> base, std::vector<Parameter> own) {
+    for (Parameter& parameter : own) {
+      const auto same = std::find_if(base.begin(), base.end(), [&](const Parameter& other) {
+        return other.field == parameter.field;
+      });
+      if (same != base.end()) {
+        *same = std::move(parameter);
       } else {
-        fail_at(property_where, "value must be a number, not " + describe(*value), layer);
+        base.push_back(std::move(parameter));
       }
-      if (std::abs(number) > kMaxCoordinate) {
-        fail_at(property_where, "value " + value->dump() + " is outside -1000000 to 1000000",
-                layer);
-      }
-      if (const auto field = own.find(name);
-          field != own.end() && field->second && !is_whole(number)) {
-        fail_at(
-            property_where,
-            "is a whole-number field of " + in_quotes(placed.type->name) + ", not " + value->dump(),
-            layer);
-      }
-      placed.parameters.push_back({name, number});
     }
+    std::sort(base.begin(), base.end(),
+              [](const Parameter& a, const Parameter& b) { return a.field < b.field; });
+    return base;
   }
 
-  void read_instance_number(const json& value, PlacedInstance& placed, const std::string& where,
-                            const std::string& property_where, const std::string& layer) {
-    const bool whole = value.is_number() && is_whole(value.get<double>()) &&
-                       std::abs(value.get<double>()) <= 2147483647.0;
-    if (!whole) {
-      fail_at(property_where, "the instance number must be an integer, not " + describe(value),
-              layer);
-    }
-    const int number = static_cast<int>(value.get<double>());
-    if (placed.instance_number) {
-      fail_at(property_where, "the object has two instance numbers", layer);
-    }
-    // Both places in full, layers included: the two objects are usually in different maps.
-    const std::string place = where + (layer.empty() ? "" : " (" + layer + ")");
-    const auto [it, added] = instance_owners_.emplace(number, file_ + ": " + place);
-    if (!added) {
-      fail_at(place,
-              "instance number " + std::to_string(number) + " is already used by " + it->second);
-    }
-    placed.instance_number = number;
-  }
-
-  const Tileset* tileset_of(std::uint32_t gid) const {
-    const auto after = std::upper_bound(
-        tilesets_.begin(), tilesets_.end(), gid,
-        [](std::uint32_t value, const Tileset& tileset) { return value < tileset.firstgid; });
-    return after == tilesets_.begin() ? nullptr : &*std::prev(after);
-  }
-
-  void read_tile_layer(const json& layer, const std::string& label) {
+  void read_tile_layer(const json& layer, const Place& place, const Place& inside, Offset offset) {
     const json* data = member(layer, "data");
     if (data == nullptr && member(layer, "chunks") != nullptr) {
-      fail_at(label, "infinite maps are not supported; untick Infinite in the map's properties");
+      place.fail("infinite maps are not supported; untick Infinite in the map's properties");
     }
     if (const json* encoding = member(layer, "encoding");
         encoding != nullptr && !(encoding->is_string() && encoding->get<std::string>() == "csv")) {
       const std::string name = encoding->is_string()
-                                   ? in_quotes(encoding->get_ref<const std::string&>())
+                                   ? quoted_name(encoding->get_ref<const std::string&>())
                                    : describe(*encoding);
-      fail_at(label,
-              "tile data is encoded as " + name + "; set the layer's tile layer format to CSV");
+      place.fail("tile data is encoded as " + name + "; set the layer's tile layer format to CSV");
     }
-    if (data == nullptr) fail_at(label, "\"data\" is missing");
-    if (!data->is_array()) fail_at(label, "\"data\" must be an array, not " + describe(*data));
-    const auto columns = static_cast<std::int64_t>(whole_number(layer, "width", 0, label));
-    const auto rows = static_cast<std::int64_t>(whole_number(layer, "height", 0, label));
-    if (static_cast<std::int64_t>(data->size()) != columns * rows) {
-      fail_at(label, "\"data\" holds " + std::to_string(data->size()) +
-                         " tiles, but the layer is " + std::to_string(columns) + " x " +
-                         std::to_string(rows));
+    const json& tiles = array_member(layer, "data", place);
+    const std::int64_t columns = whole_member(layer, "width", {0, kMaxCoordinate}, place);
+    const std::int64_t rows = whole_member(layer, "height", {0, kMaxCoordinate}, place);
+    if (columns * rows > kMaxMapCells) {
+      place.fail("the layer is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                 " tiles, more than " + std::to_string(kMaxMapCells) + " cells");
     }
-    for (std::size_t i = 0; i < data->size(); ++i) {
+    if (static_cast<std::int64_t>(tiles.size()) != columns * rows) {
+      place.fail("\"data\" holds " + std::to_string(tiles.size()) + " tiles, but the layer is " +
+                 std::to_string(columns) + " x " + std::to_string(rows));
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
       const auto row = static_cast<std::int64_t>(i) / columns;
       const auto column = static_cast<std::int64_t>(i) % columns;
-      const std::string where =
-          label + ": row " + std::to_string(row) + ", column " + std::to_string(column);
-      const json& tile = (*data)[i];
-      const bool fits = (tile.is_number_unsigned() && tile.get<std::uint64_t>() <= 0xFFFFFFFFu) ||
-                        (tile.is_number_integer() && tile.get<std::int64_t>() >= 0 &&
-                         tile.get<std::int64_t>() <= 0xFFFFFFFF);
-      if (!fits)
-        fail_at(where, "a tile must be a whole number from 0 to 4294967295, not " + describe(tile));
-      const auto gid = static_cast<std::uint32_t>(tile.get<std::uint64_t>()) & ~kTileFlags;
-      if (gid == 0) continue;
-      const Tileset* tileset = tileset_of(gid);
-      if (tileset == nullptr) {
-        fail_at(where, "tile " + std::to_string(gid) + " belongs to no tileset of the map");
-      }
-      const auto named = tileset->classes.find(gid - tileset->firstgid);
-      if (named == tileset->classes.end()) continue;
+      const Place cell = inside.at_cell(row, column);
+      const TileRef tile = tile_of(tiles[i], "a tile", cell);
+      if (tile.tile == nullptr || tile.tile->name.empty()) continue;
       PlacedInstance placed;
-      placed.type = objects_.find(named->second);
-      if (placed.type == nullptr)
-        fail_at(where, "unknown object class " + in_quotes(named->second));
-      const std::int64_t x = column * tile_width_;
-      const std::int64_t y = row * tile_height_;
-      if (x > kMaxCoordinate || y > kMaxCoordinate) {
-        fail_at(where, "the tile's position is beyond 1000000");
+      placed.type = objects_.find(tile.tile->name);
+      if (placed.type == nullptr) cell.fail("unknown object class " + quoted_name(tile.tile->name));
+      check_tile_parameters(*tile.tile, placed.type);
+      const std::int64_t height = shown_size(tile).value_or(Size{0, tile_height_}).height;
+      const std::int64_t x = column * tile_width_ + offset.x;
+      const std::int64_t y = (row + 1) * tile_height_ - height + offset.y;
+      if (std::max(std::abs(x), std::abs(y)) > kMaxCoordinate) {
+        cell.fail("the tile's position is beyond " + std::to_string(kMaxCoordinate));
       }
       placed.x = static_cast<int>(x);
       placed.y = static_cast<int>(y);
-      room_.instances.push_back(std::move(placed));
+      placed.parameters = merged(tile.tile->parameters, {});
+      add(std::move(placed), cell);
     }
   }
 
-  std::string file_;
+  Place map_place_;
   const ObjectRegistry& objects_;
   const KnownFields& fields_;
   std::map<int, std::string>& instance_owners_;
   int tile_width_ = 0;
   int tile_height_ = 0;
+  std::int64_t columns_ = 0;
+  std::int64_t rows_ = 0;
   std::vector<Tileset> tilesets_;
   RoomLayout room_;
+};
+
+// Loads a level directory, stopping at the first fault or, for a check, going on past every
+// fault it can.
+class DirectoryLoader {
+ public:
+  DirectoryLoader(const fs::path& dir, const ObjectRegistry& objects, bool keep_going)
+      : dir_(dir), objects_(objects), keep_going_(keep_going) {}
+
+  LevelCheck load() {
+    LevelCheck check;
+    const std::vector<fs::path> maps = list_directory(dir_, ".tmj", "level");
+    const fs::path list_path = dir_ / "rooms.txt";
+    const std::vector<ListedRoom> rooms = read_room_list(list_path);
+
+    std::set<std::string, std::less<>> listed;
+    std::vector<const ListedRoom*> present;
+    for (const ListedRoom& room : rooms) {
+      listed.insert(room.name);
+      const fs::path map = dir_ / (room.name + ".tmj");
+      if (std::binary_search(maps.begin(), maps.end(), map)) {
+        present.push_back(&room);
+        continue;
+      }
+      report(check,
+             Place(shown_path(list_path))
+                 .at("line " + std::to_string(room.line))
+                 .message("room " + quoted_name(room.name) + " has no map " + shown_path(map)));
+    }
+    for (const fs::path& map : maps) {
+      if (listed.find(map.stem().string()) == listed.end()) {
+        report(check, Place(shown_path(map))
+                          .message("map with no room: " + quoted_name(map.stem().string()) +
+                                   " is not listed in " + shown_path(list_path)));
+      }
+    }
+
+    const KnownFields fields = collect_fields(objects_);
+    std::map<int, std::string> instance_owners;
+    check.rooms.reserve(present.size());
+    for (const ListedRoom* room : present) {
+      const fs::path path = dir_ / (room->name + ".tmj");
+      const std::string file = shown_path(path);
+      try {
+        const json map = parse_json(read_level_file(path, kMaxLevelFileBytes, kLevelData), file);
+        try {
+          check.rooms.push_back(
+              MapReader(file, objects_, fields, instance_owners).read(map, room->name));
+        } catch (const json::exception& error) {
+          // The readers check every value's kind before using it, so this is only a safety net.
+          fail(file + ": " + error.what());
+        }
+      } catch (const LevelError& error) {
+        report(check, error.what());
+      }
+    }
+    return check;
+  }
+
+ private:
+  void report(LevelCheck& check, const std::string& problem) const {
+    if (!keep_going_) fail(problem);
+    check.problems.push_back(problem);
+  }
+
+  const fs::path& dir_;
+  const ObjectRegistry& objects_;
+  bool keep_going_;
 };
 
 }  // namespace
 
 RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects) {
-  const std::vector<fs::path> maps = list_directory(dir, ".tmj", "level");
-  const fs::path list_path = dir / "rooms.txt";
-  const std::vector<ListedRoom> rooms = read_room_list(list_path);
+  return DirectoryLoader(dir, objects, false).load().rooms;
+}
 
-  std::set<std::string, std::less<>> listed;
-  for (const ListedRoom& room : rooms) {
-    const fs::path map = dir / (room.name + ".tmj");
-    if (!std::binary_search(maps.begin(), maps.end(), map)) {
-      fail(list_path.string() + ": line " + std::to_string(room.line) + ": room " +
-           in_quotes(room.name) + " has no map " + map.string());
-    }
-    listed.insert(room.name);
+LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects) {
+  try {
+    return DirectoryLoader(dir, objects, true).load();
+  } catch (const LevelError& error) {
+    return {{}, {error.what()}};
   }
-  for (const fs::path& map : maps) {
-    if (listed.find(map.stem().string()) == listed.end()) {
-      fail(map.string() + ": map with no room: " + in_quotes(map.stem().string()) +
-           " is not listed in " + list_path.string());
-    }
-  }
-
-  const KnownFields fields = collect_fields(objects);
-  std::map<int, std::string> instance_owners;
-  RoomSequence sequence;
-  sequence.reserve(rooms.size());
-  for (const ListedRoom& room : rooms) {
-    const std::string file = (dir / (room.name + ".tmj")).string();
-    const json map = parse_json(read_file(dir / (room.name + ".tmj")), file);
-    try {
-      sequence.push_back(MapReader(file, objects, fields, instance_owners).read(map, room.name));
-    } catch (const json::exception& error) {
-      // The reader checks every value's kind before using it, so this is only a safety net.
-      fail(file + ": " + error.what());
-    }
-  }
-  return sequence;
 }
 
 SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistry& objects) {
+  // Sprites are drawn by our own tool; a broken one is made again, not mended by hand.
+  const auto sprite_fault = [](const std::string& what) { fail(what + "; " + kRemakeSpriteHint); };
   std::vector<fs::path> files = list_directory(dir, ".png", "sprite");
   // By name, not by file name: "a-b.png" sorts before "a.png", but sprite "a" before "a-b".
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.stem() < b.stem(); });
-  // Sprites are drawn by our own tool; a broken one is made again, not mended by hand.
-  const auto sprite_fault = [](const std::string& what) { fail(what + "; " + kRemakeSpriteHint); };
   SpriteCatalog catalog;
   for (const fs::path& path : files) {
-    const std::string name = path.string();
-    std::error_code error;
-    if (fs::is_directory(path, error)) sprite_fault(name + ": is a directory, not a file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) sprite_fault(name + ": cannot be read");
-    char head[kPngSizeBytes];
-    in.read(head, sizeof head);
-    if (in.bad()) sprite_fault(name + ": cannot be read");
-    const PngSize size = read_png_size({head, static_cast<std::size_t>(in.gcount())});
+    const std::string name = shown_path(path);
+    std::string head;
+    try {
+      head = read_file_head(path, kPngSizeBytes);
+    } catch (const LevelError& error) {
+      sprite_fault(error.what());
+    }
+    const PngSize size = read_png_size(head);
     if (size.fault == PngFault::not_png) sprite_fault(name + ": not a PNG file");
     if (size.fault == PngFault::corrupt) {
       sprite_fault(name + ": corrupt PNG header: " + std::string(size.detail));
@@ -656,8 +781,9 @@ SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistr
   }
   const auto require = [&](std::string_view sprite, const std::string& what) {
     if (catalog.find(sprite)) return;
-    const std::string name(sprite);
-    sprite_fault((dir / (name + ".png")).string() + ": missing sprite " + what + name);
+    const std::string sprite_name(sprite);
+    sprite_fault(shown_path(dir / (sprite_name + ".png")) + ": missing sprite " + what +
+                 sprite_name);
   };
   for (const ObjectType& type : objects.types()) {
     if (type.has_sprite) require(type.name, "for object ");

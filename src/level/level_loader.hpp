@@ -1,26 +1,33 @@
 #pragma once
 // Reading the level directory: `rooms.txt` (the room sequence) and one Tiled JSON map per room,
 // into room layouts; and the sprite directory into the sprite catalogue. Every fault in the data
-// is a LevelError whose message names the file and the place.
+// is a LevelError whose message is one line naming the file and the place.
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "flow/layout.hpp"
 #include "flow/object_type.hpp"
 #include "flow/sprites.hpp"
+#include "level/level_error.hpp"
 
 namespace nearsight {
 
-class LevelError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The rooms of `rooms.txt` in `dir`, first to last, each laid out from `dir/NAME.tmj`.
-// Throws LevelError.
+// The rooms of `rooms.txt` in `dir`, first to last, each laid out from `dir/NAME.tmj`. Throws
+// LevelError at the first fault.
 RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects);
+
+// A level directory looked at whole, for an author: every fault, not only the first.
+struct LevelCheck {
+  // Every room, first to last, when `problems` is empty; else the rooms that loaded.
+  RoomSequence rooms;
+  // One message a fault, as LevelError gives it: each map's first fault, every room without a
+  // map and every map without a room. A fault in rooms.txt or in listing the directory stops
+  // the check, since nothing else can be read without them.
+  std::vector<std::string> problems;
+};
+LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects);
 
 // How a missing or damaged sprite file is made again, for the end of its error message.
 inline constexpr const char* kRemakeSpriteHint =

@@ -58,7 +58,9 @@ PngSize read_png_size(std::string_view head) {
   const std::uint32_t height = big_endian(head, 20);
   const auto fits = [](std::uint32_t side) { return side >= 1 && side <= kMaxPngSide; };
   if (!fits(width) || !fits(height)) {
-    return fault(PngFault::corrupt, "width or height is 0 or larger than 16384");
+    static const std::string too_large =
+        "width or height is 0 or larger than " + std::to_string(kMaxPngSide);
+    return fault(PngFault::corrupt, too_large);
   }
   return {static_cast<int>(width), static_cast<int>(height), PngFault::none, {}};
 }

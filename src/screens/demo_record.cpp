@@ -1,5 +1,5 @@
 // The title demo's record, made by nearsight-make-demo (tools/demo/make_demo.cpp) from the
-// title room (assets/levels/title.tmj) and the route through it (tools/demo/title_route.txt).
+// title room (assets/levels/title.tmj) and the route through it (assets/levels/routes/title.route).
 // Do not edit it by hand: change the room or the route, and make it again with the tool.
 //
 // Row r is element r - 1: the horizontal and the vertical stick, in hundredths.

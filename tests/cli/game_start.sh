@@ -65,7 +65,7 @@ case $case_name in
     open_to_nobody "$tree"
     chmod 000 "$installed/levels/lv3.tmj"
     runner=("${unprivileged[@]}")
-    pattern='^nearsight: .*/assets/levels/lv3\.tmj: cannot be read$' ;;
+    pattern='^nearsight: .*/assets/levels/lv3\.tmj: cannot be read: Permission denied$' ;;
   levels_is_a_file)
     rm -r "$installed/levels"
     echo "rom" >"$installed/levels"

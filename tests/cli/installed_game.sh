@@ -9,6 +9,10 @@ fault() {
   faults=$((faults + 1))
 }
 
+# What the level directory holds for the source tree only (cmake/install.cmake leaves it out):
+# the routes the solutions are made from, the folder's notes, an author's Tiled session.
+source_only_levels='routes/|README\.md$|\.tiled-session$'
+
 # The files an install puts under its prefix, relative to it, sorted: the game, the assets it
 # reads, the desktop entry, one icon a size the sprite tool draws, and the docs. Nothing else,
 # so no tool, test or benchmark.
@@ -21,7 +25,7 @@ expected_files() {
     echo share/doc/nearsight/copyright
     for kind in levels sprites sounds; do
       find "$source/assets/$kind" -type f -printf "share/nearsight/assets/$kind/%P\n"
-    done
+    done | grep -Ev "^share/nearsight/assets/levels/($source_only_levels)"
     for icon in "$source"/assets/icons/nearsight-*.png; do
       size=${icon##*/nearsight-}
       size=${size%.png}
@@ -49,7 +53,8 @@ check_tree() {
   fi
   [ -x "$prefix/bin/nearsight" ] || fault "$prefix/bin/nearsight: not an executable"
   for kind in levels sprites sounds; do
-    if ! diff -r "$source/assets/$kind" "$prefix/share/nearsight/assets/$kind" >/dev/null; then
+    if ! diff -r -x routes -x README.md -x '*.tiled-session' "$source/assets/$kind" \
+      "$prefix/share/nearsight/assets/$kind" >/dev/null; then
       fault "$prefix/share/nearsight/assets/$kind: not the same as $source/assets/$kind"
     fi
   done

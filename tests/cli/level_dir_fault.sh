@@ -29,7 +29,7 @@ case $case_name in
     open_to_nobody "$tree"
     chmod 000 "$levels/rom.tmj"
     runner=("${unprivileged[@]}")
-    pattern='levels/rom\.tmj: cannot be read$' ;;
+    pattern='levels/rom\.tmj: cannot be read: Permission denied$' ;;
   directory_is_a_file)
     rm -r "$levels"
     echo "rom" >"$levels"

@@ -4,8 +4,8 @@
 // steers the runner through that maze and no other. So the record is made from the room and the
 // route, and made again whenever either changes:
 //
-//   build/nearsight-make-demo tools/demo/title_route.txt src/screens/demo_record.cpp
-//   build/nearsight-make-demo --check tools/demo/title_route.txt src/screens/demo_record.cpp
+//   build/nearsight-make-demo assets/levels/routes/title.route src/screens/demo_record.cpp
+//   build/nearsight-make-demo --check assets/levels/routes/title.route src/screens/demo_record.cpp
 //
 // The first writes the record as a C++ source holding a constant table (then rebuild the game);
 // the second writes nothing and exits 1 when the file is not what the room and the route give (a
@@ -709,7 +709,7 @@ std::string source_of(const Record& record) {
   out << "// The title demo's record, made by nearsight-make-demo (tools/demo/make_demo.cpp) from "
          "the\n"
          "// title room (assets/levels/title.tmj) and the route through it "
-         "(tools/demo/title_route.txt).\n"
+         "(assets/levels/routes/title.route).\n"
          "// Do not edit it by hand: change the room or the route, and make it again with the "
          "tool.\n"
          "//\n"

@@ -1,7 +1,7 @@
 // nearsight-route: turns a level's route (route/route_script.hpp: waypoints and waits) into the
 // pad script that plays the level from its entry to its flag.
 //
-//   nearsight-route --room lv5 --route tools/routes/lv5.route > tests/solutions/lv5.txt
+//   nearsight-route --room lv5 --route assets/levels/routes/lv5.route > tests/solutions/lv5.txt
 //   nearsight-route --levels DIR --room NAME --route FILE [--out FILE] [--furthest FILE]
 //
 // When the route cannot be followed, --furthest writes the try that came furthest as a pad script,

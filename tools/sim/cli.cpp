@@ -8,6 +8,8 @@
 
 #include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
+#include "level/room_warnings.hpp"
+#include "level/shown_text.hpp"
 #include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "sim/options.hpp"
@@ -32,6 +34,24 @@ std::vector<InputLine> read_input(const std::string& source, std::istream& in) {
   throw InputError(source + ": cannot be opened");
 }
 
+// --check: every fault and every warning of a level directory, one a line on `err`, and a
+// summary on `out`.
+int check_levels_cli(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
+  const LevelCheck check = check_levels(dir, game_objects());
+  for (const std::string& problem : check.problems) err << kProgram << problem << '\n';
+  std::vector<std::string> warnings;
+  if (check.problems.empty()) {
+    warnings = room_warnings(check.rooms);
+    for (const std::string& warning : warnings) err << kProgram << "warning: " << warning << '\n';
+  }
+  out << shown_path(dir) << ": " << check.rooms.size() << " rooms loaded, " << check.problems.size()
+      << (check.problems.size() == 1 ? " fault, " : " faults, ") << warnings.size()
+      << (warnings.size() == 1 ? " warning" : " warnings")
+      << (check.problems.empty() ? "" : " (warnings are looked for once every room loads)") << '\n';
+  if (!check.problems.empty()) return kExitBadInput;
+  return warnings.empty() ? kExitOk : kExitFailure;
+}
+
 }  // namespace
 
 int run_cli(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
@@ -47,6 +67,7 @@ int run_cli(std::span<const std::string_view> args, std::istream& in, std::ostre
     out << usage();
     return kExitOk;
   }
+  if (options.check) return check_levels_cli(*options.check, out, err);
   if (!options.screenshots.empty() && !write_screenshot) {
     err << kProgram << kNoScreenshots << '\n';
     return kExitBadInput;
@@ -66,6 +87,9 @@ int run_cli(std::span<const std::string_view> args, std::istream& in, std::ostre
   if (rooms.empty()) {
     err << kProgram << (levels / "rooms.txt").string() << ": no rooms\n";
     return kExitBadInput;
+  }
+  for (const std::string& warning : room_warnings(rooms)) {
+    err << kProgram << "warning: " << warning << '\n';
   }
 
   int start_room = 0;

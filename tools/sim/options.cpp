@@ -14,9 +14,12 @@ constexpr std::string_view kUsage =
     "usage: nearsight-sim [--levels DIR] [--room NAME] [--frames N] [--input FILE|-]\n"
     "                     [--trace FILE|-] [--clock-start ISO-8601] [--frame-ms MS]\n"
     "                     [--screenshot N:FILE.png]... [--help]\n"
+    "       nearsight-sim --check DIR\n"
     "\n"
     "Runs the game without a window on scripted pads and a scripted clock.\n"
     "\n"
+    "  --check DIR          load the level directory DIR, print every fault and every warning,\n"
+    "                       and exit: 0 when there is none, 1 for warnings only, 2 for faults\n"
     "  --levels DIR         the level directory (default: the game's own)\n"
     "  --room NAME          start in this room of the sequence instead of the first\n"
     "  --frames N           run N frames, then exit 0 (default 600)\n"
@@ -62,7 +65,7 @@ SimOptions parse_options(std::span<const std::string_view> args) {
     }
     const bool known = option == "--levels" || option == "--room" || option == "--frames" ||
                        option == "--input" || option == "--trace" || option == "--clock-start" ||
-                       option == "--frame-ms" || option == "--screenshot";
+                       option == "--frame-ms" || option == "--screenshot" || option == "--check";
     if (!known) {
       if (option.starts_with("-") && option != "-")
         throw UsageError("unknown option " + quoted(option) + " (see --help)");
@@ -74,7 +77,10 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       return UsageError(std::string(option) + ": " + std::string(why) + ", not " + quoted(value));
     };
 
-    if (option == "--levels") {
+    if (option == "--check") {
+      if (value.empty()) throw bad("expected a directory");
+      options.check = std::filesystem::path(value);
+    } else if (option == "--levels") {
       if (value.empty()) throw bad("expected a directory");
       options.levels = std::filesystem::path(value);
     } else if (option == "--room") {
@@ -104,6 +110,8 @@ SimOptions parse_options(std::span<const std::string_view> args) {
   }
 
   if (options.help) return options;
+  if (options.check && args.size() != 2)
+    throw UsageError("--check: takes no other option (see --help)");
   if (static_cast<double>(options.frames) * options.frame_ms * 1000.0 > kMaxRunMicroseconds)
     throw UsageError("--frames and --frame-ms: the run would take the clock past what it can read");
   for (const ScreenshotRequest& shot : options.screenshots) {

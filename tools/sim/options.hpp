@@ -40,11 +40,13 @@ struct SimOptions {
   DateTime clock_start = kDefaultClockStart;
   double frame_ms = 1000.0 / kFrameRate;
   std::vector<ScreenshotRequest> screenshots;  // in command-line order
+  // --check DIR: look the level directory over for faults and warnings instead of running.
+  std::optional<std::filesystem::path> check;
   bool help = false;
 };
 
 // The arguments after the program name. A later occurrence of an option replaces an earlier one,
-// except --screenshot, which adds. Throws UsageError.
+// except --screenshot, which adds; --check takes no other option. Throws UsageError.
 SimOptions parse_options(std::span<const std::string_view> args);
 
 // The help text for --help.
