@@ -4,11 +4,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +38,22 @@ TEST_F(GameRun, StartsFromTheGamesOwnAssetsAndEndsWhenTheHookSaysSo) {
   EXPECT_EQ(status, 0) << log.str();
   EXPECT_EQ(presented, (std::vector<std::int64_t>{1, 2, 3}));
   EXPECT_EQ(log.str(), "");
+}
+
+// A level pack with rooms that cannot move a run on still plays, and each such room is named on
+// the log, one line each.
+TEST_F(GameRun, PlaysAPackWithWarningsAndNamesEachRoom) {
+  std::ostringstream log;
+  const int status =
+      run_game(log, {[](std::int64_t) { return false; }},
+               {std::filesystem::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "warnings"});
+  EXPECT_EQ(status, 0) << log.str();
+  const std::string said = log.str();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 5) << said;
+  for (const char* room : {"\"rom\"", "\"title\"", "\"lv1\"", "\"lv2\"", "\"end\""}) {
+    EXPECT_NE(said.find(std::string("nearsight: warning: room ") + room), std::string::npos)
+        << room << " in " << said;
+  }
 }
 
 // Minimised after its first frame, the game presents nothing more until the window is restored,

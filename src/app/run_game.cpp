@@ -9,6 +9,7 @@
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
+#include "level/room_warnings.hpp"
 #include "platform/sdl/platform_error.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
@@ -27,6 +28,10 @@ namespace {
 int start_and_loop(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
   const auto assets = assets_dir();
   const RoomSequence rooms = load_levels(setup.levels.value_or(assets / "levels"), game_objects());
+  // Rooms that cannot move a run on still load, as the rules allow; the author hears of them.
+  for (const std::string& warning : room_warnings(rooms)) {
+    log << "nearsight: warning: " << warning << '\n';
+  }
   const SpriteCatalog sprites = load_sprites(assets / "sprites", game_objects());
 
   const SdlSession session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
