@@ -32,11 +32,50 @@ bool room_covers_target(SDL_Renderer* renderer) {
   return viewport.x == 0 && viewport.y == 0 && viewport.w == width && viewport.h == height;
 }
 
+// The room pixels a rectangle touches, whole or in part.
+PixelBox box_of(const SDL_FRect& rect) {
+  return {static_cast<int>(std::floor(rect.x)), static_cast<int>(std::floor(rect.y)),
+          static_cast<int>(std::ceil(rect.x + rect.w)),
+          static_cast<int>(std::ceil(rect.y + rect.h))};
+}
+
+// A rectangle far outside the room, whose corners would not fit an int, touches none of it.
+bool within_reach(const SDL_FRect& rect) {
+  constexpr float kReach = 1.0e9F;
+  return std::abs(rect.x) < kReach && std::abs(rect.y) < kReach && rect.w < kReach &&
+         rect.h < kReach;
+}
+
+// The room's size in room pixels: the logical size a window scales, else the target itself.
+void room_size(SDL_Renderer* renderer, int& width, int& height) {
+  SDL_RenderGetLogicalSize(renderer, &width, &height);
+  if (width > 0 && height > 0) return;
+  SDL_Rect viewport;
+  SDL_RenderGetViewport(renderer, &viewport);
+  width = viewport.w;
+  height = viewport.h;
+}
+
 }  // namespace
+
+bool SdlCanvas::leave_out(bool white, Colour colour, PixelBox box) {
+  if (drawing_ == Drawing::visible && white && colour == kRoomBackground && !drawn_.any(box)) {
+    ++counts_.saved;
+    return true;
+  }
+  drawn_.mark(box);
+  ++counts_.issued;
+  return false;
+}
 
 void SdlCanvas::begin_frame(Shown shown) {
   shown_ = shown == Shown::yes;
+  counts_ = {};
   if (!shown_) return;
+  int width = 0;
+  int height = 0;
+  room_size(renderer_, width, height);
+  drawn_.reset(width, height);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   // On a software renderer every fill of the whole target is a sizeable share of a frame; with no
   // letterbox to paint, one clear in the background colour gives the pixels of clear and fill.
@@ -74,6 +113,8 @@ void SdlCanvas::sprite(const SpriteDraw& draw) {
     target.h = -target.h;
     flip |= SDL_FLIP_VERTICAL;
   }
+  if (!within_reach(target)) return;
+  if (leave_out(sprite->white, draw.blend, box_of(target))) return;
   SDL_Texture* texture = sprite->texture.get();
   SDL_SetTextureColorMod(texture, draw.blend.r, draw.blend.g, draw.blend.b);
   SDL_SetTextureAlphaMod(texture, alpha);
@@ -87,11 +128,13 @@ void SdlCanvas::text(const TextDraw& draw) {
   const TextTexture& text = texts_.get(draw.text, draw.font);
   if (!text.texture) return;
   const Colour colour = draw.colour.value_or(kDefaultTextColour);
+  const SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y), text.width,
+                         text.height};
+  if (!within_reach(target)) return;
+  if (leave_out(text.white, colour, box_of(target))) return;
   SDL_Texture* texture = text.texture.get();
   SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(texture, 255);
-  const SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y), text.width,
-                         text.height};
   SDL_RenderCopyF(renderer_, texture, nullptr, &target);
 }
 

@@ -35,6 +35,32 @@ std::string read_sprite_file(const std::filesystem::path& file) {
 
 }  // namespace
 
+bool all_white(SDL_Surface* surface) {
+  const SDL_PixelFormat* format = surface->format;
+  if (format->BytesPerPixel != 4 || format->palette != nullptr) {
+    const SdlPtr<SDL_Surface> converted(
+        SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
+    return converted && all_white(converted.get());
+  }
+  // White is every colour bit set, whichever way round the channels lie.
+  const Uint32 colour_bits = format->Rmask | format->Gmask | format->Bmask;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  bool white = true;
+  for (int y = 0; y < surface->h && white; ++y) {
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                        static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      if ((row[x] & colour_bits) != colour_bits) {
+        white = false;
+        break;
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return white;
+}
+
 SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
                                const std::filesystem::path& dir) {
   textures_.reserve(sprites.size());
@@ -64,7 +90,7 @@ SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& spri
                           SDL_GetError() + ")");
     }
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    textures_.push_back({std::move(texture), info.width, info.height});
+    textures_.push_back({std::move(texture), info.width, info.height, all_white(surface.get())});
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/fonts.hpp"
 #include "platform/sdl/font_files.hpp"
 #include "platform/sdl/platform_error.hpp"
+#include "platform/sdl/sprite_textures.hpp"
 
 namespace nearsight {
 
@@ -65,6 +66,7 @@ TextTexture TextTextures::render(std::string_view text, Font font) {
   SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
   made.width = static_cast<float>(surface->w) / scale_;
   made.height = static_cast<float>(surface->h) / scale_;
+  made.white = all_white(surface.get());
   return made;
 }
 

@@ -26,6 +26,7 @@ struct TextTexture {
   SdlPtr<SDL_Texture> texture;  // none: the text draws nothing (empty, or not renderable)
   float width = 0;              // its size in room pixels
   float height = 0;
+  bool white = false;  // white in every pixel, as the sprites that tint exactly
   std::uint64_t last_used = 0;
 };
 
