@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_canvas.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 #include "platform/sdl/colours.hpp"
 
@@ -13,23 +15,6 @@ Uint8 alpha_of(double opacity) {
   if (!(opacity > 0.0)) return 0;
   if (opacity >= 1.0) return 255;
   return static_cast<Uint8>(std::lround(opacity * 255.0));
-}
-
-// Whether the room covers the whole target, so that no letterbox shows around it: no scale,
-// viewport or clip narrows what a fill reaches. A window's logical size shows here as its scale
-// and its viewport; a screenshot's surface is the room itself.
-bool room_covers_target(SDL_Renderer* renderer) {
-  if (SDL_RenderIsClipEnabled(renderer)) return false;
-  float scale_x = 0;
-  float scale_y = 0;
-  SDL_RenderGetScale(renderer, &scale_x, &scale_y);
-  if (scale_x != 1.0F || scale_y != 1.0F) return false;
-  int width = 0;
-  int height = 0;
-  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return false;
-  SDL_Rect viewport;
-  SDL_RenderGetViewport(renderer, &viewport);
-  return viewport.x == 0 && viewport.y == 0 && viewport.w == width && viewport.h == height;
 }
 
 // The room pixels a rectangle touches, whole or in part.
@@ -56,7 +41,46 @@ void room_size(SDL_Renderer* renderer, int& width, int& height) {
   height = viewport.h;
 }
 
+// SDL's software renderer places a scaled copy at its position times the scale and gives it its
+// size times the scale, each rounded down on its own, so two sprites side by side could leave a
+// column of background between them. Given just past a whole window pixel, the position and the
+// size land on the window pixels nearest the room's edges, and neighbours meet.
+float just_past(float whole) { return whole + (whole < 0 ? -0.5F : 0.5F); }
+
+void snap(SDL_FRect& rect, float scale_x, float scale_y) {
+  const float left = std::round(rect.x * scale_x);
+  const float right = std::round((rect.x + rect.w) * scale_x);
+  const float top = std::round(rect.y * scale_y);
+  const float bottom = std::round((rect.y + rect.h) * scale_y);
+  rect = {just_past(left) / scale_x, just_past(top) / scale_y, just_past(right - left) / scale_x,
+          just_past(bottom - top) / scale_y};
+}
+
+// Whether the room covers the whole target, so that no letterbox shows around it: no scale,
+// viewport or clip narrows what a fill reaches. A window's logical size shows here as its scale
+// and its viewport; a screenshot's surface is the room itself.
+bool room_covers_target(SDL_Renderer* renderer) {
+  if (SDL_RenderIsClipEnabled(renderer)) return false;
+  float scale_x = 0;
+  float scale_y = 0;
+  SDL_RenderGetScale(renderer, &scale_x, &scale_y);
+  if (scale_x != 1.0F || scale_y != 1.0F) return false;
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return false;
+  SDL_Rect viewport;
+  SDL_RenderGetViewport(renderer, &viewport);
+  return viewport.x == 0 && viewport.y == 0 && viewport.w == width && viewport.h == height;
+}
+
 }  // namespace
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, const SpriteTextures& sprites, TextTextures& texts)
+    : renderer_(renderer), sprites_(sprites), texts_(texts) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+              std::string_view(info.name) == "software";
+}
 
 bool SdlCanvas::leave_out(bool white, Colour colour, PixelBox box) {
   if (drawing_ == Drawing::visible && white && colour == kRoomBackground && !drawn_.any(box)) {
@@ -64,8 +88,31 @@ bool SdlCanvas::leave_out(bool white, Colour colour, PixelBox box) {
     return true;
   }
   drawn_.mark(box);
+  const PixelBox seen = drawn_.clipped(box);
+  if (!seen.empty()) drawn_boxes_.push_back(seen);
   ++counts_.issued;
   return false;
+}
+
+SdlCanvas::TargetState SdlCanvas::target_state() const {
+  TargetState state;
+  SDL_GetRendererOutputSize(renderer_, &state.width, &state.height);
+  SDL_RenderGetLogicalSize(renderer_, &state.logical_width, &state.logical_height);
+  state.scale_x = scale_x_;
+  state.scale_y = scale_y_;
+  // The viewport in window pixels, as SDL keeps it, is what it reports at a scale of 1.
+  SDL_RenderSetScale(renderer_, 1.0F, 1.0F);
+  SDL_RenderGetViewport(renderer_, &state.viewport);
+  SDL_RenderSetScale(renderer_, scale_x_, scale_y_);
+  state.clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+  // A window's picture is its surface, which SDL makes anew when the window changes.
+  if (software_) {
+    if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+      const SDL_Surface* surface = SDL_GetWindowSurface(window);
+      state.pixels = surface != nullptr ? surface->pixels : nullptr;
+    }
+  }
+  return state;
 }
 
 void SdlCanvas::begin_frame(Shown shown) {
@@ -76,19 +123,85 @@ void SdlCanvas::begin_frame(Shown shown) {
   int height = 0;
   room_size(renderer_, width, height);
   drawn_.reset(width, height);
+  SDL_RenderGetScale(renderer_, &scale_x_, &scale_y_);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  // On a software renderer every fill of the whole target is a sizeable share of a frame; with no
-  // letterbox to paint, one clear in the background colour gives the pixels of clear and fill.
+  const TargetState state = target_state();
+  const bool same_target = state == last_target_;
+  last_target_ = state;
+  if (drawing_ == Drawing::visible && !state.clipped) {
+    if (software_ && same_target && undraw_last_frame()) {
+      drawn_boxes_.clear();
+      return;
+    }
+    drawn_boxes_.clear();
+    clear_room_and_bands(state);
+    return;
+  }
+  drawn_boxes_.clear();
+  // With no letterbox to paint, one clear in the background colour gives the pixels of clear and
+  // fill.
   if (room_covers_target(renderer_)) {
     SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
     SDL_RenderClear(renderer_);
     return;
   }
+  // The letterbox colour over the whole target, then the background over the room, which a fill
+  // reaches only within the room's viewport and clip.
   SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
   SDL_RenderClear(renderer_);
-  // With a logical size the fill covers the room's viewport only, leaving the letterbox.
   SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
   SDL_RenderFillRect(renderer_, nullptr);
+}
+
+bool SdlCanvas::undraw_last_frame() {
+  // The software renderer's picture stays from one frame to the next: where the last frame drew
+  // nothing it is background and letterbox already, and the rest is the boxes it drew in. Painted
+  // back to background, those leave the picture a clear would, for a fraction of the pixels. A
+  // last frame that drew over much of the room is cleared whole: the boxes may overlap.
+  std::int64_t area = 0;
+  for (const PixelBox& box : drawn_boxes_) {
+    area += static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
+  }
+  const std::int64_t room_area =
+      static_cast<std::int64_t>(last_target_.logical_width > 0 ? last_target_.logical_width
+                                                               : last_target_.viewport.w) *
+      (last_target_.logical_height > 0 ? last_target_.logical_height : last_target_.viewport.h);
+  if (area * 3 > room_area) return false;
+  SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
+  for (const PixelBox& box : drawn_boxes_) {
+    SDL_FRect rect{static_cast<float>(box.left), static_cast<float>(box.top),
+                   static_cast<float>(box.right - box.left),
+                   static_cast<float>(box.bottom - box.top)};
+    place(rect);
+    SDL_RenderFillRectF(renderer_, &rect);
+  }
+  return true;
+}
+
+void SdlCanvas::clear_room_and_bands(const TargetState& state) {
+  // Each pixel is painted once: the background over the whole target in one clear, which costs a
+  // renderer far less than a fill, and the letterbox colour over the bands beside the room alone.
+  SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect& room = state.viewport;
+  const int width = state.width;
+  const int height = state.height;
+  if (room.x > 0 || room.y > 0 || room.x + room.w < width || room.y + room.h < height) {
+    SDL_RenderSetScale(renderer_, 1.0F, 1.0F);
+    SDL_RenderSetViewport(renderer_, nullptr);
+    const SDL_Rect around[] = {
+        {0, 0, width, room.y},                                       // above
+        {0, room.y + room.h, width, height - room.y - room.h},       // below
+        {0, room.y, room.x, room.h},                                 // left
+        {room.x + room.w, room.y, width - room.x - room.w, room.h},  // right
+    };
+    SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
+    for (const SDL_Rect& band : around) {
+      if (band.w > 0 && band.h > 0) SDL_RenderFillRect(renderer_, &band);
+    }
+    SDL_RenderSetViewport(renderer_, &room);
+    SDL_RenderSetScale(renderer_, scale_x_, scale_y_);
+  }
 }
 
 void SdlCanvas::sprite(const SpriteDraw& draw) {
@@ -115,11 +228,18 @@ void SdlCanvas::sprite(const SpriteDraw& draw) {
   }
   if (!within_reach(target)) return;
   if (leave_out(sprite->white, draw.blend, box_of(target))) return;
+  place(target);
   SDL_Texture* texture = sprite->texture.get();
   SDL_SetTextureColorMod(texture, draw.blend.r, draw.blend.g, draw.blend.b);
   SDL_SetTextureAlphaMod(texture, alpha);
-  SDL_RenderCopyExF(renderer_, texture, nullptr, &target, 0.0, nullptr,
-                    static_cast<SDL_RendererFlip>(flip));
+  // A plain copy where nothing is mirrored: the software renderer's mirroring copy goes through a
+  // scratch picture of its own.
+  if (flip == SDL_FLIP_NONE) {
+    SDL_RenderCopyF(renderer_, texture, nullptr, &target);
+  } else {
+    SDL_RenderCopyExF(renderer_, texture, nullptr, &target, 0.0, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+  }
 }
 
 void SdlCanvas::text(const TextDraw& draw) {
@@ -128,14 +248,18 @@ void SdlCanvas::text(const TextDraw& draw) {
   const TextTexture& text = texts_.get(draw.text, draw.font);
   if (!text.texture) return;
   const Colour colour = draw.colour.value_or(kDefaultTextColour);
-  const SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y), text.width,
-                         text.height};
+  SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y), text.width, text.height};
   if (!within_reach(target)) return;
   if (leave_out(text.white, colour, box_of(target))) return;
+  place(target);
   SDL_Texture* texture = text.texture.get();
   SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(texture, 255);
   SDL_RenderCopyF(renderer_, texture, nullptr, &target);
+}
+
+void SdlCanvas::place(SDL_FRect& target) const {
+  if (software_ && (scale_x_ != 1.0F || scale_y_ != 1.0F)) snap(target, scale_x_, scale_y_);
 }
 
 }  // namespace nearsight

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "level/level_loader.hpp"
@@ -64,6 +65,10 @@ bool all_white(SDL_Surface* surface) {
 SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
                                const std::filesystem::path& dir) {
   textures_.reserve(sprites.size());
+  SDL_RendererInfo renderer_info;
+  const bool software = SDL_GetRendererInfo(renderer, &renderer_info) == 0 &&
+                        renderer_info.name != nullptr &&
+                        std::string_view(renderer_info.name) == "software";
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     const SpriteInfo& info = sprites.info(static_cast<SpriteId>(i));
     const std::filesystem::path file = dir / (info.name + ".png");
@@ -90,7 +95,12 @@ SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& spri
                           SDL_GetError() + ")");
     }
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    textures_.push_back({std::move(texture), info.width, info.height, all_white(surface.get())});
+    const bool white = all_white(surface.get());
+    // The software renderer scales a copy by smoothing it into a scratch picture first, which
+    // gives a white sprite's edges alphas that its rounding blender cannot make exact; picked
+    // pixel by pixel, they keep the four alphas that it can.
+    if (white && software) SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
+    textures_.push_back({std::move(texture), info.width, info.height, white});
   }
 }
 
