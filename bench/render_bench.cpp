@@ -30,19 +30,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "flow/game.hpp"
 #include "level/assets.hpp"
 #include "level/level_loader.hpp"
 #include "objects/registry.hpp"
+#include "picture/picture_target.hpp"
 #include "platform/recording/recording.hpp"
-#include "platform/sdl/colours.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_session.hpp"
-#include "platform/sdl/sprite_textures.hpp"
-#include "platform/sdl/text_textures.hpp"
 #include "sim/input_script.hpp"
 #include "sim/simulation.hpp"
 
@@ -87,38 +84,19 @@ const Shipped& shipped() {
   return loaded;
 }
 
-struct TextCall {
-  std::string text;
-  double x = 0.0;
-  double y = 0.0;
-  Font font = Font::font0;
-  std::optional<Colour> colour;
-};
-using Call = std::variant<SpriteDraw, TextCall>;
-
-// A frame's draw calls, sprites and texts in the order the core made them.
-struct Frame {
-  std::vector<Call> calls;
-};
-
-class CallRecorder final : public Canvas {
- public:
-  void sprite(const SpriteDraw& draw) override { calls.emplace_back(draw); }
-  void text(const TextDraw& draw) override {
-    calls.emplace_back(TextCall{std::string(draw.text), draw.x, draw.y, draw.font, draw.colour});
-  }
-  std::vector<Call> calls;
-};
+using picture::CallRecorder;
+using picture::DrawCall;
+using picture::DrawCalls;
 
 struct Captured {
   int width = 0;
   int height = 0;
-  std::vector<Frame> frames;
+  std::vector<DrawCalls> frames;
 };
 
 // Where the scene's mover is drawn in a frame, if it is.
-std::optional<std::pair<int, int>> mover_at(const Frame& frame, SpriteId mover) {
-  for (const Call& call : frame.calls) {
+std::optional<std::pair<int, int>> mover_at(const DrawCalls& frame, SpriteId mover) {
+  for (const DrawCall& call : frame) {
     const auto* draw = std::get_if<SpriteDraw>(&call);
     if (draw != nullptr && draw->sprite == mover) return std::pair{draw->x, draw->y};
   }
@@ -161,7 +139,7 @@ Captured capture(const Scene& scene) {
     if (n >= scene.first_frame) {
       captured.width = game.room().width();
       captured.height = game.room().height();
-      captured.frames.push_back({std::move(recorder.calls)});
+      captured.frames.push_back(std::move(recorder.calls));
     }
     recorder.calls.clear();
     platform.begin_frame();
@@ -180,179 +158,33 @@ Captured capture(const Scene& scene) {
   return captured;
 }
 
-// What the frames are drawn on.
-struct TargetKind {
-  const char* name;
-  const char* driver;  // none: a software renderer over a surface of the room's size
-  int width = 0;       // the window's size; 0: the room's
-  int height = 0;
-};
-
-constexpr TargetKind kTargets[] = {
+// What the frames are drawn on: the room's own size in a surface, as the screenshots, and the
+// window the game opens on a 1920 x 1080 desktop.
+constexpr picture::TargetKind kTargets[] = {
     {"surface", nullptr},
     {"software-1728x972", "software", 1728, 972},
     {"opengl-room", "opengl"},
     {"opengl-1728x972", "opengl", 1728, 972},
 };
 
-// A renderer of the kind asked for, with the sprites and text faces loaded for it as the game
-// loads them. Both ways draw on one target with one set of textures.
-class Target {
- public:
-  Target(const TargetKind& kind, int room_width, int room_height) : kind_(kind) {
-    if (kind.driver == nullptr) {
-      surface_.reset(
-          SDL_CreateRGBSurfaceWithFormat(0, room_width, room_height, 32, SDL_PIXELFORMAT_RGB888));
-      if (!surface_) throw std::runtime_error(std::string("no surface: ") + SDL_GetError());
-      renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
-    } else {
-      const int width = kind.width > 0 ? kind.width : room_width;
-      const int height = kind.height > 0 ? kind.height : room_height;
-      SDL_SetHint(SDL_HINT_RENDER_DRIVER, kind.driver);
-      // The game's own scaling: smooth.
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-      window_.reset(
-          SDL_CreateWindow("render_bench", 0, 0, width, height,
-                           std::string_view(kind.driver) == "opengl" ? SDL_WINDOW_OPENGL : 0));
-      if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
-      renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    }
-    if (!renderer_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_.get(), &info) != 0 ||
-        (kind.driver != nullptr && std::string_view(info.name) != kind.driver)) {
-      throw std::runtime_error(std::string("no ") + kind.driver + " renderer here");
-    }
-    if (kind.driver != nullptr &&
-        SDL_RenderSetLogicalSize(renderer_.get(), room_width, room_height) != 0) {
-      throw std::runtime_error(std::string("cannot scale the room: ") + SDL_GetError());
-    }
-    rounds_down_ = std::string_view(info.name) == "software";
-    if (std::string_view(info.name) == "opengl") {
-      finish_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-    }
-    sprites_ = std::make_unique<SpriteTextures>(renderer_.get(), shipped().sprites,
-                                                assets_dir() / "sprites");
-    texts_ = std::make_unique<TextTextures>(renderer_.get());
-    float scale_x = 1.0F;
-    float scale_y = 1.0F;
-    SDL_RenderGetScale(renderer_.get(), &scale_x, &scale_y);
-    scale_ = std::min(scale_x, scale_y);
-    canvas_ = std::make_unique<SdlCanvas>(renderer_.get(), *sprites_, *texts_);
-  }
-  ~Target() {
-    canvas_.reset();
-    texts_.reset();
-    sprites_.reset();
-    renderer_.reset();
-    window_.reset();
-    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-  }
-  Target(const Target&) = delete;
-  Target& operator=(const Target&) = delete;
-
-  // Draws the frame one way, as the game draws one: until the target holds it.
-  SdlCanvas::Counts draw(const Frame& frame, SdlCanvas::Drawing drawing) {
-    texts_->set_scale(scale_);
-    canvas_->set_drawing(drawing);
-    canvas_->begin_frame();
-    for (const Call& call : frame.calls) {
-      if (const auto* sprite = std::get_if<SpriteDraw>(&call)) {
-        canvas_->sprite(*sprite);
-      } else {
-        const auto& text = std::get<TextCall>(call);
-        canvas_->text({text.text, text.x, text.y, text.font, text.colour});
-      }
-    }
-    const SdlCanvas::Counts counts = canvas_->counts();
-    canvas_->end_frame();
-    SDL_RenderFlush(renderer_.get());
-    if (finish_ != nullptr) finish_();
-    return counts;
-  }
-
-  // Whether the renderer's blender rounds down, as SDL's software renderer does.
-  [[nodiscard]] bool rounds_down() const { return rounds_down_; }
-
-  // The whole target's pixels as drawn, letterbox and all, RGB.
-  std::vector<Uint32> pixels() {
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-    std::vector<Uint32> read(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    int room_width = 0;
-    int room_height = 0;
-    SDL_RenderGetLogicalSize(renderer_.get(), &room_width, &room_height);
-    // Without the room's scaling the read covers the whole target.
-    SDL_RenderSetLogicalSize(renderer_.get(), 0, 0);
-    const int read_back = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGB888,
-                                               read.data(), width * 4);
-    if (room_width > 0) SDL_RenderSetLogicalSize(renderer_.get(), room_width, room_height);
-    if (read_back != 0) {
-      throw std::runtime_error(std::string("cannot read the frame back: ") + SDL_GetError());
-    }
-    for (Uint32& pixel : read) pixel &= 0xFFFFFF;
-    return read;
-  }
-
- private:
-  TargetKind kind_;
-  SdlPtr<SDL_Surface> surface_;
-  SdlPtr<SDL_Window> window_;
-  SdlPtr<SDL_Renderer> renderer_;
-  std::unique_ptr<SpriteTextures> sprites_;
-  std::unique_ptr<TextTextures> texts_;
-  std::unique_ptr<SdlCanvas> canvas_;
-  void (*finish_)() = nullptr;
-  bool rounds_down_ = false;
-  float scale_ = 1.0F;
-};
-
-// How two pictures of a frame differ. The software renderer's blender rounds down: where a text
-// tinted the background colour is smoothed over plain background, drawing it leaves its edge one
-// step darker than the background, where an exact blender leaves the background itself, and so
-// does leaving the draw out. Those pixels are `rounded`; any other difference is a fault.
-struct Difference {
-  std::int64_t rounded = 0;
-  std::int64_t other = 0;
-};
-
-constexpr Uint32 kBackgroundPixel =
-    (Uint32{kRoomBackground.r} << 16) | (Uint32{kRoomBackground.g} << 8) | kRoomBackground.b;
-
-bool one_step_darker(Uint32 pixel, Uint32 than) {
-  for (const int shift : {0, 8, 16}) {
-    const int a = static_cast<int>((pixel >> shift) & 0xFF);
-    const int b = static_cast<int>((than >> shift) & 0xFF);
-    if (a != b && a != b - 1) return false;
-  }
-  return true;
-}
-
-Difference compare(const std::vector<Uint32>& everything, const std::vector<Uint32>& visible) {
-  Difference difference;
-  for (std::size_t p = 0; p < everything.size(); ++p) {
-    if (everything[p] == visible[p]) continue;
-    if (visible[p] == kBackgroundPixel && one_step_darker(everything[p], kBackgroundPixel)) {
-      ++difference.rounded;
-    } else {
-      ++difference.other;
-    }
-  }
-  return difference;
+std::unique_ptr<picture::Target> make_target(const picture::TargetKind& kind,
+                                             const Captured& captured) {
+  return std::make_unique<picture::Target>(kind, captured.width, captured.height, shipped().sprites,
+                                           assets_dir() / "sprites");
 }
 
 using Clock = std::chrono::steady_clock;
 
-void frames_both_ways(benchmark::State& state, const Scene& scene, const TargetKind& kind) {
+void frames_both_ways(benchmark::State& state, const Scene& scene,
+                      const picture::TargetKind& kind) {
   using Drawing = SdlCanvas::Drawing;
   const SdlSession session(SDL_INIT_VIDEO);
   const Captured captured = capture(scene);
-  std::unique_ptr<Target> target;
-  std::unique_ptr<Target> reference;
+  std::unique_ptr<picture::Target> target;
+  std::unique_ptr<picture::Target> reference;
   try {
-    target = std::make_unique<Target>(kind, captured.width, captured.height);
-    reference = std::make_unique<Target>(kind, captured.width, captured.height);
+    target = make_target(kind, captured);
+    reference = make_target(kind, captured);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
     return;
@@ -363,20 +195,17 @@ void frames_both_ways(benchmark::State& state, const Scene& scene, const TargetK
   double issued = 0;
   double saved = 0;
   double drawn_everything = 0;
-  double rounded = 0;
   for (std::size_t i = 0; i < captured.frames.size(); ++i) {
     const SdlCanvas::Counts all = reference->draw(captured.frames[i], Drawing::everything);
     const SdlCanvas::Counts seen = target->draw(captured.frames[i], Drawing::visible);
-    const Difference difference = compare(reference->pixels(), target->pixels());
-    if (difference.other != 0 || (difference.rounded != 0 && !target->rounds_down())) {
+    const std::int64_t differ = picture::differing_pixels(reference->pixels(), target->pixels());
+    if (differ != 0) {
       state.SkipWithError((std::string(scene.room) + " frame " +
                            std::to_string(scene.first_frame + static_cast<std::int64_t>(i)) +
-                           ": the two ways differ in " +
-                           std::to_string(difference.other + difference.rounded) + " pixels")
+                           ": the two ways differ in " + std::to_string(differ) + " pixels")
                               .c_str());
       return;
     }
-    rounded += static_cast<double>(difference.rounded);
     drawn_everything += all.issued;
     issued += seen.issued;
     saved += seen.saved;
@@ -424,7 +253,6 @@ void frames_both_ways(benchmark::State& state, const Scene& scene, const TargetK
   state.counters["draws"] = drawn_everything / frames;
   state.counters["issued"] = issued / frames;
   state.counters["saved"] = saved / frames;
-  state.counters["rounded_px"] = rounded / frames;
   state.counters["all_us"] = everything_mean;
   state.counters["seen_us"] = visible_mean;
   state.counters["ratio"] = visible_mean / everything_mean;
@@ -434,7 +262,7 @@ void frames_both_ways(benchmark::State& state, const Scene& scene, const TargetK
 }
 
 const bool kRegistered = [] {
-  for (const TargetKind& kind : kTargets) {
+  for (const picture::TargetKind& kind : kTargets) {
     for (const Scene& scene : kScenes) {
       benchmark::RegisterBenchmark(
           (std::string("SeenOverAll/") + kind.name + "/" + scene.room).c_str(), frames_both_ways,

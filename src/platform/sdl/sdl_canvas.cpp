@@ -253,6 +253,12 @@ void SdlCanvas::text(const TextDraw& draw) {
   if (leave_out(text.white, colour, box_of(target))) return;
   place(target);
   SDL_Texture* texture = text.texture.get();
+  // Where it lies over something drawn before it, a text in the background colour is drawn; on
+  // the software renderer in the steps of alpha that keep its smoothed edges over the background
+  // beside it exactly the background.
+  if (software_ && colour == kRoomBackground) {
+    if (SDL_Texture* stepped = texts_.stepped(draw.text, draw.font)) texture = stepped;
+  }
   SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(texture, 255);
   SDL_RenderCopyF(renderer_, texture, nullptr, &target);

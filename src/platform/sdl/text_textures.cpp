@@ -54,12 +54,16 @@ const TextTexture& TextTextures::get(std::string_view text, Font font) {
   return found->second;
 }
 
+SdlPtr<SDL_Surface> TextTextures::render_surface(std::string_view text, Font font) {
+  const std::string terminated(text);
+  return SdlPtr<SDL_Surface>(
+      TTF_RenderUTF8_Blended(fonts_[slot(font)].get(), terminated.c_str(), {255, 255, 255, 255}));
+}
+
 TextTexture TextTextures::render(std::string_view text, Font font) {
   TextTexture made;
   if (text.empty()) return made;
-  const std::string terminated(text);
-  const SdlPtr<SDL_Surface> surface(
-      TTF_RenderUTF8_Blended(fonts_[slot(font)].get(), terminated.c_str(), {255, 255, 255, 255}));
+  const SdlPtr<SDL_Surface> surface = render_surface(text, font);
   if (!surface) return made;
   made.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
   if (!made.texture) return made;
@@ -68,6 +72,34 @@ TextTexture TextTextures::render(std::string_view text, Font font) {
   made.height = static_cast<float>(surface->h) / scale_;
   made.white = all_white(surface.get());
   return made;
+}
+
+SDL_Texture* TextTextures::stepped(std::string_view text, Font font) {
+  Cache& cache = cache_[slot(font)];
+  const auto found = cache.find(text);
+  if (found == cache.end() || !found->second.texture) return nullptr;
+  TextTexture& entry = found->second;
+  if (entry.stepped) return entry.stepped.get();
+  const SdlPtr<SDL_Surface> rendered = render_surface(text, font);
+  if (!rendered) return nullptr;
+  const SdlPtr<SDL_Surface> surface(
+      SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!surface || SDL_LockSurface(surface.get()) != 0) return nullptr;
+  for (int y = 0; y < surface->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      const Uint32 alpha = row[x] >> 24;
+      row[x] = ((alpha + 42) / 85 * 85) << 24 | 0xFFFFFF;
+    }
+  }
+  SDL_UnlockSurface(surface.get());
+  entry.stepped.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+  if (!entry.stepped) return nullptr;
+  SDL_SetTextureBlendMode(entry.stepped.get(), SDL_BLENDMODE_BLEND);
+  // Scaled, it is picked pixel by pixel, so that it keeps its steps.
+  SDL_SetTextureScaleMode(entry.stepped.get(), SDL_ScaleModeNearest);
+  return entry.stepped.get();
 }
 
 void TextTextures::end_frame() {

@@ -1,0 +1,103 @@
+#pragma once
+// Real frames drawn for real, for the benchmarks and tests of what a player sees: a frame's draw
+// calls recorded from the core in the order it made them, and a target to replay them on with the
+// game's own canvas, as the game's window or the runner's screenshots have it, and read back.
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "flow/sprites.hpp"
+#include "platform/platform.hpp"
+#include "platform/sdl/sdl_canvas.hpp"
+#include "platform/sdl/sdl_handles.hpp"
+#include "platform/sdl/sprite_textures.hpp"
+#include "platform/sdl/text_textures.hpp"
+
+namespace nearsight::picture {
+
+struct TextCall {
+  std::string text;
+  double x = 0.0;
+  double y = 0.0;
+  Font font = Font::font0;
+  std::optional<Colour> colour;
+};
+using DrawCall = std::variant<SpriteDraw, TextCall>;
+using DrawCalls = std::vector<DrawCall>;
+
+// A canvas that keeps the calls of the frame, sprites and texts in one list in call order.
+class CallRecorder final : public Canvas {
+ public:
+  void sprite(const SpriteDraw& draw) override { calls.emplace_back(draw); }
+  void text(const TextDraw& draw) override {
+    calls.emplace_back(TextCall{std::string(draw.text), draw.x, draw.y, draw.font, draw.colour});
+  }
+  DrawCalls calls;
+};
+
+// What frames are drawn on: SDL's software renderer over a surface of the room's size (as the
+// runner's screenshots), or a window of SDL's offscreen video driver with the renderer named, of
+// the size given, the room scaled into it as the game's window scales it (a logical size, smooth
+// scaling). A window of OpenGL needs Mesa's EGL.
+struct TargetKind {
+  const char* name;
+  const char* driver;  // none: the surface
+  int width = 0;       // the window's size; 0: the room's
+  int height = 0;
+};
+
+class Target {
+ public:
+  // Throws std::runtime_error saying why there is no such target here. Needs SDL's video started
+  // (on the offscreen driver for a window).
+  Target(const TargetKind& kind, int room_width, int room_height, const SpriteCatalog& sprites,
+         const std::filesystem::path& sprite_dir);
+  ~Target();
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+
+  // Draws a frame, as the game draws one, until the target holds it.
+  SdlCanvas::Counts draw(const DrawCalls& calls, SdlCanvas::Drawing drawing);
+  // The whole target as drawn, letterbox and all, RGB in the low 24 bits.
+  [[nodiscard]] std::vector<Uint32> pixels();
+
+  [[nodiscard]] int width() const { return width_; }
+  [[nodiscard]] int height() const { return height_; }
+  // The room in window pixels, and window pixels per room pixel.
+  [[nodiscard]] SDL_Rect room() const { return room_; }
+  [[nodiscard]] float scale() const { return scale_; }
+  [[nodiscard]] const SpriteTextures& sprites() const { return *sprites_; }
+  [[nodiscard]] TextTextures& texts() { return *texts_; }
+  [[nodiscard]] SdlCanvas& canvas() { return *canvas_; }
+
+ private:
+  SdlPtr<SDL_Surface> surface_;
+  SdlPtr<SDL_Window> window_;
+  SdlPtr<SDL_Renderer> renderer_;
+  std::unique_ptr<SpriteTextures> sprites_;
+  std::unique_ptr<TextTextures> texts_;
+  std::unique_ptr<SdlCanvas> canvas_;
+  void (*finish_)() = nullptr;  // OpenGL's glFinish
+  int width_ = 0;
+  int height_ = 0;
+  SDL_Rect room_{0, 0, 0, 0};
+  float scale_ = 1.0F;
+};
+
+inline constexpr Uint32 rgb(Colour c) {
+  return (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+}
+
+// The pixels in which two pictures of the same target differ.
+std::int64_t differing_pixels(const std::vector<Uint32>& a, const std::vector<Uint32>& b);
+
+// Names a kind in test output.
+inline void PrintTo(const TargetKind& kind, std::ostream* out) { *out << kind.name; }
+
+}  // namespace nearsight::picture
