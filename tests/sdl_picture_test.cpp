@@ -385,6 +385,31 @@ TEST_P(Picture, DrawsLandInTheOrderTheyWereCalled) {
   }
 }
 
+// A run of walls side by side, and a column of them, reads as one block at any scale: no line of
+// background shows where two meet.
+TEST_P(Picture, NeighboursMeetWithNoGapBetweenThem) {
+  const auto target = make_target();
+  if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+  ASSERT_NE(target, nullptr);
+  DrawCalls calls;
+  constexpr int kLeft = 97;
+  constexpr int kTop = 131;
+  constexpr int kCount = 18;
+  for (int i = 0; i < kCount; ++i) {
+    calls.emplace_back(at("wall_obj", kLeft + 32 * i, kTop, kWallNear));
+    calls.emplace_back(at("wall_obj", kLeft, kTop + 32 * (i + 1), kWallNear));
+  }
+  target->draw(calls, Drawing::visible);
+  const std::vector<Uint32> pixels = target->pixels();
+  const Uint32 background = picture::rgb(kRoomBackground);
+  int gaps = 0;
+  for (double along = 0.5; along < 32.0 * kCount; along += 1.0 / target->scale()) {
+    gaps += pixel_at(*target, pixels, kLeft + along, kTop + 16) == background;
+    gaps += pixel_at(*target, pixels, kLeft + 16, kTop + 32 + along) == background;
+  }
+  EXPECT_EQ(gaps, 0);
+}
+
 std::string target_name(const ::testing::TestParamInfo<picture::TargetKind>& info) {
   return info.param.name;
 }
