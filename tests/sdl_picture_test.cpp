@@ -403,7 +403,8 @@ TEST_P(Picture, NeighboursMeetWithNoGapBetweenThem) {
   const std::vector<Uint32> pixels = target->pixels();
   const Uint32 background = picture::rgb(kRoomBackground);
   int gaps = 0;
-  for (double along = 0.5; along < 32.0 * kCount; along += 1.0 / target->scale()) {
+  // Every window pixel along the middle of the row and of the column.
+  for (double along = 0; along < 32.0 * kCount - 0.5; along += 1.0 / target->scale()) {
     gaps += pixel_at(*target, pixels, kLeft + along, kTop + 16) == background;
     gaps += pixel_at(*target, pixels, kLeft + 16, kTop + 32 + along) == background;
   }
