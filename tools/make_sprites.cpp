@@ -90,9 +90,10 @@ double box(double x, double y, double left, double top, double right, double bot
 // A keyhole: a round top over a slot widening downward, centred on (cx, cy) and scaled by `size`.
 double keyhole(double x, double y, double cx, double cy, double size) {
   const double u = (x - cx) / size, v = (y - cy) / size;
-  const double top = circle(u, v, 0, 0, 2.4);
-  const double slot =
-      box(u, v, -1.0 - 0.25 * std::max(v, 0.0), 0, 1.0 + 0.25 * std::max(v, 0.0), 5.2);
+  const double top = circle(u, v, 0, 0, 2.6);
+  // The slot: a narrow neck under the round top, flaring toward its foot.
+  const double half_width = 0.8 + 0.15 * std::clamp(v, 0.0, 5.5);
+  const double slot = box(u, v, -half_width, 0, half_width, 5.5);
   return std::min(top, slot) * size;
 }
 
