@@ -10,6 +10,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils
+  # OpenGL through Mesa with no display (the picture tests, offscreen EGL), and an X server of
+  # one's own for the real window (the start-up benchmark, xvfb-run).
+  libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth
 )
 
 missing=()
