@@ -211,20 +211,38 @@ class Picture : public ::testing::TestWithParam<picture::TargetKind> {
   }
 
   // A target of the kind under test, or none where this machine has no such renderer: then the
-  // test is skipped, saying why. The software renderer is always there.
+  // test is skipped, saying why. The software renderer is always there; OpenGL is tried through
+  // Mesa's EGL with no display, then on the X display there is (an Xvfb, as under xvfb-run).
   std::unique_ptr<picture::Target> make_target() {
-    try {
-      return std::make_unique<picture::Target>(GetParam(), kRoomWidth, kRoomHeight,
-                                               shipped().sprites, kAssets / "sprites");
-    } catch (const std::exception& error) {
-      if (GetParam().driver != nullptr && std::string_view(GetParam().driver) == "opengl") {
-        skip_reason_ = std::string("no OpenGL through Mesa's EGL here (") + error.what() +
-                       "); install libegl-mesa0 and libgl1-mesa-dri";
-        return nullptr;
+    const bool opengl =
+        GetParam().driver != nullptr && std::string_view(GetParam().driver) == "opengl";
+    std::string why;
+    for (const char* video : {"offscreen", "x11"}) {
+      if (std::string_view(video) == "x11") {
+        if (!opengl || std::getenv("DISPLAY") == nullptr) break;
+        session_.reset();
+        setenv("SDL_VIDEODRIVER", video, 1);
+        try {
+          session_ = std::make_unique<SdlSession>(SDL_INIT_VIDEO);
+        } catch (const std::exception& error) {
+          why += std::string("; no X display: ") + error.what();
+          break;
+        }
       }
-      ADD_FAILURE() << error.what();
-      return nullptr;
+      try {
+        return std::make_unique<picture::Target>(GetParam(), kRoomWidth, kRoomHeight,
+                                                 shipped().sprites, kAssets / "sprites");
+      } catch (const std::exception& error) {
+        if (!opengl) {
+          ADD_FAILURE() << error.what();
+          return nullptr;
+        }
+        why += std::string(why.empty() ? "" : "; ") + video + ": " + error.what();
+      }
     }
+    skip_reason_ = "no OpenGL here, neither through Mesa's EGL nor on an X display (" + why +
+                   "); install libegl-mesa0 and libgl1-mesa-dri, or run under xvfb-run";
+    return nullptr;
   }
 
   std::string skip_reason_;
