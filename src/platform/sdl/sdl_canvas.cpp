@@ -73,6 +73,16 @@ bool room_covers_target(SDL_Renderer* renderer) {
   return viewport.x == 0 && viewport.y == 0 && viewport.w == width && viewport.h == height;
 }
 
+// A colour at most a few steps brighter than the background in each channel, or the background.
+bool nearly_background(Colour colour) {
+  constexpr int kSteps = 16;
+  const auto near = [](int channel, int background) {
+    return channel >= background && channel <= background + kSteps;
+  };
+  return near(colour.r, kRoomBackground.r) && near(colour.g, kRoomBackground.g) &&
+         near(colour.b, kRoomBackground.b);
+}
+
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, const SpriteTextures& sprites, TextTextures& texts)
@@ -253,10 +263,12 @@ void SdlCanvas::text(const TextDraw& draw) {
   if (leave_out(text.white, colour, box_of(target))) return;
   place(target);
   SDL_Texture* texture = text.texture.get();
-  // Where it lies over something drawn before it, a text in the background colour is drawn; on
-  // the software renderer in the steps of alpha that keep its smoothed edges over the background
-  // beside it exactly the background.
-  if (software_ && colour == kRoomBackground) {
+  // The software renderer rounds its blend down: a text in the background colour, drawn where it
+  // lies over something drawn before it, would leave its smoothed edges over the background beside
+  // it a step darker than the background, and so would a dim one, nearly that colour, as the
+  // pulsing prompts are at their faint end. In the four steps of alpha of the tinted sprites,
+  // their edges come out exactly between their colour and the background's.
+  if (software_ && nearly_background(colour)) {
     if (SDL_Texture* stepped = texts_.stepped(draw.text, draw.font)) texture = stepped;
   }
   SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);

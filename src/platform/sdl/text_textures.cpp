@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/fonts.hpp"
 #include "platform/sdl/font_files.hpp"
@@ -20,9 +21,30 @@ int scaled_point_size(Font font, float scale) {
   return std::max(1, static_cast<int>(std::lround(font_point_size(font) * scale)));
 }
 
+// SDL's software renderer rounds its blend down, so a glyph's faintest edge pixels, a few
+// hundredths opaque, come out a step darker than the background they are drawn over instead of
+// the hair brighter they are. Nobody sees them: they are left out.
+void drop_faintest(SDL_Surface* surface) {
+  const SDL_PixelFormat* format = surface->format;
+  if (format->BytesPerPixel != 4 || format->Amask == 0) return;
+  constexpr Uint32 kFaintest = 16;  // of 255: from here on the rounding costs nothing
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  for (int y = 0; y < surface->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      if (((row[x] & format->Amask) >> format->Ashift) < kFaintest) row[x] &= ~format->Amask;
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
 }  // namespace
 
 TextTextures::TextTextures(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+              std::string_view(info.name) == "software";
   for (const Font font : {Font::font0, Font::font1}) {
     const auto file = find_font_file(font);
     fonts_[slot(font)].reset(TTF_OpenFont(file.c_str(), font_point_size(font)));
@@ -65,6 +87,7 @@ TextTexture TextTextures::render(std::string_view text, Font font) {
   if (text.empty()) return made;
   const SdlPtr<SDL_Surface> surface = render_surface(text, font);
   if (!surface) return made;
+  if (software_) drop_faintest(surface.get());
   made.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
   if (!made.texture) return made;
   SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);

@@ -69,6 +69,7 @@ class TextTextures {
   [[nodiscard]] SdlPtr<SDL_Surface> render_surface(std::string_view text, Font font);
 
   SDL_Renderer* renderer_;
+  bool software_ = false;  // SDL's software renderer, whose blend rounds down
   std::array<SdlPtr<TTF_Font>, 2> fonts_;
   std::array<Cache, 2> cache_;
   std::uint64_t frame_ = 0;
