@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_canvas.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -73,14 +74,15 @@ bool room_covers_target(SDL_Renderer* renderer) {
   return viewport.x == 0 && viewport.y == 0 && viewport.w == width && viewport.h == height;
 }
 
-// A colour at most a few steps brighter than the background in each channel, or the background.
-bool nearly_background(Colour colour) {
-  constexpr int kSteps = 16;
-  const auto near = [](int channel, int background) {
-    return channel >= background && channel <= background + kSteps;
-  };
-  return near(colour.r, kRoomBackground.r) && near(colour.g, kRoomBackground.g) &&
-         near(colour.b, kRoomBackground.b);
+// A colour no darker than the background in any channel, and in one at most a few steps brighter:
+// over the background, a faint alpha rounds down to a step below it in that channel.
+bool dim_over_background(Colour colour) {
+  constexpr int kSteps =
+      16;  // from here on an alpha of 16 or more, the least a text keeps, is safe
+  const int r = colour.r - kRoomBackground.r;
+  const int g = colour.g - kRoomBackground.g;
+  const int b = colour.b - kRoomBackground.b;
+  return r >= 0 && g >= 0 && b >= 0 && std::min({r, g, b}) < kSteps;
 }
 
 }  // namespace
@@ -265,10 +267,10 @@ void SdlCanvas::text(const TextDraw& draw) {
   SDL_Texture* texture = text.texture.get();
   // The software renderer rounds its blend down: a text in the background colour, drawn where it
   // lies over something drawn before it, would leave its smoothed edges over the background beside
-  // it a step darker than the background, and so would a dim one, nearly that colour, as the
-  // pulsing prompts are at their faint end. In the four steps of alpha of the tinted sprites,
-  // their edges come out exactly between their colour and the background's.
-  if (software_ && nearly_background(colour)) {
+  // it a step darker than the background, and so would a dim one, as the pulsing prompts are at
+  // their faint end. In the four steps of alpha of the tinted sprites, their edges come out
+  // exactly between their colour and the background's.
+  if (software_ && dim_over_background(colour)) {
     if (SDL_Texture* stepped = texts_.stepped(draw.text, draw.font)) texture = stepped;
   }
   SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);

@@ -91,6 +91,9 @@ TextTexture TextTextures::render(std::string_view text, Font font) {
   made.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
   if (!made.texture) return made;
   SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
+  // Rendered at the window's resolution, a text is copied at its own size or a pixel off it; the
+  // software renderer's smoothing of that pixel would bring back the faint alphas just left out.
+  if (software_) SDL_SetTextureScaleMode(made.texture.get(), SDL_ScaleModeNearest);
   made.width = static_cast<float>(surface->w) / scale_;
   made.height = static_cast<float>(surface->h) / scale_;
   made.white = all_white(surface.get());
