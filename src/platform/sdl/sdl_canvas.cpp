@@ -263,7 +263,7 @@ void SdlCanvas::text(const TextDraw& draw) {
   SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y), text.width, text.height};
   if (!within_reach(target)) return;
   if (leave_out(text.white, colour, box_of(target))) return;
-  place(target);
+  place_text(target);
   SDL_Texture* texture = text.texture.get();
   // The software renderer rounds its blend down: a text in the background colour, drawn where it
   // lies over something drawn before it, would leave its smoothed edges over the background beside
@@ -280,6 +280,17 @@ void SdlCanvas::text(const TextDraw& draw) {
 
 void SdlCanvas::place(SDL_FRect& target) const {
   if (software_ && (scale_x_ != 1.0F || scale_y_ != 1.0F)) snap(target, scale_x_, scale_y_);
+}
+
+void SdlCanvas::place_text(SDL_FRect& target) const {
+  if (!software_ || (scale_x_ == 1.0F && scale_y_ == 1.0F)) return;
+  // A text is rendered at the window's resolution: copied at its own size in whole window
+  // pixels, it is a plain copy, which the software renderer makes far faster than a scaled one.
+  const float width = std::round(target.w * scale_x_);
+  const float height = std::round(target.h * scale_y_);
+  snap(target, scale_x_, scale_y_);
+  target.w = just_past(width) / scale_x_;
+  target.h = just_past(height) / scale_y_;
 }
 
 }  // namespace nearsight

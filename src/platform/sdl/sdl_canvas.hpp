@@ -81,6 +81,7 @@ class SdlCanvas final : public Canvas {
   bool undraw_last_frame();
   // Where the renderer is to put a draw, in room pixels.
   void place(SDL_FRect& target) const;
+  void place_text(SDL_FRect& target) const;
 
   SDL_Renderer* renderer_;
   const SpriteTextures& sprites_;
