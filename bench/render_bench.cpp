@@ -4,7 +4,7 @@
 // frame of its solution (or of the title's demo), recorded in call order and replayed.
 //
 // Each scene is drawn on four targets: SDL's software renderer into a surface of the room's size
-// (as the runner's screenshots), and windows of SDL's offscreen video driver of 1728 x 972, the
+// (as the runner's screenshots), and windows with no display of 1728 x 972, the
 // window the game opens on a 1920 x 1080 desktop, with the room scaled into it as the game scales
 // it (a logical size, smooth scaling), once with the software renderer and once with OpenGL,
 // which Mesa offers there through EGL; and OpenGL in a window of the room's own size. A target
@@ -46,11 +46,12 @@
 namespace nearsight {
 namespace {
 
-// Windows without a display; set before SDL starts.
-const bool kHeadless = [] {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  return true;
-}();
+// Windows without a display (software ones with no OpenGL at all on the dummy driver, OpenGL
+// ones through Mesa's EGL on the offscreen driver); each benchmark starts SDL on its own.
+void use_video_driver(const char* renderer) {
+  const bool opengl = renderer != nullptr && std::string_view(renderer) == "opengl";
+  setenv("SDL_VIDEODRIVER", opengl ? "offscreen" : "dummy", 1);
+}
 
 // A span of frames to draw: a room, how it is played (a solution, or nothing for a room that plays
 // itself), and the first frame of the span, counted as the runner counts them, so that
@@ -178,6 +179,7 @@ using Clock = std::chrono::steady_clock;
 void frames_both_ways(benchmark::State& state, const Scene& scene,
                       const picture::TargetKind& kind) {
   using Drawing = SdlCanvas::Drawing;
+  use_video_driver(kind.driver);
   const SdlSession session(SDL_INIT_VIDEO);
   const Captured captured = capture(scene);
   std::unique_ptr<picture::Target> target;

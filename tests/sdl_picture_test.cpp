@@ -197,12 +197,27 @@ const std::vector<FrameRun>& runs() {
   return all;
 }
 
+bool wants_opengl(const picture::TargetKind& kind) {
+  return kind.driver != nullptr && std::string_view(kind.driver) == "opengl";
+}
+
+// Mesa's drivers keep allocations for the process's life and are unloaded before LeakSanitizer
+// looks, so that it reports them as leaks it cannot even name; OpenGL is tested in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
 class Picture : public ::testing::TestWithParam<picture::TargetKind> {
  protected:
+  // A software window needs no display and no OpenGL: SDL's dummy video driver gives it a
+  // picture in memory. OpenGL is first tried through Mesa's EGL on the offscreen driver.
   void SetUp() override {
     const char* was = std::getenv("SDL_VIDEODRIVER");
     old_driver_ = was != nullptr ? was : "";
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", wants_opengl(GetParam()) ? "offscreen" : "dummy", 1);
+    if (wants_opengl(GetParam()) && kLeakChecked) return;
     session_ = std::make_unique<SdlSession>(SDL_INIT_VIDEO);
   }
   void TearDown() override {
@@ -214,8 +229,14 @@ class Picture : public ::testing::TestWithParam<picture::TargetKind> {
   // test is skipped, saying why. The software renderer is always there; OpenGL is tried through
   // Mesa's EGL with no display, then on the X display there is (an Xvfb, as under xvfb-run).
   std::unique_ptr<picture::Target> make_target() {
-    const bool opengl =
-        GetParam().driver != nullptr && std::string_view(GetParam().driver) == "opengl";
+    const bool opengl = wants_opengl(GetParam());
+    if (opengl && kLeakChecked) {
+      skip_reason_ =
+          "OpenGL is not tested under LeakSanitizer: Mesa's drivers keep allocations "
+          "for the process's life and are unloaded before it can name them; the "
+          "plain build tests it";
+      return nullptr;
+    }
     std::string why;
     for (const char* video : {"offscreen", "x11"}) {
       if (std::string_view(video) == "x11") {
