@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "allocations/allocation_count.hpp"
+#include "app/asset_paths.hpp"
 #include "flow/game.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
-#include "synthetic/synthetic_room.hpp"
+#include "support/allocation_count.hpp"
+#include "support/synthetic_room.hpp"
 
 namespace nearsight {
 namespace {
 
-constexpr std::chrono::microseconds kFrame{16667};
+constexpr DateTime kStart{std::chrono::seconds{1'900'000'000}};
 
 const RoomSequence& shipped_rooms() {
   static const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
@@ -48,7 +48,7 @@ class RoomRunner {
   RoomRunner(const RoomSequence& rooms, const SpriteCatalog& sprites, int room,
              std::vector<sim::InputLine> script, std::int64_t frames_per_visit,
              PadState (*stick)(std::int64_t) = nullptr)
-      : game_(rooms, sprites, platform_.platform()),
+      : game_(rooms, sprites, platform_.platform(), kStart),
         room_(room),
         script_(std::move(script)),
         frames_per_visit_(frames_per_visit),
@@ -86,13 +86,12 @@ class RoomRunner {
   static constexpr int kWarmUpFrames = 2;
 
   void step() {
-    platform_.clock.advance(kFrame);
-    if (input_) input_->apply(frame_, platform_.pads);
-    if (stick_) platform_.pads.set(0, stick_(frame_));
-    platform_.begin_frame();
-    game_.run_frame();
-    if (game_.pending_request().type != RoomRequest::Type::none) ++requests_;
-    game_.end_frame();
+    frame_input_.clock = frame_clock(kStart, ++clock_frames_);
+    if (input_) input_->apply(frame_, frame_input_);
+    if (stick_) frame_input_.set_pad(0, stick_(frame_));
+    platform_.step(game_, frame_input_, [&](const Game& game) {
+      if (game.pending_request().type != RoomRequest::Type::none) ++requests_;
+    });
     ++frame_;
   }
 
@@ -104,6 +103,8 @@ class RoomRunner {
 
   RecordingPlatform platform_;
   Game game_;
+  FrameInput frame_input_;
+  std::int64_t clock_frames_ = 0;  // every frame run, across entries
   int room_;
   std::vector<sim::InputLine> script_;
   std::int64_t frames_per_visit_;

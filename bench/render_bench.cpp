@@ -32,14 +32,14 @@
 #include <string>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/game.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "picture/picture_target.hpp"
 #include "platform/recording/recording.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_session.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "sim/simulation.hpp"
 
@@ -85,7 +85,6 @@ const Shipped& shipped() {
   return loaded;
 }
 
-using picture::CallRecorder;
 using picture::DrawCall;
 using picture::DrawCalls;
 
@@ -121,30 +120,27 @@ Captured capture(const Scene& scene) {
     lines = std::move(*read);
   }
   RecordingPlatform platform;
-  CallRecorder recorder;
-  platform.clock.set(sim::kDefaultClockStart);
-  Game game(game_data.rooms, game_data.sprites,
-            Platform{platform.pads, platform.audio, platform.clock, recorder});
+  Game game(game_data.rooms, game_data.sprites, platform.platform(), sim::kDefaultClockStart);
   game.start(room);
   sim::InputPlayer input(lines);
+  FrameInput frame_input;
   Captured captured;
   const std::int64_t last = scene.first_frame + kFramesPerScene - 1;
   for (std::int64_t n = 1; n <= last; ++n) {
-    platform.clock.set(sim::frame_time(sim::kDefaultClockStart, n, 1000.0 / 60.0));
-    input.apply(n, platform.pads);
-    game.run_frame();
-    if (game.room().layout().name != scene.room) {
+    frame_input.clock = frame_clock(sim::kDefaultClockStart, n);
+    input.apply(n, frame_input);
+    bool left = false;
+    platform.step(game, frame_input, [&](const Game& drawn) {
+      left = drawn.room().layout().name != scene.room;
+      if (left || n < scene.first_frame) return;
+      captured.width = drawn.room().width();
+      captured.height = drawn.room().height();
+      captured.frames.push_back(picture::calls_of(platform.canvas));
+    });
+    if (left) {
       throw std::runtime_error(std::string(scene.room) + " is left before its frame " +
                                std::to_string(last));
     }
-    if (n >= scene.first_frame) {
-      captured.width = game.room().width();
-      captured.height = game.room().height();
-      captured.frames.push_back(std::move(recorder.calls));
-    }
-    recorder.calls.clear();
-    platform.begin_frame();
-    game.end_frame();
   }
   if (scene.mover != nullptr) {
     const SpriteId mover = game_data.sprites.find(scene.mover).value_or(kNoSprite);

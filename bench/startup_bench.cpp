@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sdl/game_run.hpp"
+#include "app/run_game.hpp"
 #include "platform/sdl/window.hpp"
 
 extern char** environ;

@@ -39,11 +39,11 @@
 #include <system_error>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/game.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 
 namespace {
 
@@ -261,8 +261,9 @@ void play(const RoomSequence& rooms) {
                                    {-1, -1}, {0, -1}, {1, -1}, {0.3, -0.7}};
   constexpr std::size_t kStickCount = std::size(kSticks);
   RecordingPlatform platform;
-  platform.clock.set(DateTime{std::chrono::seconds{1'900'000'000}});
-  Game game(rooms, game_sprites(), platform.platform());
+  constexpr DateTime kStart{std::chrono::seconds{1'900'000'000}};
+  Game game(rooms, game_sprites(), platform.platform(), kStart);
+  FrameInput input;
   for (std::size_t index = 0; index < rooms.size(); ++index) {
     if (!playable(rooms[index])) continue;
     game.start(static_cast<int>(index));
@@ -270,11 +271,9 @@ void play(const RoomSequence& rooms) {
     for (int frame = 1; frame <= kFramesPerRoom; ++frame) {
       // A flag may have led on into a room too large to play.
       if (!playable(game.room().layout())) break;
-      platform.pads.set(0, {stick[0], stick[1], frame == 1, frame == 3});
-      platform.begin_frame();
-      platform.clock.advance(std::chrono::microseconds{16'667});
-      game.frame();
-      platform.pads.release_buttons();
+      input.set_pad(0, {stick[0], stick[1], frame == 1, frame == 3});
+      input.clock = frame_clock(kStart, frame);
+      platform.step(game, input);
     }
   }
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 
 namespace {
 

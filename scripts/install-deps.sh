@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing Nearsight need, and only the
-# ones that are missing. Runs apt-get as root, or through sudo.
+# ones that are missing. Runs apt-get as root, or through sudo. Given package names, it sees to
+# those instead (the browser build's own tools).
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,9 @@ packages=(
   # one's own for the real window (the start-up benchmark, xvfb-run).
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth
 )
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "allocations/allocation_count.hpp"
 #include "flow/blocked_move.hpp"
-#include "synthetic/synthetic_room.hpp"
-#include "test_rooms.hpp"
+#include "support/allocation_count.hpp"
+#include "support/synthetic_room.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -39,12 +39,14 @@ TEST(Allocation, RunningFramesAllocatesNothing) {
   room.place("spike_obj", 700, 400, {{"vz", 1}, {"hz", 0}}).place("creeper", 100, 340);
   TestGame game({room.build(), RoomBuilder("end").build()});
   game.start();
-  game.frame({1.0, 0.5});  // warm-up: the recording buffers reach their size
+  // Warm-up: the recording's two records (the frame drawn, the next) reach their size.
+  game.frame({1.0, 0.5});
+  game.frame({1.0, 0.5});
   const long long before = allocations_so_far();
   for (int i = 0; i < 300; ++i) {
     // Back and forth against the walls, with the clock running on so the timer text changes.
     const double lh = (i / 40) % 2 == 0 ? 1.0 : -1.0;
-    game.platform().clock.advance(std::chrono::milliseconds{250});
+    game.advance_clock(std::chrono::milliseconds{250});
     game.frame({lh, i % 3 == 0 ? -0.7 : 0.4});
   }
   EXPECT_EQ(allocations_so_far() - before, 0);
@@ -58,11 +60,12 @@ TEST(Allocation, TheScreensAllocateNothing) {
   for (int room = 0; room < 3; ++room) {
     SCOPED_TRACE(game.room().rooms()[static_cast<std::size_t>(room)].name);
     game.start(room);
-    game.frame();  // warm-up: the recording buffers reach their size
+    game.frame();  // warm-up: the recording's two records reach their size
+    game.frame();
     const long long before = allocations_so_far();
     // Fewer frames than the boot screen lasts; two pulse cycles on the others.
     for (int i = 0; i < 140; ++i) {
-      game.platform().clock.advance(std::chrono::milliseconds{250});
+      game.advance_clock(std::chrono::milliseconds{250});
       game.frame();
     }
     EXPECT_EQ(allocations_so_far() - before, 0);
@@ -78,7 +81,8 @@ TEST(Allocation, TheDemoRunnerAllocatesNothing) {
   for (int i = 0; i < 40; ++i) title.place("wall_obj", 32 * i, 0).place("wall_obj", 32 * i, 768);
   TestGame game({title.build()}, std::move(sprites));
   game.start();
-  game.frame();  // warm-up: the recording buffers reach their size
+  game.frame();  // warm-up: the recording's two records reach their size
+  game.frame();
   const long long before = allocations_so_far();
   // A whole loop of the record and into the next: every row, and the jump back.
   for (int i = 0; i < 1300; ++i) game.frame();
@@ -108,8 +112,9 @@ TEST(Allocation, ACrowdedRoomAllocatesNothing) {
   TestGame game({synthetic.layout});
   game.start();
   game.frame(synthetic_stick(1));
+  game.frame(synthetic_stick(2));
   const long long before = allocations_so_far();
-  for (std::int64_t frame = 2; frame <= 400; ++frame) game.frame(synthetic_stick(frame));
+  for (std::int64_t frame = 3; frame <= 400; ++frame) game.frame(synthetic_stick(frame));
   EXPECT_EQ(allocations_so_far() - before, 0);
   EXPECT_EQ(game.game().room().index(), 0);
 }

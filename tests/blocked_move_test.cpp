@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -159,10 +159,11 @@ TEST(BlockedAxisMove, OverlapTestsAreBounded) {
   for (const BudgetCase& c : cases) {
     Scene scene(RoomBuilder("r").place("pl", 100, 100).place("wall_obj", c.wall_x, 100));
     Room& room = scene.game.room();
+    QueryAudit audit;
+    room.set_audit(&audit);
     int x_sp = c.x_sp;
-    const std::size_t before = room.overlap_tests();
     blocked_pass(room, *scene.mover, x_sp, Axis::horizontal, false);
-    EXPECT_EQ(room.overlap_tests() - before, c.tests) << "wall at " << c.wall_x;
+    EXPECT_EQ(audit.overlap_tests, c.tests) << "wall at " << c.wall_x;
   }
 }
 
@@ -194,13 +195,14 @@ TEST(BlockedAxisMove, LongStepsStopAtTheFirstWallWithFewTests) {
     }
     Scene scene(builder);
     Room& room = scene.game.room();
+    QueryAudit audit;
+    room.set_audit(&audit);
     int component = c.component;
-    const std::size_t before = room.overlap_tests();
     EXPECT_TRUE(blocked_pass(room, *scene.mover, component, c.axis, false));
     EXPECT_EQ(c.axis == Axis::horizontal ? scene.mover->x : scene.mover->y, c.expected);
     EXPECT_EQ(c.axis == Axis::horizontal ? scene.mover->y : scene.mover->x, 0);
     EXPECT_EQ(component, 0);
-    EXPECT_LE(room.overlap_tests() - before, 40u);
+    EXPECT_LE(audit.overlap_tests, 40u);
   }
 }
 

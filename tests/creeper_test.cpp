@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -26,9 +26,13 @@ Chase first_frame(int dx, int dy, int room_width = 40000) {
                      .place("creeper", 5000, 5000)
                      .build()});
   game.start();
-  game.run_frame();
-  const auto& creeper = static_cast<const Creeper&>(*game.room().instances()[1]);
-  return {{creeper.x - 5000, creeper.y - 5000}, creeper.angle};
+  // Seen before the room change: a creeper that catches the player restarts the room.
+  Chase chase{};
+  game.frame_and_look([&](const Game& drawn) {
+    const auto& creeper = static_cast<const Creeper&>(*drawn.room().instances()[1]);
+    chase = {{creeper.x - 5000, creeper.y - 5000}, creeper.angle};
+  });
+  return chase;
 }
 
 // The step of 7.05 toward the player's position, each component rounded on its own.
@@ -151,6 +155,25 @@ TEST(Creeper, RemovesItselfInsideASolid) {
   EXPECT_NE(touching.find("creeper"), nullptr);
 }
 
+// Partly inside a wall, with the player beyond it: the creeper is removed for where it stands,
+// though its step toward the player would have taken it clear of the wall.
+TEST(Creeper, PartlyInAWallIsRemovedBeforeItsStepTakesItOut) {
+  TestGame game({RoomBuilder("lv", 640, 480)
+                     .place("wall_obj", 100, 200)
+                     .place("creeper", 110, 226)  // 6 of its 16 rows inside the wall
+                     .place("pl", 108, 260)       // 18 pixels below: within reach, straight down
+                     .build()});
+  game.start();
+  game.frame_and_look([&](const Game& drawn) {
+    const auto& creeper = static_cast<const Creeper&>(*drawn.room().instances()[1]);
+    EXPECT_EQ(creeper.y_sp, 7) << "it chased, and made its step after its removal";
+    EXPECT_FALSE(game.room().overlaps(creeper.box(), kSolid)) << "the step took it clear";
+    EXPECT_FALSE(creeper.alive());
+    EXPECT_EQ(draw_of(game.platform(), 1), nullptr);
+  });
+  EXPECT_EQ(game.last_request().type, Type::none);
+}
+
 // The creeper moves onto the player's box; the player's hazard check restarts the room once the
 // creeper reaches past the player's outer 2 pixels.
 TEST(Creeper, CatchingThePlayerRestartsTheRoom) {
@@ -192,11 +215,13 @@ TEST(Creeper, FadesWithDistance) {
                        .place("pl", 100 + kCreeperSize + c.gap, 100)
                        .build()});
     game.start();
-    game.run_frame();
-    const auto& creeper = static_cast<const Creeper&>(*game.room().instances()[0]);
-    EXPECT_DOUBLE_EQ(creeper.g, c.opacity) << "gap " << c.gap;
-    EXPECT_DOUBLE_EQ(draw_of(game.platform(), 0)->alpha, c.opacity) << "gap " << c.gap;
-    EXPECT_EQ(draw_of(game.platform(), 0)->blend, kWhite);
+    // Seen before the room change: at no gap the creeper catches the player.
+    game.frame_and_look([&](const Game& drawn) {
+      const auto& creeper = static_cast<const Creeper&>(*drawn.room().instances()[0]);
+      EXPECT_DOUBLE_EQ(creeper.g, c.opacity) << "gap " << c.gap;
+      EXPECT_DOUBLE_EQ(draw_of(game.platform(), 0)->alpha, c.opacity) << "gap " << c.gap;
+      EXPECT_EQ(draw_of(game.platform(), 0)->blend, kWhite);
+    });
   }
 }
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/player.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
 #include "objects/wall.hpp"
 #include "screens/demo_record.hpp"
 #include "screens/title.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 #include "visibility/colour_ramp.hpp"
 #include "visibility/visibility.hpp"
 

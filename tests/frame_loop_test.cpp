@@ -1,7 +1,7 @@
 // The game's loop turn by turn: window events as SDL delivers them (pushed into its real queue on
 // the dummy video driver), real time as a clock the test moves by hand.
 
-#include "platform/sdl/frame_loop.hpp"
+#include "app/frame_loop.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flow/player.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -40,7 +40,7 @@ struct Probe : Instance {
   }
   void draw(Room& room) override {
     log.push_back("draw " + std::to_string(id()));
-    room.draw_sprite(*this);
+    room.services().draw_sprite(*this);
   }
   void visit_fields(FieldVisitor& visitor) override {
     visitor.field("value", value);

@@ -1,8 +1,6 @@
 // The game's whole start and loop, in this process on SDL's dummy video and audio drivers, ended
 // by its hook after a few presented frames.
 
-#include "platform/sdl/game_run.hpp"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +11,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "app/run_game.hpp"
 
 namespace nearsight {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 
 namespace nearsight {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "objects/key.hpp"
 #include "objects/wall.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -17,7 +17,7 @@ const PadState kRestart{0.0, 0.0, false, true};
 
 std::vector<int> drawn_ids(const RecordingPlatform& platform) {
   std::vector<int> ids;
-  for (const SpriteDraw& draw : platform.canvas.sprites()) ids.push_back(draw.id);
+  for (const SpriteDraw& draw : platform.canvas.sprite_draws()) ids.push_back(draw.id);
   return ids;
 }
 
@@ -52,8 +52,8 @@ RoomLayout two_key_room() {
 TEST(LocksAndKeys, LocksOpenTheFrameAfterTheLastKeyIsTaken) {
   TestGame game({two_key_room(), RoomBuilder("end").build()});
   game.start();
-  const SpriteId locked = *game.room().sprite_id("Locked");
-  const SpriteId wall = *game.room().sprite_id("wall_obj");
+  const SpriteId locked = *game.room().services().sprite_id("Locked");
+  const SpriteId wall = *game.room().services().sprite_id("wall_obj");
   int first_taken = 0;
   int last_taken = 0;
   for (int frame = 1; frame <= 12 && last_taken == 0; ++frame) {
@@ -89,6 +89,29 @@ TEST(LocksAndKeys, LocksOpenTheFrameAfterTheLastKeyIsTaken) {
   for (int i = 0; i < 5; ++i) game.frame();
   EXPECT_TRUE(alive(game, 4));
   EXPECT_TRUE(sounds_of(game.platform().audio).empty());
+}
+
+// An orbiting key is a key like the still one: with one of each, the locks stand until both are
+// taken, and open in the frame after the second.
+TEST(LocksAndKeys, AStillAndAnOrbitingKeyBothHoldTheLocks) {
+  TestGame game({RoomBuilder("lv1", 1280, 720)
+                     .place("pl", 300, 100)
+                     .place("keyObj", 302, 102)  // taken in the first frame
+                     .place("keyRot", 220, 100)  // sets off rightward, into the player
+                     .place("wall_obj", 1000, 400, {{"lockedd", 1}})
+                     .build(),
+                 RoomBuilder("end").build()});
+  game.start();
+  int orbiting_taken = 0;
+  for (int frame = 1; frame <= 30 && orbiting_taken == 0; ++frame) {
+    game.frame();
+    EXPECT_FALSE(alive(game, 1)) << frame;
+    if (!alive(game, 2)) orbiting_taken = frame;
+    EXPECT_TRUE(alive(game, 3)) << "frame " << frame << ": a key is left, or went this frame";
+  }
+  ASSERT_GT(orbiting_taken, 1) << "the orbiting key goes after the still one";
+  game.frame();
+  EXPECT_FALSE(alive(game, 3));
 }
 
 TEST(LocksAndKeys, ARestartBringsKeysAndLocksBack) {
@@ -143,7 +166,7 @@ TEST(LocksAndKeys, AKeyIsTakenOnce) {
   EXPECT_EQ(sounds_of(game.platform().audio), std::vector<Sound>{Sound::keysound});
   EXPECT_FALSE(alive(game, 2));
   EXPECT_FALSE(drawn(game.platform(), 2)) << "taken in the touch step, before the draws";
-  EXPECT_EQ(sprite_drawn(game.platform(), 3), *game.room().sprite_id("Locked"));
+  EXPECT_EQ(sprite_drawn(game.platform(), 3), *game.room().services().sprite_id("Locked"));
   for (int frame = 0; frame < 5; ++frame) {
     game.frame();
     EXPECT_TRUE(sounds_of(game.platform().audio).empty());
@@ -162,11 +185,11 @@ TEST(LocksAndKeys, ALockedWallIsDrawnLockedAndShaded) {
                  RoomBuilder("end").build()});
   game.start();
   game.frame();
-  const auto& draws = game.platform().canvas.sprites();
+  const auto& draws = game.platform().canvas.sprite_draws();
   ASSERT_EQ(draws.size(), 4u);
-  EXPECT_EQ(draws[1].sprite, *game.room().sprite_id("Locked"));
+  EXPECT_EQ(draws[1].sprite, *game.room().services().sprite_id("Locked"));
   EXPECT_EQ(draws[1].blend, wall_ramp().row(31));  // 30 pixels away: row 1 + 30
-  EXPECT_EQ(draws[2].sprite, *game.room().sprite_id("wall_obj"));
+  EXPECT_EQ(draws[2].sprite, *game.room().services().sprite_id("wall_obj"));
   EXPECT_EQ(game.room().instances()[1]->box(), (Box{150, 100, kWallSize, kWallSize}));
 }
 

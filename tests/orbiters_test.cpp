@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "objects/creeper.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -266,13 +266,15 @@ TEST(Orbiters, ALockedWallOrbitsUntilItsLockOpens) {
   EXPECT_EQ(wall->x, kWallX + 6);
   const SpriteDraw* draw = draw_of(game.platform(), 2);
   ASSERT_NE(draw, nullptr);
-  EXPECT_EQ(draw->sprite, *game.room().sprite_id("Locked"));
+  EXPECT_EQ(draw->sprite, *game.room().services().sprite_id("Locked"));
   const auto& walls = game.room().instances();
   const OrbitingWall& locked = static_cast<const OrbitingWall&>(*walls.back());
-  game.run_frame();
-  EXPECT_FALSE(locked.alive());
-  EXPECT_EQ(locked.x, kWallX + 12);  // the update that removed it still made its move
-  EXPECT_EQ(draw_of(game.platform(), 2), nullptr);
+  // Seen before the sweep after the frame destroys it.
+  game.frame_and_look([&](const Game&) {
+    EXPECT_FALSE(locked.alive());
+    EXPECT_EQ(locked.x, kWallX + 12);  // the update that removed it still made its move
+    EXPECT_EQ(draw_of(game.platform(), 2), nullptr);
+  });
 }
 
 // The orbiting flag tests its reveal where it stood before this frame's step, and the player's
@@ -324,13 +326,13 @@ TEST(Orbiters, TheOrbitingKeyIsTakenOnItsLoop) {
   game.start();
   int taken_in = 0;
   for (int frame = 1; frame <= 360 && taken_in == 0; ++frame) {
-    game.run_frame();
-    const Instance& key = *game.room().instances()[0];
-    if (!key.alive()) {
-      taken_in = frame;
-      EXPECT_TRUE(game.room().overlaps(key.box(), kWall)) << "taken clear of the wall";
-    }
-    game.end_frame();
+    game.frame_and_look([&](const Game&) {
+      const Instance& key = *game.room().instances()[0];
+      if (!key.alive()) {
+        taken_in = frame;
+        EXPECT_TRUE(game.room().overlaps(key.box(), kWall)) << "taken clear of the wall";
+      }
+    });
   }
   ASSERT_GT(taken_in, 0);
   EXPECT_EQ(sounds_of(game.platform().audio), std::vector<Sound>{Sound::keysound});

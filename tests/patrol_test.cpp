@@ -7,7 +7,7 @@
 
 #include "objects/moving_block.hpp"
 #include "objects/spike.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -254,10 +254,11 @@ TEST(Patrol, TheMovingBlockCrushesAPlayerAgainstAWall) {
                         .place("pl", kWallX - kPlayerSize, 106)
                         .build()});
   overrun.start();
-  overrun.run_frame();
-  EXPECT_EQ(overrun.find("movingblock")->x, kWallX - kWallSize);  // flush against the wall
-  EXPECT_EQ(overrun.find("pl")->x, kWallX - kPlayerSize);         // not pushed
-  EXPECT_EQ(overrun.game().pending_request().type, Type::restart);
+  overrun.frame_and_look([&](const Game& drawn) {
+    EXPECT_EQ(overrun.find("movingblock")->x, kWallX - kWallSize);  // flush against the wall
+    EXPECT_EQ(overrun.find("pl")->x, kWallX - kPlayerSize);         // not pushed
+    EXPECT_EQ(drawn.pending_request().type, Type::restart);
+  });
 }
 
 // A moving block passes into a creeper's box without pushing it, and the creeper removes itself

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "flow/run_timer.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -176,7 +176,7 @@ TEST(Player, RestartKeepsTheSharedStateAndTheSounds) {
   game.start();
   const DateTime T = game.game().shared().T;
   game.frame({1.0, 1.0}, 1);
-  game.platform().clock.advance(std::chrono::seconds{75});
+  game.advance_clock(std::chrono::seconds{75});
   game.frame({0.0, 0.0, false, true}, 1);
   EXPECT_EQ(game.last_request().type, Type::restart);
   EXPECT_FALSE(game.platform().audio.stopped_all());
@@ -197,18 +197,20 @@ TEST(Player, DrawsTheTimerTextThenItself) {
   TestGame game({RoomBuilder("lv1", 800, 600).place("pl", 40, 50).build()});
   game.game().shared().selected_font = Font::font1;  // the player selects no font of its own
   game.start();
-  game.platform().clock.advance(std::chrono::milliseconds{9'600});
+  game.advance_clock(std::chrono::milliseconds{9'600});
   game.frame();
   const RecordingCanvas& canvas = game.platform().canvas;
-  ASSERT_EQ(canvas.texts().size(), 1u);
-  const RecordedText& text = canvas.texts()[0];
+  // One text, then one sprite, in this order: the sprite covers the text where they meet.
+  ASSERT_EQ(canvas.calls().size(), 2u);
+  ASSERT_EQ(canvas.calls()[0].kind, DrawCall::Kind::text);
+  ASSERT_EQ(canvas.calls()[1].kind, DrawCall::Kind::sprite);
+  const RecordedText& text = canvas.text_of(canvas.calls()[0]);
   EXPECT_EQ(text.text, "00:09");
   EXPECT_DOUBLE_EQ(text.x, 0.85 * 800);
   EXPECT_DOUBLE_EQ(text.y, 0.9 * 600);
   EXPECT_EQ(text.font, Font::font1);
   EXPECT_FALSE(text.colour.has_value());
-  ASSERT_EQ(canvas.sprites().size(), 1u);
-  const SpriteDraw& sprite = canvas.sprites()[0];
+  const SpriteDraw& sprite = canvas.calls()[1].sprite;
   EXPECT_EQ(sprite.x, 40);
   EXPECT_EQ(sprite.y, 50);
   EXPECT_EQ(sprite.blend, kWhite);

@@ -1,22 +1,28 @@
-// The route tool: waypoints and waits worked out on the core into stick samples that replay to
-// the flag, the least wait that times a dash past a patroller, and the faults it reports.
+// The route language, and the route tool: its steps read from good and bad lines, what a frame
+// of a walk moves, and routes worked out on the core into stick samples that replay to the flag,
+// the least wait that times a dash past a patroller, and the faults it reports.
 
 #include "route/route.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "flow/player.hpp"
 #include "sim/input_script.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
+#include "text/number.hpp"
 
 namespace nearsight::testing {
 namespace {
 
+using route::FollowError;
 using route::RouteError;
 using route::RouteStep;
 using route::StickSample;
+using Kind = RouteStep::Kind;
 
 std::vector<RouteStep> parse(const std::string& text) {
   std::istringstream in(text);
@@ -39,32 +45,95 @@ TEST(Route, EverySampleIsTheLeastThatMovesItsPixels) {
   EXPECT_EQ(route::sample_for(1), 11);  // just outside the dead zone
 }
 
-TEST(Route, StepsAndTheirFaults) {
-  const auto steps = parse(
-      "# a comment\nto 10 20\ncell 2 3  # the middle of a cell\n\ngo 4 5\n"
-      "wait 7\nsafe\nsafe 30\n");
-  ASSERT_EQ(steps.size(), 6u);
-  EXPECT_EQ(steps[0].kind, RouteStep::Kind::to);
-  EXPECT_EQ(steps[0].x, 10);
-  EXPECT_EQ(steps[0].y, 20);
-  EXPECT_EQ(steps[1].x, 2 * 32 + 4);  // the level tool centres a 24 px player in its cell
-  EXPECT_EQ(steps[1].y, 3 * 32 + 4);
-  EXPECT_EQ(steps[1].line, 3);
-  EXPECT_EQ(steps[2].kind, RouteStep::Kind::go);
-  EXPECT_EQ(steps[2].x, 4);
-  EXPECT_EQ(steps[3].frames, 7);
-  EXPECT_EQ(steps[4].frames, 240);
-  EXPECT_EQ(steps[5].frames, 30);
+TEST(RouteScript, GoodLinesAndTheStepsTheyGive) {
+  const struct {
+    const char* line;
+    Kind kind;
+    int x, y, speed, frames;
+  } cases[] = {
+      {"to 10 20", Kind::to, 10, 20, 11, 0},
+      {"to -100000 100000", Kind::to, -100000, 100000, 11, 0},
+      {"  to\t1   2 \r", Kind::to, 1, 2, 11, 0},
+      {"to 1 2# a comment straight after", Kind::to, 1, 2, 11, 0},
+      {"steer 872 420 5", Kind::steer, 872, 420, 5, 0},
+      {"steer 872 420 1", Kind::steer, 872, 420, 1, 0},
+      {"steer 872 420", Kind::steer, 872, 420, 11, 0},
+      // The level tool centres a 24 px player in its 32 px cell.
+      {"cell 2 3  # the middle of a cell", Kind::to, 2 * 32 + 4, 3 * 32 + 4, 11, 0},
+      {"cell 0 3125", Kind::to, 4, 3125 * 32 + 4, 11, 0},
+      {"go 4 5", Kind::go, 4, 5, 11, 0},
+      {"wait 7", Kind::wait, 0, 0, 11, 7},
+      {"wait 0", Kind::wait, 0, 0, 11, 0},
+      {"wait 100000", Kind::wait, 0, 0, 11, 100000},
+      {"safe", Kind::safe, 0, 0, 11, 240},
+      {"safe 30", Kind::safe, 0, 0, 11, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    // Blank and comment lines count: the step is on line 3.
+    const auto steps = parse(std::string("# a route\n\n") + c.line + "\n# the end\n");
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].kind, c.kind);
+    EXPECT_EQ(steps[0].x, c.x);
+    EXPECT_EQ(steps[0].y, c.y);
+    EXPECT_EQ(steps[0].speed, c.speed);
+    EXPECT_EQ(steps[0].frames, c.frames);
+    EXPECT_EQ(steps[0].line, 3);
+  }
+  EXPECT_TRUE(parse("# nothing but comments\n\n   \n").empty());
+}
 
+TEST(RouteScript, BadLinesAndTheirErrors) {
   const struct {
     const char* text;
     const char* message;
   } faults[] = {
       {"to 1\n", "test.route: line 1: expected \"to X Y\""},
-      {"\nwalk 1 2\n", "test.route: line 2: unknown step \"walk\""},
-      {"wait -1\n", "test.route: line 1: a wait cannot be negative"},
-      {"cell 1 x\n", "test.route: line 1: \"x\" is not a whole number"},
+      // The demo's old waypoints with a speed are steered now: a speed on `to` is an error.
+      {"to 1 2 3\n", "test.route: line 1: expected \"to X Y\""},
+      {"steer 1\n", "test.route: line 1: expected \"steer X Y [SPEED]\""},
+      {"steer 1 2 3 4\n", "test.route: line 1: expected \"steer X Y [SPEED]\""},
+      {"cell 1\n", "test.route: line 1: expected \"cell COLUMN ROW\""},
+      {"go 1 2 3\n", "test.route: line 1: expected \"go COLUMN ROW\""},
+      {"wait\n", "test.route: line 1: expected \"wait FRAMES\""},
       {"safe 1 2\n", "test.route: line 1: expected \"safe [LONGEST_WAIT]\""},
+      {"\nwalk 1 2\n",
+       "test.route: line 2: unknown step \"walk\" (to, steer, cell, go, wait, safe)"},
+      {"To 1 2\n", "test.route: line 1: unknown step \"To\" (to, steer, cell, go, wait, safe)"},
+      {"to 1 2\n\n# fine so far\nwait -1\n",
+       "test.route: line 4: wait FRAMES: expected a whole number from 0 to 100000, not \"-1\""},
+      {"wait 100001\n",
+       "test.route: line 1: wait FRAMES: expected a whole number from 0 to 100000, not "
+       "\"100001\""},
+      {"cell 1 x\n",
+       "test.route: line 1: cell ROW: expected a whole number from 0 to 3125, not \"x\""},
+      {"cell 3126 0\n",
+       "test.route: line 1: cell COLUMN: expected a whole number from 0 to 3125, not \"3126\""},
+      {"go -1 0\n",
+       "test.route: line 1: go COLUMN: expected a whole number from 0 to 3125, not \"-1\""},
+      {"to 1.5 2\n",
+       "test.route: line 1: to X: expected a whole number from -100000 to 100000, not \"1.5\""},
+      {"to +1 2\n",
+       "test.route: line 1: to X: expected a whole number from -100000 to 100000, not \"+1\""},
+      {"to 0x10 2\n",
+       "test.route: line 1: to X: expected a whole number from -100000 to 100000, not \"0x10\""},
+      {"to 1 2px\n",
+       "test.route: line 1: to Y: expected a whole number from -100000 to 100000, not \"2px\""},
+      {"to 1 100001\n",
+       "test.route: line 1: to Y: expected a whole number from -100000 to 100000, not "
+       "\"100001\""},
+      {"to 99999999999999999999 0\n",
+       "test.route: line 1: to X: expected a whole number from -100000 to 100000, not "
+       "\"99999999999999999999\""},
+      {"steer 1 2 0\n",
+       "test.route: line 1: steer SPEED: expected a whole number from 1 to 11, not \"0\""},
+      {"steer 1 2 12\n",
+       "test.route: line 1: steer SPEED: expected a whole number from 1 to 11, not \"12\""},
+      {"steer 1 2 fast\n",
+       "test.route: line 1: steer SPEED: expected a whole number from 1 to 11, not \"fast\""},
+      {"safe soon\n",
+       "test.route: line 1: safe LONGEST_WAIT: expected a whole number from 0 to 100000, not "
+       "\"soon\""},
   };
   for (const auto& fault : faults) {
     SCOPED_TRACE(fault.text);
@@ -72,8 +141,45 @@ TEST(Route, StepsAndTheirFaults) {
       parse(fault.text);
       ADD_FAILURE() << "no error";
     } catch (const RouteError& error) {
-      EXPECT_NE(std::string(error.what()).find(fault.message), std::string::npos) << error.what();
+      EXPECT_EQ(std::string(error.what()), fault.message);
     }
+  }
+  try {
+    route::read_route("no/such.route");
+    ADD_FAILURE() << "no error";
+  } catch (const RouteError& error) {
+    EXPECT_EQ(std::string(error.what()), "no/such.route: cannot be read");
+  }
+}
+
+TEST(RouteScript, AFrameOfAWalkMovesAsTheStepSays) {
+  const auto to = [](int x, int y) { return RouteStep{.kind = Kind::to, .x = x, .y = y}; };
+  const auto steer = [](int x, int y, int speed) {
+    return RouteStep{.kind = Kind::steer, .x = x, .y = y, .speed = speed};
+  };
+  const struct {
+    const char* what;
+    RouteStep step;
+    route::Point here, last, move;
+  } cases[] = {
+      {"to: each axis its full stride", to(100, -50), {0, 0}, {0, 0}, {11, -11}},
+      {"to: one axis near", to(30, -5), {0, 0}, {11, 0}, {11, -5}},
+      {"to: arriving", to(3, 4), {0, 0}, {0, 0}, {3, 4}},
+      {"to: from where it stands", to(100, 100), {95, 120}, {0, 0}, {5, -11}},
+      {"steer: from a standstill", steer(100, 0, 11), {0, 0}, {0, 0}, {3, 0}},
+      {"steer: speeding up", steer(100, 0, 11), {0, 0}, {3, 0}, {6, 0}},
+      {"steer: at full speed", steer(100, 0, 11), {0, 0}, {11, 0}, {11, 0}},
+      {"steer: at its own speed", steer(100, 0, 5), {0, 0}, {11, 0}, {5, 0}},
+      {"steer: the other axis in proportion", steer(100, 50, 11), {0, 0}, {9, 0}, {11, 6}},
+      {"steer: a turn starts slow", steer(-100, 0, 11), {0, 0}, {11, 0}, {-3, 0}},
+      {"steer: up leads", steer(10, -40, 11), {0, 0}, {0, -6}, {2, -9}},
+      {"steer: arriving exactly", steer(2, 1, 11), {0, 0}, {11, 0}, {2, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const route::Point move = route::next_move(c.step, c.here, c.last);
+    EXPECT_EQ(move.x, c.move.x);
+    EXPECT_EQ(move.y, c.move.y);
   }
 }
 
@@ -123,14 +229,17 @@ TEST(Route, ASafeBlockWaitsTheLeastThatGetsPastAPatroller) {
   try {
     route::follow_route(rooms, sprites, 0, parse("to 328 38\n"), "dash");
     ADD_FAILURE() << "the dash passes";
-  } catch (const RouteError& error) {
+  } catch (const FollowError& error) {
     const std::string what = error.what();
     const std::string at = "with the player at (";
     ASSERT_NE(what.find("dash: line 1: the room restarts in frame"), std::string::npos) << what;
     ASSERT_NE(what.find(at), std::string::npos) << what;
-    const int x = std::stoi(what.substr(what.find(at) + at.size()));
-    EXPECT_GT(x, 264 - kPlayerSize - 11) << what;  // within a stride of the spike
-    EXPECT_LT(x, 264 + kSpikeSize) << what;
+    const std::size_t from = what.find(at) + at.size();
+    const std::optional<int> x =
+        text::parse_number<int>(std::string_view(what).substr(from, what.find(',', from) - from));
+    ASSERT_TRUE(x) << what;
+    EXPECT_GT(*x, 264 - kPlayerSize - 11) << what;  // within a stride of the spike
+    EXPECT_LT(*x, 264 + kSpikeSize) << what;
   }
 
   const route::Solution solution =
@@ -179,6 +288,31 @@ TEST(Route, GoFindsTheWayAroundWalls) {
   EXPECT_TRUE(low);
 }
 
+TEST(Route, ASteeredWalkSpeedsUpToItsSpeedAndArrivesExactly) {
+  const RoomSequence rooms = corridor(/*with_spike=*/false);
+  const route::Solution solution = route::follow_route(
+      rooms, test_sprites(), 0, parse("steer 200 38 5\nto 328 38\n"), "steered");
+  EXPECT_EQ(replay(rooms, solution.samples).second, RoomRequest::Type::next);
+  // The player's moves along x until it stands at 200: 3 from rest, then 5 a frame, then the
+  // rest of the way, exactly.
+  TestGame game(rooms);
+  game.start();
+  std::vector<int> moves;
+  int x = game.room().first(kPlayer)->x;
+  for (const StickSample& sample : solution.samples) {
+    game.frame({.lh = sample.lh / 100.0, .ly = sample.ly / 100.0});
+    const Instance* player = game.room().first(kPlayer);
+    if (player == nullptr || x == 200) break;
+    moves.push_back(player->x - x);
+    x = player->x;
+  }
+  // From x 36 to 200 is 164 pixels: 3 + 32 x 5 + 1.
+  std::vector<int> expected{3};
+  expected.insert(expected.end(), 32, 5);
+  expected.push_back(1);
+  EXPECT_EQ(moves, expected);
+}
+
 TEST(Route, FaultsNameTheLineAndWhatHappened) {
   const RoomSequence rooms = corridor(/*with_spike=*/false, /*bend=*/true);
   const SpriteCatalog sprites = test_sprites();
@@ -201,7 +335,7 @@ TEST(Route, FaultsNameTheLineAndWhatHappened) {
     try {
       route::follow_route(rooms, sprites, 0, parse(fault.route), "test.route");
       ADD_FAILURE() << "no error";
-    } catch (const RouteError& error) {
+    } catch (const FollowError& error) {
       EXPECT_NE(std::string(error.what()).find(fault.message), std::string::npos) << error.what();
       ASSERT_EQ(error.furthest().samples.size(), fault.frames);
       TestGame game(rooms);

@@ -13,7 +13,7 @@
 #include "screens/completion.hpp"
 #include "screens/pulse.hpp"
 #include "screens/title.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -42,7 +42,7 @@ RoomLayout end_room(int width = 1280, int height = 704) {
 
 // Presses (or not) the given buttons of every pad, then runs a frame.
 void frame_with_every_pad(TestGame& game, PadState state) {
-  for (int pad = 0; pad < kPadCount; ++pad) game.platform().pads.set(pad, state);
+  for (int pad = 0; pad < kPadCount; ++pad) game.input().set_pad(pad, state);
   game.frame_without_input();
 }
 
@@ -85,6 +85,8 @@ TEST(BootScreen, ChimesOnceAndStretchesItsImageOverTheRoomOnEachAxis) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     TestGame game({boot_room(c.width, c.height), title_room()});
     game.start();
+    // The creation's chime is heard with the room's first frame.
+    game.frame();
     const std::vector<PlayedSound> chime = {{Sound::amiga, false}};
     EXPECT_EQ(game.platform().audio.played(), chime);
     const double xscale = static_cast<double>(c.width) / kBootImageWidth;
@@ -95,9 +97,9 @@ TEST(BootScreen, ChimesOnceAndStretchesItsImageOverTheRoomOnEachAxis) {
       if (frame > 1) {
         EXPECT_TRUE(game.platform().audio.played().empty());
       }
-      ASSERT_EQ(game.platform().canvas.sprites().size(), 1u);
-      const SpriteDraw& draw = game.platform().canvas.sprites()[0];
-      EXPECT_EQ(draw.sprite, *game.room().sprite_id("romobj"));
+      ASSERT_EQ(game.platform().canvas.sprite_draws().size(), 1u);
+      const SpriteDraw draw = game.platform().canvas.sprite_draws()[0];
+      EXPECT_EQ(draw.sprite, *game.room().services().sprite_id("romobj"));
       EXPECT_EQ(draw.x, 0);
       EXPECT_EQ(draw.y, 0);
       EXPECT_DOUBLE_EQ(draw.xscale, xscale);
@@ -210,7 +212,7 @@ TEST(PadScan, TheLowestPressingPadWinsWithOneRequest) {
       game.frame();
       ASSERT_EQ(game.room().index(), screen.screen);
       game.game().shared().padnumber = -1;  // no pad's number: the press must write it
-      for (const int pad : press.pads) game.platform().pads.set(pad, {0.0, 0.0, true, false});
+      for (const int pad : press.pads) game.input().set_pad(pad, {0.0, 0.0, true, false});
       game.frame_without_input();
       EXPECT_EQ(game.game().shared().padnumber, press.expected);
       EXPECT_EQ(game.last_request().type, screen.request);
@@ -220,41 +222,22 @@ TEST(PadScan, TheLowestPressingPadWinsWithOneRequest) {
   }
 }
 
-// Pads that press their face button at every index from 5 on (and below 0), and keep a log of
-// the indices they are asked for.
-class FarPads final : public Pads {
- public:
-  [[nodiscard]] PadState pad(int index) const override {
-    asked.push_back(index);
-    PadState state;
-    state.a_pressed = index >= kPadCount || index < 0 || index == pressing;
-    return state;
-  }
-  mutable std::vector<int> asked;
-  int pressing = -1;  // a pad 0 to 4 that presses too; -1: none
-};
-
-TEST(PadScan, AsksPadsZeroToFourInOrderAndStopsAtThePress) {
+// Only pads 0 to 4 exist: an index outside them reads at rest even while every pad presses, so
+// the scan can find no press there; among those pressing in one frame, the lowest wins.
+TEST(PadScan, OnlyPadsZeroToFourAndTheLowestPressWins) {
   for (const ScreenCase& screen : screen_cases()) {
     SCOPED_TRACE(screen.name);
-    const SpriteCatalog sprites = test_sprites();
-    FarPads pads;
-    RecordingPlatform rest;
-    Game game(screen.rooms, sprites, {pads, rest.audio, rest.clock, rest.canvas});
+    TestGame game(screen.rooms);
     game.start(screen.screen);
-    for (int frame = 0; frame < 5; ++frame) {
-      pads.asked.clear();
-      game.frame();
-      const std::vector<int> all = {0, 1, 2, 3, 4};
-      EXPECT_EQ(pads.asked, all);
-      EXPECT_EQ(game.room().index(), screen.screen) << "a press on pad 5 or above counted";
+    for (const int pad : {-1, 5, 6, 1000}) {
+      EXPECT_FALSE(game.room().services().pad(pad).a_pressed) << pad;
     }
-    pads.pressing = 2;
-    pads.asked.clear();
     game.frame();
-    const std::vector<int> up_to_the_press = {0, 1, 2};
-    EXPECT_EQ(pads.asked, up_to_the_press);
-    EXPECT_EQ(game.shared().padnumber, 2);
+    EXPECT_EQ(game.room().index(), screen.screen);
+    for (const int pad : {4, 2, 3}) game.input().set_pad(pad, {0.0, 0.0, true, false});
+    EXPECT_FALSE(game.room().services().pad(5).a_pressed);
+    game.frame_without_input();
+    EXPECT_EQ(game.game().shared().padnumber, 2);
     EXPECT_EQ(game.room().layout().name, screen.leads_to);
   }
 }
@@ -294,6 +277,8 @@ TEST(TitleScreen, CreationStartsTheMusicLoopedAndTakesPadnumberBackToZero) {
   game.game().shared().padnumber = 4;
   game.start();
   EXPECT_EQ(game.game().shared().padnumber, 0);
+  // The creation's music is heard with the room's first frame.
+  game.frame();
   const std::vector<PlayedSound> music = {{Sound::music, true}};
   EXPECT_EQ(game.platform().audio.played(), music);
 }
@@ -306,18 +291,18 @@ TEST(TitleScreen, TFollowsTheClockUntilThePressingUpdate) {
     TestGame game({title_room(), still_level(), end_room()});
     game.start();
     for (int frame = 1; frame < press_frame; ++frame) {
-      game.platform().clock.advance(700ms);
+      game.advance_clock(700ms);
       game.frame();
-      ASSERT_EQ(game.game().shared().T, game.platform().clock.now()) << "frame " << frame;
+      ASSERT_EQ(game.game().shared().T, game.now()) << "frame " << frame;
     }
-    game.platform().clock.advance(700ms);
-    const DateTime pressed_at = game.platform().clock.now();
+    game.advance_clock(700ms);
+    const DateTime pressed_at = game.now();
     game.frame({0.0, 0.0, true, false}, 3);
     EXPECT_EQ(game.game().shared().T, pressed_at);
     ASSERT_EQ(game.room().layout().name, "lv1");
     EXPECT_EQ(game.find<Player>("pl")->active_gamepad, 3);
     for (int second = 13; second <= 130; second += 13) {
-      game.platform().clock.advance(13s);
+      game.advance_clock(13s);
       game.frame({}, 3);
       EXPECT_EQ(game.game().shared().T, pressed_at);
       const RunTimer& timer = game.find<Player>("pl")->timer();
@@ -338,7 +323,7 @@ TEST(TitleScreen, DrawsThePromptAndTheCreditLineAndLeavesFont0Selected) {
     game.start();
     game.game().shared().selected_font = Font::font1;  // as if the last screen had left it so
     game.frame();
-    EXPECT_TRUE(game.platform().canvas.sprites().empty());
+    EXPECT_TRUE(game.platform().canvas.sprite_draws().empty());
     EXPECT_EQ(game.find("startobj")->box(), (Box{0, 0, 0, 0}));
     const auto texts = game.platform().canvas.texts();
     ASSERT_EQ(texts.size(), 2u);
@@ -368,7 +353,7 @@ TEST(TitleScreen, TheControllersDrawNoSpriteEvenWithOneByTheirName) {
     game.start();
     game.frame();
     EXPECT_EQ(game.room().instances().front()->box(), (Box{0, 0, 0, 0}));
-    EXPECT_TRUE(game.platform().canvas.sprites().empty());
+    EXPECT_TRUE(game.platform().canvas.sprite_draws().empty());
   }
 }
 
@@ -376,10 +361,10 @@ TEST(TitleScreen, TheControllersDrawNoSpriteEvenWithOneByTheirName) {
 
 TEST(CompletionScreen, DrawsTheRunTimeBetweenItsLabelsAndLeavesFont0Selected) {
   TestGame game({still_level(), end_room()});
-  game.game().shared().T = game.platform().clock.now() - 75s - 500ms;
+  game.game().shared().T = game.now() - 75s - 500ms;
   game.start(1);
   game.frame();
-  EXPECT_TRUE(game.platform().canvas.sprites().empty());
+  EXPECT_TRUE(game.platform().canvas.sprite_draws().empty());
   const auto texts = game.platform().canvas.texts();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].text, "01:15");
@@ -401,13 +386,13 @@ TEST(CompletionScreen, DrawsTheRunTimeBetweenItsLabelsAndLeavesFont0Selected) {
 }
 
 TEST(CompletionScreen, TheRunTimeStandsStillAndAPressLeavesTAlone) {
-  TestGame game({boot_room(), still_level(), end_room()});
-  const DateTime T = game.platform().clock.now();
+  // The screen is entered 59.7 s after the run's start.
+  const DateTime T{std::chrono::seconds{1'900'000'000}};
+  TestGame game({boot_room(), still_level(), end_room()}, test_sprites(), T + 59s + 700ms);
   game.game().shared().T = T;
-  game.platform().clock.advance(59s + 700ms);
   game.start(2);
   for (int frame = 0; frame < 5000; ++frame) {
-    game.platform().clock.advance(1s);
+    game.advance_clock(1s);
     game.frame();
     ASSERT_EQ(game.platform().canvas.texts()[0].text, "00:59") << "frame " << frame;
   }
@@ -434,12 +419,12 @@ class SoundLog final : public Audio {
 class SoundLogGame {
  public:
   explicit SoundLogGame(RoomSequence rooms)
-      : rooms_(std::move(rooms)), game_(rooms_, sprites_, {pads, log, clock, canvas}) {}
+      : rooms_(std::move(rooms)), game_(rooms_, sprites_, {log, canvas}, DateTime{}) {}
   void frame(PadState state = {}) {
-    pads.set(0, state);
-    canvas.begin_frame();
-    game_.frame();
-    pads.release_buttons();
+    input_.set_pad(0, state);
+    game_.step(input_);
+    canvas.close_frame();
+    input_.release_buttons();
   }
   Game& game() { return game_; }
 
@@ -448,12 +433,11 @@ class SoundLogGame {
   SpriteCatalog sprites_ = test_sprites();
 
  public:
-  ScriptedPads pads;
   SoundLog log;
-  ScriptedClock clock;
   RecordingCanvas canvas;
 
  private:
+  FrameInput input_;
   Game game_;
 };
 
@@ -465,7 +449,7 @@ TEST(CompletionScreen, CutsOffTheSoundsOfTheLastLevelsFinalFrame) {
   const std::vector<std::string> calls = {"loop music", "play flagsound", "stop all"};
   EXPECT_EQ(game.log.calls, calls);
   EXPECT_EQ(game.game().room().layout().name, "end");
-  EXPECT_FALSE(game.game().room().looping(Sound::music));
+  EXPECT_FALSE(game.game().room().services().looping(Sound::music));
 }
 
 // The music is started by the title's creation; a restart of the title room creates it again, and
@@ -482,7 +466,7 @@ TEST(RunCycle, RestartingTheTitleKeepsOneMusicAndTheNextRunStartsItAgain) {
     game.frame({0.0, 0.0, false, true});
     ASSERT_EQ(game.game().room().layout().name, "title");
   }
-  EXPECT_TRUE(game.game().room().looping(Sound::music));
+  EXPECT_TRUE(game.game().room().services().looping(Sound::music));
   const std::vector<std::string> restarts = {"loop music", "play blip", "play blip", "play blip"};
   EXPECT_EQ(game.log.calls, restarts);
 

@@ -24,11 +24,11 @@
 
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "picture/picture_target.hpp"
 #include "platform/recording/recording.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/sdl_session.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "sim/simulation.hpp"
 #include "visibility/colour_ramp.hpp"
@@ -158,21 +158,18 @@ std::vector<DrawCalls> real_frames(const char* room_name, const char* solution, 
     if (read) lines = std::move(*read);
   }
   RecordingPlatform platform;
-  picture::CallRecorder recorder;
-  Game game(game_data.rooms, game_data.sprites,
-            Platform{platform.pads, platform.audio, platform.clock, recorder});
+  Game game(game_data.rooms, game_data.sprites, platform.platform(), sim::kDefaultClockStart);
   game.start(room);
   sim::InputPlayer input(lines);
+  FrameInput frame_input;
   std::vector<DrawCalls> frames;
   for (std::int64_t n = 1; n < first + count; ++n) {
-    platform.clock.set(sim::frame_time(sim::kDefaultClockStart, n, 1000.0 / 60.0));
-    input.apply(n, platform.pads);
-    game.run_frame();
-    EXPECT_EQ(game.room().layout().name, room_name) << "frame " << n;
-    if (n >= first) frames.push_back(std::move(recorder.calls));
-    recorder.calls.clear();
-    platform.begin_frame();
-    game.end_frame();
+    frame_input.clock = frame_clock(sim::kDefaultClockStart, n);
+    input.apply(n, frame_input);
+    platform.step(game, frame_input, [&](const Game& drawn) {
+      EXPECT_EQ(drawn.room().layout().name, room_name) << "frame " << n;
+      if (n >= first) frames.push_back(picture::calls_of(platform.canvas));
+    });
   }
   return frames;
 }

@@ -15,7 +15,7 @@
 
 #include "level/png_size.hpp"
 #include "platform/sdl/colours.hpp"
-#include "platform/sdl/fixed_step.hpp"
+#include "app/fixed_step.hpp"
 #include "platform/sdl/font_files.hpp"
 #include "platform/sdl/platform_error.hpp"
 #include "platform/sdl/screenshot.hpp"
@@ -25,8 +25,8 @@
 #include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/text_textures.hpp"
 #include "platform/sdl/wall_clock.hpp"
-#include "surface_pixels.hpp"
-#include "test_rooms.hpp"
+#include "support/surface_pixels.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight {
 namespace {
@@ -78,7 +78,7 @@ TEST(SdlCanvasTest, SpritesAreTintedFadedAndScaledOnTheBackground) {
   draws.push_back({2, grey, 2, 20, {255, 0, 255}, 1.0, 2.0, 1.0});
   draws.push_back({3, white, 40, 2, kWhite, 0.0, 1.0, 1.0});  // fully transparent: nothing
   const SdlPtr<SDL_Surface> frame =
-      render_frame({48, 32, draws, {}}, sprites.catalog(), sprites.dir());
+      render_frame({48, 32, sprite_calls(draws), {}}, sprites.catalog(), sprites.dir());
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(frame->w, 48);
   ASSERT_EQ(frame->h, 32);
@@ -105,8 +105,10 @@ TEST(SdlCanvasTest, ScreenshotWritesTextsInTheirColoursAsPng) {
   texts.push_back({"MMMM", 4, 4, Font::font1, std::nullopt});
   texts.push_back({"MMMM", 4, 70, Font::font1, Colour{200, 10, 10}});
   const std::filesystem::path file = sprites.dir() / "shot.png";
+  const std::vector<DrawCall> calls = {{DrawCall::Kind::text, {}, 0},
+                                       {DrawCall::Kind::text, {}, 1}};
   const auto error =
-      write_screenshot(file, {200, 140, {}, texts}, sprites.catalog(), sprites.dir());
+      write_screenshot(file, {200, 140, calls, texts}, sprites.catalog(), sprites.dir());
   ASSERT_FALSE(error.has_value()) << *error;
 
   const SdlPtr<SDL_Surface> shot(IMG_Load(file.c_str()));
@@ -419,8 +421,7 @@ class PadsInALevel {
       : pads_(pads),
         rooms_{::nearsight::testing::RoomBuilder("lv1").place("pl", 100, 100).build()},
         sprites_(::nearsight::testing::test_sprites()),
-        game_(rooms_, sprites_,
-              Platform{pads, recording_.audio, recording_.clock, recording_.canvas}) {
+        game_(rooms_, sprites_, recording_.platform(), DateTime{}) {
     game_.shared().padnumber = controlling_pad;
     game_.start();
   }
@@ -431,12 +432,13 @@ class PadsInALevel {
     SDL_Event event;
     while (SDL_PollEvent(&event)) pads_.handle(event);
     pads_.latch();
-    recording_.begin_frame();
-    game_.run_frame();
-    const RoomRequest::Type request = game_.pending_request().type;
-    played_.insert(played_.end(), recording_.audio.played().begin(),
-                   recording_.audio.played().end());
-    game_.end_frame();
+    input_.pads = pads_.slots();
+    RoomRequest::Type request = RoomRequest::Type::none;
+    recording_.step(game_, input_, [&](const Game& drawn) {
+      request = drawn.pending_request().type;
+      played_.insert(played_.end(), recording_.audio.played().begin(),
+                     recording_.audio.played().end());
+    });
     return request;
   }
   // Runs `count` frames and returns where the player stands after them; fails on a restart.
@@ -457,6 +459,7 @@ class PadsInALevel {
  private:
   SdlPads& pads_;
   RecordingPlatform recording_;
+  FrameInput input_;
   RoomSequence rooms_;
   SpriteCatalog sprites_;
   Game game_;

@@ -12,7 +12,7 @@
 #include "level/level_loader.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/screenshot.hpp"
-#include "surface_pixels.hpp"
+#include "support/surface_pixels.hpp"
 #include "visibility/colour_ramp.hpp"
 
 namespace nearsight {
@@ -64,9 +64,10 @@ Drawn draw_alone(const std::string& name, Colour blend, double opacity) {
   if (!id) return {};
   const SpriteInfo& info = sprites.info(*id);
   const std::vector<SpriteDraw> draws = {{0, *id, kMargin, kMargin, blend, opacity, 1.0, 1.0}};
-  Drawn drawn{render_frame({info.width + 2 * kMargin, info.height + 2 * kMargin, draws, {}},
-                           sprites, kSpriteDir),
-              kMargin, kMargin, info.width, info.height};
+  Drawn drawn{
+      render_frame({info.width + 2 * kMargin, info.height + 2 * kMargin, sprite_calls(draws), {}},
+                   sprites, kSpriteDir),
+      kMargin, kMargin, info.width, info.height};
   EXPECT_NE(drawn.frame, nullptr);
   return drawn;
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 #include "picture/picture_target.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/sdl_session.hpp"

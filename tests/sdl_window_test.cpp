@@ -14,7 +14,7 @@
 #include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/text_textures.hpp"
 #include "platform/sdl/window.hpp"
-#include "surface_pixels.hpp"
+#include "support/surface_pixels.hpp"
 
 namespace nearsight {
 namespace {

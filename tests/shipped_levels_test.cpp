@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/game.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
-#include "test_rooms.hpp"
+#include "registry/registry.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -191,16 +191,17 @@ TEST(ShippedLevels, LoadAndRun) {
   ASSERT_GE(rooms.size(), 2u);
   EXPECT_EQ(rooms.front().name, "rom");
   RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform());
+  Game game(rooms, sprites, platform.platform(), DateTime{});
   for (std::size_t i = 0; i < rooms.size(); ++i) {
     SCOPED_TRACE(rooms[i].name);
     EXPECT_GT(rooms[i].width, 0);
     EXPECT_GT(rooms[i].height, 0);
     game.start(static_cast<int>(i));
     EXPECT_EQ(game.room().instances().size(), rooms[i].instances.size());
-    for (int frame = 0; frame < 10; ++frame) {
-      platform.begin_frame();
-      game.frame();
+    for (int frame = 1; frame <= 10; ++frame) {
+      FrameInput input;
+      input.clock = frame_clock(DateTime{}, frame);
+      platform.step(game, input);
     }
     EXPECT_EQ(game.room().index(), static_cast<int>(i));  // nothing leaves a room by itself
   }
@@ -417,26 +418,27 @@ TEST(ShippedLevels, EverythingStaysInsideItsRoom) {
   const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
   const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
   RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform());
+  Game game(rooms, sprites, platform.platform(), DateTime{});
   for (const RoomLayout* level : levels(rooms)) {
     SCOPED_TRACE(level->name);
     const int index = static_cast<int>(level - rooms.data());
     game.start(index);
     std::vector<std::string> outside;
     for (int frame = 1; frame <= 720 && game.room().index() == index; ++frame) {
-      platform.begin_frame();
-      game.run_frame();
-      for (const auto& inst : game.room().instances()) {
-        const Box box = inst->box();
-        if (!inst->alive() || (box.x >= 0 && box.y >= 0 && box.x + box.w <= level->width &&
-                               box.y + box.h <= level->height)) {
-          continue;
+      FrameInput input;
+      input.clock = frame_clock(DateTime{}, frame);
+      platform.step(game, input, [&](const Game& drawn) {
+        for (const auto& inst : drawn.room().instances()) {
+          const Box box = inst->box();
+          if (!inst->alive() || (box.x >= 0 && box.y >= 0 && box.x + box.w <= level->width &&
+                                 box.y + box.h <= level->height)) {
+            continue;
+          }
+          std::ostringstream where;
+          where << inst->obj() << " at (" << box.x << ", " << box.y << ") in frame " << frame;
+          if (outside.size() < 5) outside.push_back(where.str());
         }
-        std::ostringstream where;
-        where << inst->obj() << " at (" << box.x << ", " << box.y << ") in frame " << frame;
-        if (outside.size() < 5) outside.push_back(where.str());
-      }
-      game.end_frame();
+      });
     }
     EXPECT_TRUE(outside.empty()) << listed(outside);
   }

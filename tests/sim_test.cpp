@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/player.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
 #include "sim/cli.hpp"
 #include "sim/date_time.hpp"
@@ -25,7 +25,7 @@
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"
 #include "sim/trace.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -272,9 +272,9 @@ TEST(SimInputScript, SticksHoldAndButtonsLastOneFrame) {
                            {2, 0, 0.75, 0.0, false, true},  // same pad, same frame
                            {2, 3, -1.0, 1.0, false, false},
                            {4, 0, 0.0, 0.25, false, false}});
-  ScriptedPads pads;
+  FrameInput pads;
   const auto expect_pad = [&](int index, PadState expected) {
-    const PadState got = pads.pad(index);
+    const PadState got = pads.pads[static_cast<std::size_t>(index)].state;
     EXPECT_EQ(got.lh, expected.lh);
     EXPECT_EQ(got.ly, expected.ly);
     EXPECT_EQ(got.a_pressed, expected.a_pressed);
@@ -387,9 +387,9 @@ struct Scribe : Instance {
   Scribe() : Instance(info) {}
 
   void update(Room& room) override {
-    room.play(Sound::keysound);
-    room.play_looped(Sound::music);
-    room.stop_all_sounds();
+    room.services().play(Sound::keysound);
+    room.services().play_looped(Sound::music);
+    room.services().stop_all_sounds();
     room.request_room("lv2");
     for (const auto& inst : room.instances()) {
       if (inst->obj() == "spike_obj") inst->remove();
@@ -397,11 +397,11 @@ struct Scribe : Instance {
     ++count;
   }
   void draw(Room& room) override {
-    room.draw_sprite(*this, Colour{10, 20, 30}, 0.25, -1.0, 2.0);
-    room.select_font(Font::font1);
-    room.draw_text("say \"x\"\\\n", 1.5, -2.0, Colour{1, 2, 3});
-    room.select_font(Font::font0);
-    room.draw_text("plain", 3.0, 4.0);
+    room.services().draw_sprite(*this, Colour{10, 20, 30}, 0.25, -1.0, 2.0);
+    room.services().select_font(Font::font1);
+    room.services().draw_text("say \"x\"\\\n", 1.5, -2.0, Colour{1, 2, 3});
+    room.services().select_font(Font::font0);
+    room.services().draw_text("plain", 3.0, 4.0);
   }
   void visit_fields(FieldVisitor& visitor) override {
     visitor.field("count", count);
@@ -429,10 +429,10 @@ TEST(SimTrace, OneFrameReadsBackWithEveryKey) {
                  RoomBuilder("lv2").build()},
                 sprites);
   game.start();
-  game.run_frame();
-
   sim::TraceWriter writer(sprites);
-  const std::string& line = writer.frame_line(42, game.game(), game.platform());
+  std::string line;
+  game.frame_and_look(
+      [&](const Game& drawn) { line = writer.frame_line(42, drawn, game.platform()); });
   ASSERT_FALSE(line.empty());
   EXPECT_EQ(line.back(), '\n');
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
@@ -476,9 +476,9 @@ TEST(SimTrace, OneFrameReadsBackWithEveryKey) {
   // before drawing; the scribe tinted itself.
   ASSERT_EQ(frame["draws"].size(), 2u);
   EXPECT_EQ(frame["draws"][0], json::parse(R"({"id":0,"sprite":"wall_obj","x":64,"y":32,
-      "blend":[66,66,84],"alpha":1,"xscale":1,"yscale":1})"));
+      "blend":[66,66,84],"alpha":1,"xscale":1,"yscale":1,"seq":0})"));
   EXPECT_EQ(frame["draws"][1], json::parse(R"({"id":2,"sprite":"scribe","x":5,"y":6,
-      "blend":[10,20,30],"alpha":0.25,"xscale":-1,"yscale":2})"));
+      "blend":[10,20,30],"alpha":0.25,"xscale":-1,"yscale":2,"seq":1})"));
 
   ASSERT_EQ(frame["texts"].size(), 2u);
   EXPECT_EQ(frame["texts"][0]["text"], "say \"x\"\\\n");
@@ -486,8 +486,9 @@ TEST(SimTrace, OneFrameReadsBackWithEveryKey) {
   EXPECT_EQ(frame["texts"][0]["y"], -2.0);
   EXPECT_EQ(frame["texts"][0]["font"], "font1");
   EXPECT_EQ(frame["texts"][0]["colour"], json::parse("[1,2,3]"));
+  EXPECT_EQ(frame["texts"][0]["seq"], 2);
   EXPECT_EQ(frame["texts"][1], json::parse(R"({"text":"plain","x":3,"y":4,"font":"font0",
-                                               "colour":null})"));
+                                               "colour":null,"seq":3})"));
 }
 
 TEST(SimTrace, RequestsAreNamedAsTheContractSays) {
@@ -506,11 +507,13 @@ TEST(SimTrace, RequestsAreNamedAsTheContractSays) {
     SCOPED_TRACE(c.expected.dump());
     TestGame game({RoomBuilder("rom").build(), RoomBuilder("lv1").place("wall_obj", 0, 0).build()});
     game.start(1);
-    game.run_frame();
-    c.make_request(game.room());
     SpriteCatalog sprites = test_sprites();
     sim::TraceWriter writer(sprites);
-    const json frame = json::parse(writer.frame_line(1, game.game(), game.platform()));
+    json frame;
+    game.frame_and_look([&](const Game& drawn) {
+      c.make_request(game.room());
+      frame = json::parse(writer.frame_line(1, drawn, game.platform()));
+    });
     EXPECT_EQ(frame["room"], "lv1");
     EXPECT_EQ(frame["request"], c.expected);
   }
@@ -667,9 +670,9 @@ TEST(SimRun, ScreenshotsAreTakenAfterTheirFramesWithThoseFramesDraws) {
                        .screenshots = shots,
                        .take_screenshot = [&](const sim::ScreenshotRequest& shot, const Room& room,
                                               const RecordingPlatform& platform) {
-                         taken.push_back({shot.file.string(), platform.clock.now(),
-                                          platform.canvas.sprites().at(0).x,
-                                          platform.canvas.sprites().size(), room.width()});
+                         taken.push_back({shot.file.string(), room.services().now(),
+                                          platform.canvas.sprite_draws().at(0).x,
+                                          platform.canvas.sprite_draws().size(), room.width()});
                        }});
   const int step = stick_displacement(1.0, Player::kSpeed);
   ASSERT_EQ(taken.size(), 3u);
@@ -849,7 +852,7 @@ TEST_F(SimCli, ScreenshotsGoThroughTheWriterAndItsFaultsStopTheRun) {
     EXPECT_TRUE(sprites.find("pl"));
     EXPECT_EQ(sprite_dir, assets_dir() / "sprites");
     if (file == "fail.png") return "fail.png: cannot write the screenshot";
-    written.emplace_back(file.string(), platform.canvas.sprites().size());
+    written.emplace_back(file.string(), platform.canvas.sprite_draws().size());
     return std::nullopt;
   };
   const Result good = run({"--levels", path("levels"), "--room", "lv1", "--frames", "3",

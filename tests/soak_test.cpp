@@ -11,14 +11,14 @@
 #include <limits>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/player.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 #include "screens/demo_record.hpp"
 #include "soak/memory.hpp"
 #include "soak/random.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/game.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
 
-constexpr std::chrono::microseconds kFrame{16667};
+constexpr DateTime kStart{std::chrono::seconds{1'900'000'000}};
 // A solution that has not reached its flag this long after its last line never will.
 constexpr std::int64_t kGraceFrames = 600;
 
@@ -46,19 +46,20 @@ TEST(Solutions, EveryLevelReachesItsFlagWithoutARestart) {
     const std::vector<sim::InputLine> lines = solution_of(name);
     ASSERT_FALSE(lines.empty());
     RecordingPlatform platform;
-    Game game(shipped.rooms, shipped.sprites, platform.platform());
-    game.room().check_queries(true);
+    Game game(shipped.rooms, shipped.sprites, platform.platform(), kStart);
+    QueryAudit audit{.check = true};
+    game.room().set_audit(&audit);
     game.start(level);
     sim::InputPlayer input(lines);
+    FrameInput frame_input;
     std::int64_t flag_frame = 0;
     for (std::int64_t frame = 1; frame <= lines.back().frame + kGraceFrames; ++frame) {
-      platform.clock.advance(kFrame);
-      input.apply(frame, platform.pads);
-      game.run_frame();
-      const RoomRequest::Type request = game.pending_request().type;
+      frame_input.clock = frame_clock(kStart, frame);
+      input.apply(frame, frame_input);
+      RoomRequest::Type request = RoomRequest::Type::none;
+      platform.step(game, frame_input,
+                    [&](const Game& drawn) { request = drawn.pending_request().type; });
       ASSERT_NE(request, RoomRequest::Type::restart) << "the room restarts in frame " << frame;
-      platform.begin_frame();
-      game.end_frame();
       if (request == RoomRequest::Type::next) {
         flag_frame = frame;
         break;
@@ -69,7 +70,7 @@ TEST(Solutions, EveryLevelReachesItsFlagWithoutARestart) {
     // Nothing of the solution is left unplayed: it ends with the flag.
     EXPECT_LE(lines.back().frame, flag_frame);
     // Every box query on the way found what a walk over the whole room finds.
-    EXPECT_EQ(game.room().query_mismatches(), 0u);
+    EXPECT_EQ(audit.mismatches, 0u);
   }
 }
 
@@ -86,9 +87,11 @@ TEST(Solutions, AWholeRunFromBootToBootAgain) {
   constexpr std::int64_t kPressFrame = 200;  // on the title screen, which comes at frame 152
   constexpr std::int64_t kAtTheEnd = 90;     // frames the completion screen stands before a press
   RecordingPlatform platform;
-  Game game(shipped.rooms, shipped.sprites, platform.platform());
-  game.room().check_queries(true);
+  Game game(shipped.rooms, shipped.sprites, platform.platform(), kStart);
+  QueryAudit audit{.check = true};
+  game.room().set_audit(&audit);
   game.start();
+  FrameInput frame_input;
 
   // Each level's solution is played on pad 2 from the level's first frame.
   std::vector<sim::InputLine> script{{.frame = kPressFrame, .pad = kPad, .a = true}};
@@ -98,13 +101,13 @@ TEST(Solutions, AWholeRunFromBootToBootAgain) {
   std::vector<std::string> rooms_seen{shipped.rooms.front().name};
   std::int64_t frame = 1;
   for (; frame <= 200000 && completion_frame == 0; ++frame) {
-    platform.clock.advance(kFrame);
-    input.apply(frame, platform.pads);
-    game.run_frame();
-    ASSERT_NE(game.pending_request().type, RoomRequest::Type::restart)
+    frame_input.clock = frame_clock(kStart, frame);
+    input.apply(frame, frame_input);
+    RoomRequest::Type request = RoomRequest::Type::none;
+    platform.step(game, frame_input,
+                  [&](const Game& drawn) { request = drawn.pending_request().type; });
+    ASSERT_NE(request, RoomRequest::Type::restart)
         << "restart in " << game.room().layout().name << " in frame " << frame;
-    platform.begin_frame();
-    game.end_frame();
     if (game.room().index() == room) continue;
     room = game.room().index();
     rooms_seen.push_back(game.room().layout().name);
@@ -127,25 +130,23 @@ TEST(Solutions, AWholeRunFromBootToBootAgain) {
 
   // The run's time: from the press to the frame whose flag ended the last level, on a clock that
   // moves one frame at a time.
-  const auto run_time = (completion_frame - kPressFrame) * kFrame;
+  const auto run_time = frame_clock(kStart, completion_frame) - frame_clock(kStart, kPressFrame);
   const std::string shown =
       minutes_and_seconds(std::chrono::duration_cast<std::chrono::seconds>(run_time).count());
   input = sim::InputPlayer({{.frame = frame + kAtTheEnd, .pad = 4, .a = true}});
   bool shown_each_frame = true;
   for (; game.room().index() != 0; ++frame) {
     ASSERT_LT(frame, completion_frame + kAtTheEnd + 2) << "the press does not leave";
-    platform.clock.advance(kFrame);
-    input.apply(frame, platform.pads);
-    game.run_frame();
+    frame_input.clock = frame_clock(kStart, frame);
+    input.apply(frame, frame_input);
+    platform.step(game, frame_input);
     bool shown_now = false;
     for (const RecordedText& text : platform.canvas.texts()) shown_now |= text.text == shown;
     shown_each_frame &= shown_now;
-    platform.begin_frame();
-    game.end_frame();
   }
   EXPECT_TRUE(shown_each_frame) << "the completion screen does not show " << shown;
   EXPECT_EQ(game.room().layout().name, "rom");
-  EXPECT_EQ(game.room().query_mismatches(), 0u);
+  EXPECT_EQ(audit.mismatches, 0u);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "synthetic/synthetic_room.hpp"
-#include "test_rooms.hpp"
+#include "support/synthetic_room.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -120,7 +120,8 @@ TEST(RoomQueries, FindWhatLiesOutsideTheRoomAndWhatIsLarge) {
 TEST(RoomQueries, AnswerAsAWalkOverTheRoomDoesInACrowdedRoom) {
   const SyntheticRoom synthetic = synthetic_room(game_objects(), 1000);
   TestGame game({synthetic.layout});
-  game.game().room().check_queries(true);
+  QueryAudit audit{.check = true};
+  game.game().room().set_audit(&audit);
   game.start();
   std::size_t creepers = 0;
   for (const auto& inst : game.game().room().instances()) creepers += inst->is(kCreeper) ? 1 : 0;
@@ -129,8 +130,8 @@ TEST(RoomQueries, AnswerAsAWalkOverTheRoomDoesInACrowdedRoom) {
     game.frame(synthetic_stick(frame));
     ASSERT_EQ(game.last_request().type, RoomRequest::Type::none) << "frame " << frame;
   }
-  EXPECT_GT(game.game().room().overlap_tests(), 10000u);
-  EXPECT_EQ(game.game().room().query_mismatches(), 0u);
+  EXPECT_GT(audit.overlap_tests, 10000u);
+  EXPECT_EQ(audit.mismatches, 0u);
 }
 
 }  // namespace

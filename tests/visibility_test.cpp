@@ -12,7 +12,7 @@
 #include "objects/key.hpp"
 #include "objects/spike.hpp"
 #include "objects/wall.hpp"
-#include "test_rooms.hpp"
+#include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
 namespace {
@@ -307,7 +307,7 @@ TEST(Visibility, WithoutAPlayerEverythingIsFar) {
   game.start();
   for (int frame = 0; frame < 3; ++frame) {
     game.frame();
-    const auto& draws = game.platform().canvas.sprites();
+    const auto& draws = game.platform().canvas.sprite_draws();
     ASSERT_EQ(draws.size(), 5u);
     EXPECT_EQ(draws[0].blend, kFar);
     EXPECT_EQ(draws[1].blend, kFar);
@@ -326,10 +326,12 @@ TEST(Visibility, OneDistanceQueryPerObjectAndFrame) {
                                      {"keyObj", 200, 200},
                                      {"flag_obj", 400, 0}}),
                  RoomBuilder("end").build()});
+  QueryAudit audit;
+  game.room().set_audit(&audit);
   game.start();
   for (int frame = 1; frame <= 4; ++frame) {
     game.frame({0.5, 0.0});
-    EXPECT_EQ(game.room().distance_queries(), 5u * frame) << frame;
+    EXPECT_EQ(audit.distance_queries, 5u * frame) << frame;
   }
 }
 
@@ -351,7 +353,7 @@ TEST(Visibility, ARemovedPlayerIsNoLongerMeasuredTo) {
   game.find("pl")->remove();
   game.frame();
   EXPECT_EQ(game.room().player_distance(*game.find("wall_obj")), kUnbounded);
-  EXPECT_EQ(game.platform().canvas.sprites().at(0).blend, kFar);
+  EXPECT_EQ(game.platform().canvas.sprite_draws().at(0).blend, kFar);
 }
 
 }  // namespace

@@ -142,6 +142,8 @@ def convert(lines):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        raise SystemExit("usage: python3 tools/ascii_level.py DRAWING.txt > MAP.tmj")
     with open(sys.argv[1], encoding="utf-8") as source:
         json.dump(convert(source), sys.stdout, indent=1)
         sys.stdout.write("\n")

@@ -1,49 +1,59 @@
 #pragma once
-// The game: the room sequence, the shared state, and the frame loop that runs the current room.
-// One frame is one step: updates, touches, draws, then the pending room change.
+// The game: the room sequence, the state that outlives a room, and the stepper that runs the
+// current room one frame at a time from that frame's input.
 
+#include "flow/frame_input.hpp"
 #include "flow/layout.hpp"
-#include "flow/object_type.hpp"
 #include "flow/room.hpp"
+#include "flow/services.hpp"
 #include "flow/sprites.hpp"
 #include "platform/platform.hpp"
 
 namespace nearsight {
 
+class Game;
+
+// What a driver does with a frame once it is drawn and before its room change: the runner writes
+// its trace line and takes screenshots there, the recording platform closes the frame's record.
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  virtual void frame_drawn(const Game& game) = 0;
+};
+
 class Game {
  public:
-  // `rooms` must hold at least one room; it and `sprites` must outlive the game.
-  Game(const RoomSequence& rooms, const SpriteCatalog& sprites, Platform platform);
+  // `rooms` must hold at least one room; it and `sprites` must outlive the game. The run's start
+  // `T`, and what the clock reads until the first frame, is `start`.
+  Game(const RoomSequence& rooms, const SpriteCatalog& sprites, Platform platform, DateTime start);
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
 
   // Enters room `index` of the sequence: the first room unless a tool starts elsewhere.
   void start(int index = 0);
 
-  // Steps 1 to 3 of a frame: every update, every touch, every draw.
-  void run_frame();
-  // Step 4: sweeps removed instances and enters the room that the frame's request asks for.
-  void end_frame();
-  void frame() {
-    run_frame();
-    end_frame();
-  }
+  // Runs one frame, always in this order:
+  //  1. the frame's input is taken: every handler of the frame reads these pads and this clock;
+  //  2. every update, then every touch, then every draw, in layout order;
+  //  3. `observer` (if any) sees the frame as drawn, its request still pending;
+  //  4. the removed instances are swept and the request that counts takes effect. The creations
+  //     of a room entered here run on this frame's input, and what they play or draw belongs to
+  //     the next frame.
+  void step(const FrameInput& input, FrameObserver* observer = nullptr);
 
   [[nodiscard]] Room& room() { return room_; }
   [[nodiscard]] const Room& room() const { return room_; }
   [[nodiscard]] SharedState& shared() { return shared_; }
-  // The request that counts in the frame just run (until end_frame acts on it).
+  [[nodiscard]] const SharedState& shared() const { return shared_; }
+  // The request that counts in the frame being stepped (until step 4 acts on it).
   [[nodiscard]] const RoomRequest& pending_request() const { return room_.pending_request(); }
 
  private:
-  void enter(int index);
-  // Drops the instances removed in the frame from the room, its kind lists and its index.
-  void sweep();
+  void change_room();
 
   SharedState shared_;
+  Services services_;
   Room room_;
 };
-
-// Applies one per-instance parameter over the creation defaults; an instance without the field
-// is left as it is. Returns whether the instance has the field.
-bool apply_parameter(Instance& inst, const Parameter& parameter);
 
 }  // namespace nearsight

@@ -20,17 +20,17 @@ void Player::update(Room& room) {
   x_sp = 0;
   y_sp = 0;
   SP = kSpeed;
-  const PadState pad = room.pad(active_gamepad);
+  const PadState pad = room.services().pad(active_gamepad);
   lh = pad.lh;
   ly = pad.ly;
   steer(room, pad.rb_pressed);
-  timer_.build(room.shared().T, room.now());
+  timer_.build(room.shared().T, room.services().now());
 }
 
 void Player::steer(Room& room, bool restart_pressed) {
   if (restart_pressed) {
     room.request_restart();
-    room.play(Sound::blip);
+    room.services().play(Sound::blip);
   }
   x_sp = stick_displacement(lh, SP);
   y_sp = stick_displacement(ly, SP);
@@ -40,23 +40,23 @@ void Player::steer(Room& room, bool restart_pressed) {
   const Box here = box();
   if (room.overlaps(here, kSolid)) {
     room.request_restart();
-    room.play(Sound::blip);
+    room.services().play(Sound::blip);
   }
   if (room.overlaps(here, kFlag) && !room.is_last_room()) {
     room.request_next();
-    room.play(Sound::flagsound);
+    room.services().play(Sound::flagsound);
   }
   if (room.overlaps(here.shrunk(kHazardMargin), kHazard)) {
     room.request_restart();
-    room.play(Sound::blip);
+    room.services().play(Sound::blip);
   }
 
   blocked_axis_move(room, *this, x_sp, y_sp, /*leave_self_out=*/false);
 }
 
 void Player::draw(Room& room) {
-  room.draw_text(timer_.time_str, 0.85 * room.width(), 0.9 * room.height());
-  room.draw_sprite(*this);
+  room.services().draw_text(timer_.time_str, 0.85 * room.width(), 0.9 * room.height());
+  room.services().draw_sprite(*this);
 }
 
 void Player::visit_steering_fields(FieldVisitor& visitor) {

@@ -4,9 +4,50 @@
 #include <cmath>
 #include <limits>
 
+#include "flow/object_type.hpp"
+
 namespace nearsight {
 
-void Instance::draw(Room& room) { room.draw_sprite(*this); }
+void Instance::draw(Room& room) { room.services().draw_sprite(*this); }
+
+namespace {
+
+class ParameterSetter final : public FieldVisitor {
+ public:
+  explicit ParameterSetter(const Parameter& parameter) : parameter_(parameter) {}
+  void field(std::string_view name, int& value) override {
+    if (name == parameter_.field) value = static_cast<int>(whole(std::numeric_limits<int>::max()));
+  }
+  void field(std::string_view name, std::int64_t& value) override {
+    if (name == parameter_.field) value = whole(std::numeric_limits<std::int32_t>::max());
+  }
+  void field(std::string_view name, double& value) override {
+    if (name == parameter_.field) {
+      value = parameter_.value;
+      found_ = true;
+    }
+  }
+  [[nodiscard]] bool found() const { return found_; }
+
+ private:
+  // Whole fields take the value rounded and clamped to what they can hold.
+  std::int64_t whole(std::int64_t limit) {
+    found_ = true;
+    const double v =
+        std::clamp(parameter_.value, -static_cast<double>(limit), static_cast<double>(limit));
+    return std::llround(v);
+  }
+  const Parameter& parameter_;
+  bool found_ = false;
+};
+
+}  // namespace
+
+bool apply_parameter(Instance& inst, const Parameter& parameter) {
+  ParameterSetter setter(parameter);
+  inst.visit_fields(setter);
+  return setter.found();
+}
 
 namespace {
 // A kind with no more members than this is walked in its list; a larger one is looked up near
@@ -14,8 +55,108 @@ namespace {
 constexpr std::size_t kFewMembers = 8;
 }  // namespace
 
+void Room::enter(int index) {
+  const int count = static_cast<int>(rooms_.size());
+  index_ = (index >= 0 && index < count) ? index : 0;
+  request_ = {};
+  removals_ = false;
+  updating_ = nullptr;
+  for (auto& members : kinds_) members.clear();
+  instances_.clear();
+  const RoomLayout& here = layout();
+  instances_.reserve(here.instances.size());
+  by_id_.assign(here.instances.size(), nullptr);
+  grid_.reset(here.width, here.height, here.instances.size());
+  // Layout order; each instance is in the room before the next is created, so a creation sees
+  // the instances placed before it (the demo runner reads the pad number the title set).
+  for (std::size_t i = 0; i < here.instances.size(); ++i) {
+    const PlacedInstance& placed = here.instances[i];
+    if (placed.type == nullptr) continue;
+    auto inst = placed.type->make();
+    inst->set_id(static_cast<int>(i));
+    inst->x = placed.x;
+    inst->y = placed.y;
+    if (inst->has_sprite()) {
+      if (auto sprite = services_.sprite_id(inst->obj())) set_sprite(*inst, *sprite);
+    }
+    Instance& created = *inst;
+    by_id_[i] = &created;
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      if (created.is(kind_bit(static_cast<Kind>(kind)))) {
+        kinds_[static_cast<std::size_t>(kind)].push_back(&created);
+      }
+    }
+    instances_.push_back(std::move(inst));
+    created.create(*this);
+    for (const Parameter& parameter : placed.parameters) apply_parameter(created, parameter);
+    moved(created);
+  }
+}
+
+// Nothing adds instances during a frame, so indices stay valid while handlers run.
+void Room::run_updates() {
+  for (std::size_t i = 0; i < instances_.size(); ++i) {
+    Instance& inst = *instances_[i];
+    if (!inst.alive()) continue;
+    updating_ = &inst;
+    inst.update(*this);
+    updating_ = nullptr;
+    moved(inst);
+    if (!inst.alive()) removals_ = true;
+  }
+}
+
+void Room::run_touches() {
+  for (std::size_t i = 0; i < instances_.size(); ++i) {
+    Instance& toucher = *instances_[i];
+    const KindMask touched = toucher.touches();
+    if (touched == 0) continue;
+    const auto touch = [&](Instance& other) {
+      if (&other != &toucher && other.alive() && other.is(touched) &&
+          toucher.box().overlaps(other.box())) {
+        toucher.touch(*this, other);
+        moved(toucher);
+        moved(other);
+        note_removals(toucher, other);
+      }
+    };
+    // Layout order either way: a kind's list is in it.
+    if (const auto* members = kind_members(touched)) {
+      for (std::size_t j = 0; j < members->size() && toucher.alive(); ++j) touch(*(*members)[j]);
+    } else {
+      for (std::size_t j = 0; j < instances_.size() && toucher.alive(); ++j) touch(*instances_[j]);
+    }
+  }
+}
+
+void Room::run_draws() {
+  for (std::size_t i = 0; i < instances_.size(); ++i) {
+    Instance& inst = *instances_[i];
+    if (inst.alive()) inst.draw(*this);
+  }
+}
+
+void Room::sweep() {
+  if (!removals_) return;
+  // The kind lists and the grid first: sweeping the instances destroys the removed ones that
+  // they point at.
+  const auto dead = [](const Instance* inst) { return !inst->alive(); };
+  for (auto& members : kinds_) {
+    members.erase(std::remove_if(members.begin(), members.end(), dead), members.end());
+  }
+  for (const auto& inst : instances_) {
+    if (inst->alive()) continue;
+    grid_.forget(inst->id());
+    by_id_[static_cast<std::size_t>(inst->id())] = nullptr;
+  }
+  instances_.erase(std::remove_if(instances_.begin(), instances_.end(),
+                                  [&](const auto& inst) { return dead(inst.get()); }),
+                   instances_.end());
+  removals_ = false;
+}
+
 Instance* Room::first_overlap(const Box& box, KindMask kinds, const Instance* leave_out) {
-  ++overlap_tests_;
+  if (audit_ != nullptr) ++audit_->overlap_tests;
   const auto matches = [&](const Instance* inst) {
     return inst != leave_out && inst->alive() && inst->is(kinds) && box.overlaps(inst->box());
   };
@@ -37,7 +178,9 @@ Instance* Room::first_overlap(const Box& box, KindMask kinds, const Instance* le
     }
     if (best != std::numeric_limits<int>::max()) found = by_id_[static_cast<std::size_t>(best)];
   }
-  if (checking_ && found != linear_first_overlap(box, kinds, leave_out)) ++query_mismatches_;
+  if (audit_ != nullptr && audit_->check && found != linear_first_overlap(box, kinds, leave_out)) {
+    ++audit_->mismatches;
+  }
   return found;
 }
 
@@ -64,7 +207,7 @@ Instance* Room::first(KindMask kinds) const {
 }
 
 double Room::player_distance(const Instance& asking) {
-  ++distance_queries_;
+  if (audit_ != nullptr) ++audit_->distance_queries;
   double nearest = kUnbounded;
   const Box mine = asking.box();
   for (const Instance* player : players()) {
@@ -82,16 +225,8 @@ void Room::request_room(std::string_view name) {
   }
 }
 
-PadState Room::pad(int index) const {
-  PadState state = platform_.pads.pad(index);
-  const auto clamp_stick = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -1.0, 1.0); };
-  state.lh = clamp_stick(state.lh);
-  state.ly = clamp_stick(state.ly);
-  return state;
-}
-
 void Room::set_sprite(Instance& inst, SpriteId sprite) {
-  const SpriteInfo& info = sprites_.info(sprite);
+  const SpriteInfo& info = services_.sprite_info(sprite);
   inst.set_sprite(sprite, info.width, info.height);
   moved(inst);
 }

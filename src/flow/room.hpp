@@ -1,6 +1,8 @@
 #pragma once
-// The current room as its instances see it: box queries over its live instances, room change
-// requests, sound, pads, the clock, drawing, and the shared state that outlives a room.
+// The current room: its live instances in layout order, the kind lists and the grid that answer
+// box queries over them, its entry from the layout, the frame's handlers over them, and the room
+// change request that the frame makes. What the room offers its objects besides the world (sound,
+// drawing, this frame's pads and clock) is its services.
 
 #include <array>
 #include <bit>
@@ -8,24 +10,15 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "flow/instance.hpp"
 #include "flow/layout.hpp"
+#include "flow/services.hpp"
 #include "flow/spatial_index.hpp"
-#include "flow/sprites.hpp"
-#include "platform/platform.hpp"
 
 namespace nearsight {
-
-// The only values that outlive a room change or a restart (the playing sounds aside).
-struct SharedState {
-  int padnumber = 0;
-  DateTime T{};
-  Font selected_font = Font::font0;
-};
 
 struct RoomRequest {
   enum class Type : std::uint8_t { none, restart, next, named };
@@ -36,11 +29,23 @@ struct RoomRequest {
 
 inline constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
+// Counts of the room's queries, and with `check` on, a second answer to every box query by a walk
+// over the whole room, each answer that differs counted: the tests run whole levels so to show
+// the grid is kept, and count the queries a move makes. A room without an audit counts nothing.
+struct QueryAudit {
+  bool check = false;
+  std::size_t mismatches = 0;
+  std::size_t overlap_tests = 0;
+  std::size_t distance_queries = 0;  // each shaded or faded object makes one a frame
+};
+
 class Room {
  public:
-  Room(const RoomSequence& rooms, const SpriteCatalog& sprites, Platform platform,
-       SharedState& shared)
-      : rooms_(rooms), sprites_(sprites), platform_(platform), shared_(shared) {}
+  // `rooms` must hold at least one room; it, `services` and `shared` must outlive the room.
+  Room(const RoomSequence& rooms, Services& services, SharedState& shared)
+      : rooms_(rooms), services_(services), shared_(shared) {}
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
 
   // --- the room itself
   [[nodiscard]] int width() const { return layout().width; }
@@ -50,6 +55,19 @@ class Room {
     return rooms_[static_cast<std::size_t>(index_)];
   }
   [[nodiscard]] bool is_last_room() const { return index_ + 1 == static_cast<int>(rooms_.size()); }
+  [[nodiscard]] const RoomSequence& rooms() const { return rooms_; }
+
+  // Leaves the room that is here and enters room `index` of the sequence (the first for an index
+  // outside it): every instance of its layout, in layout order, first its creation, then its
+  // per-instance parameters.
+  void enter(int index);
+
+  // --- the frame's handlers, steps 1 to 3 of a frame
+  void run_updates();
+  void run_touches();
+  void run_draws();
+  // Drops the instances removed in the frame from the room, its kind lists and its grid.
+  void sweep();
 
   // --- box queries; removed instances are never found
   // The first live instance of `kinds` in layout order whose box overlaps `box`, leaving
@@ -75,69 +93,45 @@ class Room {
   }
   // Says that `inst` has moved or changed its box outside its own update: whatever moves another
   // instance (a push) tells the room, so that box queries find it where it now is. An instance's
-  // moves in its own update need no word: the frame loop files it again afterwards.
+  // moves in its own update need no word: the frame's updates file it again afterwards.
   void moved(const Instance& inst) { grid_.place(inst.id(), inst.box()); }
-  // With checking on, every box query is also answered by a walk over the whole room, and each
-  // answer that differs is counted: the tests run whole levels so to show the index is kept.
-  void check_queries(bool on) { checking_ = on; }
-  [[nodiscard]] std::size_t query_mismatches() const { return query_mismatches_; }
   // Pixels from `asking`'s box to the nearest player box, 0 on overlap; kUnbounded with no player.
   [[nodiscard]] double player_distance(const Instance& asking);
-  // Player distance queries made since the room was entered (each shaded or faded object makes
-  // one a frame).
-  [[nodiscard]] std::size_t distance_queries() const { return distance_queries_; }
-  // Overlap tests made since the room was entered (for checking the move's bounds).
-  [[nodiscard]] std::size_t overlap_tests() const { return overlap_tests_; }
+  // Whether every player is farther than `limit` from `asking` (or there is none): told without
+  // a square root, as most of a dark room's objects are.
+  [[nodiscard]] bool players_beyond(const Instance& asking, double limit) const {
+    // Gaps are whole pixels, so their squares are exact in a double up to 2^53.
+    const double limit_squared = limit * limit;
+    const Box mine = asking.box();
+    for (const Instance* player : players()) {
+      if (!player->alive()) continue;
+      const Box theirs = player->box();
+      const double dx = axis_gap(mine.x, mine.w, theirs.x, theirs.w);
+      const double dy = axis_gap(mine.y, mine.h, theirs.y, theirs.h);
+      if (dx * dx + dy * dy <= limit_squared) return false;
+    }
+    return true;
+  }
+  // A distance query answered without player_distance still counts as one.
+  void count_distance_query() {
+    if (audit_ != nullptr) ++audit_->distance_queries;
+  }
+  // Counts into `audit` from now on; nullptr: counts nothing.
+  void set_audit(QueryAudit* audit) { audit_ = audit; }
 
-  // --- room change requests: pending, the last one made counts, taking effect after the updates
+  // --- room change requests: pending, the last one made counts, taking effect after the frame
   void request_restart() { request_ = {RoomRequest::Type::restart, index_}; }
   void request_next() { request_ = {RoomRequest::Type::next, index_}; }
   // Ignored for a room that is not in the sequence.
   void request_room(std::string_view name);
   [[nodiscard]] const RoomRequest& pending_request() const { return request_; }
+  void clear_request() { request_ = {}; }
 
-  // --- sound
-  // Sounds outlive rooms. A looped sound never ends by itself, only by stopping every sound, so
-  // the room remembers which ones are looping: a looped sound that is already looping is not
-  // started again. The title screen plays `music` looped at each creation, and a restart of the
-  // title room must not lay a second copy over the first.
-  void play(Sound sound) { platform_.audio.play(sound, false); }
-  void play_looped(Sound sound) {
-    const auto bit = static_cast<std::uint8_t>(1U << static_cast<unsigned>(sound));
-    if ((looping_ & bit) != 0) return;
-    looping_ = static_cast<std::uint8_t>(looping_ | bit);
-    platform_.audio.play(sound, true);
-  }
-  void stop_all_sounds() {
-    looping_ = 0;
-    platform_.audio.stop_all();
-  }
-  [[nodiscard]] bool looping(Sound sound) const {
-    return (looping_ & (1U << static_cast<unsigned>(sound))) != 0;
-  }
-
-  // --- input, time, shared state
-  // Stick values are clamped to [-1, 1]; anything that is not a number reads 0.
-  [[nodiscard]] PadState pad(int index) const;
-  [[nodiscard]] DateTime now() const { return platform_.clock.now(); }
+  // --- what the room offers its objects, and the state that outlives it
+  [[nodiscard]] Services& services() { return services_; }
+  [[nodiscard]] const Services& services() const { return services_; }
   [[nodiscard]] SharedState& shared() { return shared_; }
 
-  // --- drawing
-  void draw_sprite(const Instance& inst, Colour blend = kWhite, double alpha = 1.0,
-                   double xscale = 1.0, double yscale = 1.0) {
-    platform_.canvas.sprite(
-        {inst.id(), inst.sprite(), inst.x, inst.y, blend, alpha, xscale, yscale});
-  }
-  void select_font(Font font) { shared_.selected_font = font; }
-  // In the selected font; no colour: the default text colour.
-  void draw_text(std::string_view text, double x, double y,
-                 std::optional<Colour> colour = std::nullopt) {
-    platform_.canvas.text({text, x, y, shared_.selected_font, colour});
-  }
-  [[nodiscard]] std::optional<SpriteId> sprite_id(std::string_view name) const {
-    return sprites_.find(name);
-  }
-  [[nodiscard]] const SpriteInfo& sprite_info(SpriteId id) const { return sprites_.info(id); }
   // Gives the instance the sprite and with it the sprite's box.
   void set_sprite(Instance& inst, SpriteId sprite);
 
@@ -145,21 +139,8 @@ class Room {
   [[nodiscard]] const std::vector<std::unique_ptr<Instance>>& instances() const {
     return instances_;
   }
-  [[nodiscard]] const RoomSequence& rooms() const { return rooms_; }
 
  private:
-  friend class Game;
-
-  const RoomSequence& rooms_;
-  const SpriteCatalog& sprites_;
-  Platform platform_;
-  SharedState& shared_;
-  int index_ = 0;
-  std::vector<std::unique_ptr<Instance>> instances_;
-  // The members of each kind, in layout order (removed ones until the sweep after the frame):
-  // every shaded object asks for its distance to the players each frame, locked walls ask
-  // whether any key is left, and a walk over these spares each a walk over the whole room.
-  std::array<std::vector<Instance*>, kKindCount> kinds_;
   // The kind list that answers for `kinds` when it is a single kind, else nullptr.
   [[nodiscard]] const std::vector<Instance*>* kind_members(KindMask kinds) const {
     if (!std::has_single_bit(kinds)) return nullptr;
@@ -170,6 +151,19 @@ class Room {
     return kinds_[static_cast<std::size_t>(Kind::pl)];
   }
   Instance* linear_first_overlap(const Box& box, KindMask kinds, const Instance* leave_out);
+  void note_removals(const Instance& a, const Instance& b) {
+    if (!a.alive() || !b.alive()) removals_ = true;
+  }
+
+  const RoomSequence& rooms_;
+  Services& services_;
+  SharedState& shared_;
+  int index_ = 0;
+  std::vector<std::unique_ptr<Instance>> instances_;
+  // The members of each kind, in layout order (removed ones until the sweep after the frame):
+  // every shaded object asks for its distance to the players each frame, locked walls ask
+  // whether any key is left, and a walk over these spares each a walk over the whole room.
+  std::array<std::vector<Instance*>, kKindCount> kinds_;
   // Every instance by its id (its index in the layout); nullptr once swept or never made.
   std::vector<Instance*> by_id_;
   SpatialIndex grid_;
@@ -178,13 +172,12 @@ class Room {
   Instance* updating_ = nullptr;
   // Whether an instance was removed in this frame, and the sweep after it has work to do.
   bool removals_ = false;
-  bool checking_ = false;
-  std::size_t query_mismatches_ = 0;
   RoomRequest request_;
-  std::uint8_t looping_ = 0;  // one bit per Sound; kept across room changes like the sounds
-  static_assert(kSoundCount <= 8);
-  std::size_t overlap_tests_ = 0;
-  std::size_t distance_queries_ = 0;
+  QueryAudit* audit_ = nullptr;
 };
+
+// Applies one per-instance parameter over the creation defaults; an instance without the field
+// is left as it is. Returns whether the instance has the field.
+bool apply_parameter(Instance& inst, const Parameter& parameter);
 
 }  // namespace nearsight

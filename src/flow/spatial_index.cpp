@@ -14,11 +14,12 @@ void SpatialIndex::reset(int room_width, int room_height, std::size_t id_count) 
   next_.assign(id_count, kNone);
   prev_.assign(id_count, kNone);
   cell_.assign(id_count, kNone);
+  filed_.assign(id_count, Box{});
   big_.clear();
   big_.reserve(id_count);
 }
 
-void SpatialIndex::place(int id, const Box& box) {
+void SpatialIndex::refile(int id, const Box& box) {
   const auto slot = static_cast<std::size_t>(id);
   int cell = kNone;
   if (box.w > 0 && box.h > 0) {
@@ -43,6 +44,7 @@ void SpatialIndex::place(int id, const Box& box) {
 void SpatialIndex::forget(int id) {
   unlink(id);
   cell_[static_cast<std::size_t>(id)] = kNone;
+  filed_[static_cast<std::size_t>(id)] = Box{};
 }
 
 void SpatialIndex::unlink(int id) {

@@ -30,8 +30,14 @@ class SpatialIndex {
   void reset(int room_width, int room_height, std::size_t id_count);
 
   // Files `id` under `box`, or moves it there; an empty box overlaps nothing and is not filed.
-  // Cheap when the instance stays in its cell.
-  void place(int id, const Box& box);
+  // Every instance is filed again after its update, and most (walls) never move: a box that is
+  // the one filed costs one comparison, one that stays in its cell no more than finding the cell.
+  void place(int id, const Box& box) {
+    Box& filed = filed_[static_cast<std::size_t>(id)];
+    if (box == filed) return;
+    filed = box;
+    refile(id, box);
+  }
   void forget(int id);
 
   // Calls `visit(id)` for every filed id whose box may overlap `query`, each once, in no order.
@@ -69,6 +75,7 @@ class SpatialIndex {
            static_cast<std::size_t>(c);
   }
   void unlink(int id);
+  void refile(int id, const Box& box);
 
   int cell_width_ = kCell;
   int cell_height_ = kCell;
@@ -79,6 +86,7 @@ class SpatialIndex {
   std::vector<int> prev_;  // per id: the id before it in its cell, or kNone for the first
   std::vector<int> cell_;  // per id: its cell, kNone when not filed, kBig when kept apart
   std::vector<int> big_;   // the ids of boxes larger than a cell
+  std::vector<Box> filed_;  // per id: the box it was last filed under (empty: not filed)
 };
 
 }  // namespace nearsight

@@ -6,7 +6,7 @@
 namespace nearsight {
 
 void Key::touch(Room& room, Instance& /*player*/) {
-  room.play(Sound::keysound);
+  room.services().play(Sound::keysound);
   remove();
 }
 

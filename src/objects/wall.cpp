@@ -5,7 +5,7 @@
 
 namespace nearsight {
 
-void LockableWall::create(Room& room) { locked_sprite_ = room.sprite_id(kLockedSprite); }
+void LockableWall::create(Room& room) { locked_sprite_ = room.services().sprite_id(kLockedSprite); }
 
 void LockableWall::visit_fields(FieldVisitor& visitor) {
   visitor.field("lockedd", lockedd);

@@ -1,6 +1,7 @@
 #pragma once
-// What the core asks of the outside world. The game implements these with SDL, the headless
-// runner and the tests with the recording platform; the core never sees which.
+// What the core asks of the outside world: sound and drawing. The game implements these with
+// SDL, the headless runner and the tests with the recording platform; the core never sees which.
+// What the core reads (pads, the clock) comes in as each frame's input (flow/frame_input.hpp).
 
 #include <optional>
 #include <string_view>
@@ -9,35 +10,11 @@
 
 namespace nearsight {
 
-inline constexpr int kPadCount = 5;
-
-// One pad as the core sees it in one frame. The stick is in [-1, 1], positive right and down;
-// the buttons say whether they went down in this frame.
-struct PadState {
-  double lh = 0.0;
-  double ly = 0.0;
-  bool a_pressed = false;
-  bool rb_pressed = false;
-};
-
-class Pads {
- public:
-  virtual ~Pads() = default;
-  // Pads 0 to 4; a pad that is not connected, or any other index, reads at rest.
-  [[nodiscard]] virtual PadState pad(int index) const = 0;
-};
-
 class Audio {
  public:
   virtual ~Audio() = default;
   virtual void play(Sound sound, bool loop) = 0;
   virtual void stop_all() = 0;
-};
-
-class Clock {
- public:
-  virtual ~Clock() = default;
-  [[nodiscard]] virtual DateTime now() const = 0;
 };
 
 struct SpriteDraw {
@@ -66,10 +43,9 @@ class Canvas {
   virtual void text(const TextDraw& draw) = 0;
 };
 
+// What the game writes to: pads and the clock are read through the frame input instead.
 struct Platform {
-  Pads& pads;
   Audio& audio;
-  Clock& clock;
   Canvas& canvas;
 };
 

@@ -8,8 +8,8 @@ namespace nearsight {
 
 void CompletionScreen::create(Room& room) {
   // The run's music, and whatever the last level's final frame started (its flag's fanfare).
-  room.stop_all_sounds();
-  timer_.build(room.shared().T, room.now());
+  room.services().stop_all_sounds();
+  timer_.build(room.shared().T, room.services().now());
 }
 
 void CompletionScreen::update(Room& room) {
@@ -24,12 +24,12 @@ void CompletionScreen::draw(Room& room) {
   c = rgb_lut->row(step);
   const double width = room.width();
   const double height = room.height();
-  room.select_font(Font::font1);
-  room.draw_text(timer_.time_str, 0.4 * width, 0.5 * height, c);
+  room.services().select_font(Font::font1);
+  room.services().draw_text(timer_.time_str, 0.4 * width, 0.5 * height, c);
   // Left selected, as the title screen leaves it.
-  room.select_font(Font::font0);
-  room.draw_text(kCompleteLabel, 0.392 * width, 0.4 * height);
-  room.draw_text(kContinuePrompt, 0.335 * width, 0.65 * height);
+  room.services().select_font(Font::font0);
+  room.services().draw_text(kCompleteLabel, 0.392 * width, 0.4 * height);
+  room.services().draw_text(kContinuePrompt, 0.335 * width, 0.65 * height);
 }
 
 void CompletionScreen::visit_fields(FieldVisitor& visitor) {

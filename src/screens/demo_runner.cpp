@@ -28,7 +28,7 @@ void DemoRunner::update(Room& room) {
   const auto& row = record[static_cast<std::size_t>(std::clamp(step, 1, kDemoRows))];
   lh = row[0];
   ly = row[1];
-  steer(room, room.pad(active_gamepad).rb_pressed);
+  steer(room, room.services().pad(active_gamepad).rb_pressed);
   ++step;
   if (step > kDemoRows) {
     // Straight back to the start, whatever stands there now: a solid on it is found as a crush
@@ -42,7 +42,7 @@ void DemoRunner::update(Room& room) {
 void DemoRunner::draw(Room& room) {
   // Every instance of the wall kind is a Wall or built on one: kinds follow the class chain.
   room.for_each(kWall, [](Instance& wall) { static_cast<Wall&>(wall).D = kDemoWallFactor; });
-  room.draw_sprite(*this);
+  room.services().draw_sprite(*this);
 }
 
 void DemoRunner::visit_fields(FieldVisitor& visitor) {

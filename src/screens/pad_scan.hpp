@@ -11,7 +11,7 @@ namespace nearsight {
 
 inline std::optional<int> first_pad_pressed(const Room& room) {
   for (int pad = 0; pad < kPadCount; ++pad) {
-    if (room.pad(pad).a_pressed) return pad;
+    if (room.services().pad(pad).a_pressed) return pad;
   }
   return std::nullopt;
 }

@@ -34,7 +34,7 @@ int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double facto
 
 double draw_faded(Room& room, Instance& inst) {
   const double g = fade_opacity(room.player_distance(inst), room.width());
-  room.draw_sprite(inst, kWhite, g);
+  room.services().draw_sprite(inst, kWhite, g);
   return g;
 }
 

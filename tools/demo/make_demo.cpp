@@ -18,8 +18,11 @@
 //     is pushed right and runs right for 74 frames (about 800 pixels), bending down at the end;
 //     after the route it rests for the last 19 frames, the first 18 of them just on the edge of
 //     the dead zone.
-//  2. Rows 92 to 1207 steer the runner along the route's waypoints (the route file says how), and
-//     the room's walls stop it as they stop the player. The positions it takes are the path.
+//  2. Rows 92 to 1207 walk the runner along the route, written in the route tool's language
+//     (tools/route/route_script.hpp says how each step walks), and the room's walls stop it as
+//     they stop the player. The positions it takes are the path. Every row of the route moves
+//     the runner and the runner never restarts the room, so the route has no `wait` and no
+//     `safe`.
 //  3. Where the runner stands flush against a wall on an axis, pushing into the wall moves
 //     nothing; where a move ends flush at a wall, a harder push ends there too. Within those
 //     freedoms, and never changing the path, the samples are chosen to give the record its shape:
@@ -35,7 +38,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -49,24 +51,25 @@
 #include <utility>
 #include <vector>
 
+#include "app/asset_paths.hpp"
 #include "flow/blocked_move.hpp"
 #include "flow/game.hpp"
 #include "flow/player.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
+#include "route/route_script.hpp"
 #include "screens/demo_runner.hpp"
 
 namespace {
 
 using namespace nearsight;
+using route::RouteStep;
 
 constexpr int kFirstFree = 92;  // the rows the route steers
 constexpr int kLastFree = 1207;
 constexpr int kLoops = 3;
-constexpr int kMaxPixels = 11;    // the largest displacement a sample gives on an axis
-constexpr int kAcceleration = 3;  // pixels a frame by which a stick pushed from rest speeds up
+constexpr int kMaxPixels = route::kStride;  // the largest displacement a sample gives on an axis
 
 class ToolError : public std::runtime_error {
  public:
@@ -79,11 +82,7 @@ struct Sample {
 };
 using Record = std::array<Sample, kDemoRows + 1>;  // rows 1 to kDemoRows; row 0 is unused
 
-struct Pos {
-  int x = 0;
-  int y = 0;
-  friend bool operator==(const Pos&, const Pos&) = default;
-};
+using Pos = route::Point;
 using Path = std::array<Pos, kDemoRows + 1>;  // [0]: the start; [r]: where row r's update ends
 
 std::string at(Pos p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
@@ -140,52 +139,21 @@ void fill_fixed_rows(Record& record) {
 
 // --- the route
 
-struct Waypoint {
-  Pos to;
-  int speed = kMaxPixels;
-  int line = 0;
-};
-
-int whole_number(const std::string& word, const std::string& where) {
-  std::size_t used = 0;
-  int value = 0;
-  try {
-    value = std::stoi(word, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (word.empty() || used != word.size()) {
-    throw ToolError(where + ": \"" + word + "\" is not a whole number");
-  }
-  return value;
-}
-
-// Lines "to X Y [SPEED]"; '#' starts a comment.
-std::vector<Waypoint> read_route(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw ToolError(file.string() + ": cannot be read");
-  std::vector<Waypoint> route;
-  std::string text;
-  for (int line = 1; std::getline(in, text); ++line) {
-    if (const auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
-    std::istringstream words_in(text);
-    std::vector<std::string> words;
-    for (std::string word; words_in >> word;) words.push_back(word);
-    if (words.empty()) continue;
-    const std::string where = file.string() + ": line " + std::to_string(line);
-    if (words[0] != "to" || words.size() < 3 || words.size() > 4) {
-      throw ToolError(where + ": expected \"to X Y [SPEED]\"");
+// The route, in the route tool's language, but for the steps that the demo cannot take.
+std::vector<RouteStep> read_demo_route(const std::filesystem::path& file) {
+  std::vector<RouteStep> route = route::read_route(file);
+  for (const RouteStep& step : route) {
+    const std::string where = file.string() + ": line " + std::to_string(step.line) + ": ";
+    if (step.kind == RouteStep::Kind::wait) {
+      throw ToolError(where + "the demo's route cannot wait: the record rests before and after " +
+                      "it, and every row of the route moves the runner");
     }
-    Waypoint waypoint;
-    waypoint.line = line;
-    waypoint.to = {whole_number(words[1], where), whole_number(words[2], where)};
-    if (words.size() == 4) waypoint.speed = whole_number(words[3], where);
-    if (waypoint.speed < 1 || waypoint.speed > kMaxPixels) {
-      throw ToolError(where + ": the speed must be 1 to 11 pixels a frame");
+    if (step.kind == RouteStep::Kind::safe) {
+      throw ToolError(where + "the demo's route cannot be timed with safe: its runner must " +
+                      "never restart the title room");
     }
-    route.push_back(waypoint);
   }
-  if (route.empty()) throw ToolError(file.string() + ": the route has no waypoint");
+  if (route.empty()) throw ToolError(file.string() + ": the route has no step");
   return route;
 }
 
@@ -213,52 +181,73 @@ class Displacements {
   std::array<std::pair<int, int>, 2 * kMaxPixels + 1> ranges_;
 };
 
-// Turns the route into displacements, a frame at a time, from where the runner stands: straight
-// at the next waypoint, the longer axis at the waypoint's speed and the other in proportion, as a
-// stick held toward it; speeding up from a standstill, and arriving exactly.
+// Turns the route into displacements, a frame at a time, from where the runner stands, each step
+// walking as the route language has it; a `go` step's way is found when the step begins.
 class Steering {
  public:
-  explicit Steering(const std::vector<Waypoint>& route) : route_(route) {}
+  Steering(const std::vector<RouteStep>& route, Room& room, const Instance& runner)
+      : route_(&route), room_(&room), runner_(&runner) {}
 
   // The displacement for `row`, the runner standing at `here`; `moved` is the last one.
   Pos next(Pos here, Pos moved, int row) {
-    while (current_ < route_.size() && route_[current_].to == here) {
-      ++current_;
-      best_ = -1;
-    }
-    if (current_ == route_.size()) {
+    skip_done(here);
+    if (done()) {
       throw ToolError("the route ends on " + row_name(row - 1) + " at " + at(here) +
                       ": it must take the runner on to " + row_name(kLastFree));
     }
-    const Waypoint& waypoint = route_[current_];
-    const int ex = waypoint.to.x - here.x, ey = waypoint.to.y - here.y;
-    const int longer = std::max(std::abs(ex), std::abs(ey));
+    const RouteStep& step = current();
+    const int longer = std::max(std::abs(step.x - here.x), std::abs(step.y - here.y));
     if (best_ < 0 || longer < best_) {
       best_ = longer;
       stalled_ = 0;
     } else if (++stalled_ > 8) {
-      throw ToolError("route line " + std::to_string(waypoint.line) + ": the runner is stuck at " +
-                      at(here) + " on " + row_name(row) + ", short of " + at(waypoint.to));
+      throw ToolError("route line " + std::to_string(step.line) + ": the runner is stuck at " +
+                      at(here) + " on " + row_name(row) + ", short of " + at({step.x, step.y}));
     }
-    // The axis that leads, and how fast it went already in this direction.
-    const bool horizontal = std::abs(ex) >= std::abs(ey);
-    const int toward = horizontal ? ex : ey;
-    const int along = horizontal ? moved.x : moved.y;
-    const int going = (along > 0) == (toward > 0) ? std::abs(along) : 0;
-    const int speed = std::min(waypoint.speed, going + kAcceleration);
-    if (longer <= speed) return {ex, ey};
-    return {static_cast<int>(std::lround(static_cast<double>(ex) * speed / longer)),
-            static_cast<int>(std::lround(static_cast<double>(ey) * speed / longer))};
+    return route::next_move(step, here, moved);
   }
 
   [[nodiscard]] bool finished(Pos here) const {
-    return current_ + 1 >= route_.size() && route_.back().to == here;
+    Steering rest = *this;
+    rest.skip_done(here);
+    return rest.done();
   }
-  [[nodiscard]] int line() const { return route_[std::min(current_, route_.size() - 1)].line; }
+  [[nodiscard]] int line() const { return done() ? route_->back().line : current().line; }
 
  private:
-  const std::vector<Waypoint>& route_;
-  std::size_t current_ = 0;
+  [[nodiscard]] bool done() const { return next_ == route_->size(); }
+  [[nodiscard]] const RouteStep& current() const {
+    return way_next_ < way_.size() ? way_[way_next_] : (*route_)[next_];
+  }
+  // Moves past the steps the runner has done, standing at `here`.
+  void skip_done(Pos here) {
+    while (!done()) {
+      const RouteStep& step = (*route_)[next_];
+      if (step.kind == RouteStep::Kind::go && way_.empty()) {
+        way_ = route::way_to(*room_, *runner_, step.x, step.y, step.line);
+        if (way_.empty()) {
+          throw ToolError("route line " + std::to_string(step.line) +
+                          ": no way free of solids from " + at(here) + " to cell " +
+                          at({step.x, step.y}));
+        }
+        way_next_ = 0;
+      }
+      const RouteStep& target = current();
+      if (!(Pos{target.x, target.y} == here)) return;
+      best_ = -1;
+      if (way_next_ < way_.size() && ++way_next_ < way_.size()) continue;
+      way_.clear();
+      way_next_ = 0;
+      ++next_;
+    }
+  }
+
+  const std::vector<RouteStep>* route_;
+  Room* room_;
+  const Instance* runner_;
+  std::size_t next_ = 0;        // the step the runner is on
+  std::vector<RouteStep> way_;  // a `go` step's way, once the step has begun
+  std::size_t way_next_ = 0;    // the waypoint of the way that the runner is on
   int best_ = -1;
   int stalled_ = 0;
 };
@@ -268,7 +257,7 @@ class Steering {
 class TitleRun {
  public:
   TitleRun(const RoomSequence& rooms, const SpriteCatalog& sprites, int title)
-      : game_(rooms, sprites, platform_.platform()) {
+      : game_(rooms, sprites, platform_.platform(), kStart) {
     game_.start(title);
     for (const auto& inst : game_.room().instances()) {
       if (inst->obj() == DemoRunner::info.name) {
@@ -288,19 +277,25 @@ class TitleRun {
   }
   // One frame. A room change request ends the run: the room would be made anew.
   void frame(int frame_number) {
-    platform_.begin_frame();
-    game_.run_frame();
-    const RoomRequest request = game_.pending_request();
+    input_.clock = frame_clock(kStart, frame_number);
+    // Where the runner stood is read before the room change: a restart makes it anew.
+    RoomRequest request;
+    Pos stood{};
+    platform_.step(game_, input_, [&](const Game& game) {
+      request = game.pending_request();
+      stood = where();
+    });
     if (request.type != RoomRequest::Type::none) {
-      throw ToolError("frame " + std::to_string(frame_number) + ": the runner at " + at(where()) +
+      throw ToolError("frame " + std::to_string(frame_number) + ": the runner at " + at(stood) +
                       (request.type == RoomRequest::Type::restart ? " restarts" : " leaves") +
                       " the title room (crushed, or on a hazard or a flag)");
     }
-    game_.end_frame();
   }
 
  private:
+  static constexpr DateTime kStart{};
   RecordingPlatform platform_;
+  FrameInput input_;
   Game game_;
   DemoRunner* runner_ = nullptr;
 };
@@ -638,7 +633,7 @@ struct Made {
 };
 
 Made make_record(const RoomSequence& rooms, const SpriteCatalog& sprites, int title,
-                 const std::vector<Waypoint>& route) {
+                 const std::vector<RouteStep>& route) {
   const Displacements displacements;
   Made made;
   fill_fixed_rows(made.record);
@@ -649,7 +644,7 @@ Made make_record(const RoomSequence& rooms, const SpriteCatalog& sprites, int ti
   // The path: the fixed rows as they are, the route's rows steered along it.
   TitleRun run(rooms, sprites, title);
   made.path[0] = run.where();
-  Steering steering(route);
+  Steering steering(route, run.room(), run.runner());
   Pos moved{pixels(made.record[kFirstFree - 1].h), pixels(made.record[kFirstFree - 1].v)};
   for (int row = 1; row <= kDemoRows; ++row) {
     const auto i = static_cast<std::size_t>(row);
@@ -798,7 +793,7 @@ int run(int argc, char** argv) {
     if (rooms[i].name == "title") title = static_cast<int>(i);
   }
   if (title < 0) throw ToolError(args.levels.string() + ": no room named title");
-  const Made made = make_record(rooms, sprites, title, read_route(args.route));
+  const Made made = make_record(rooms, sprites, title, read_demo_route(args.route));
   verify(rooms, sprites, title, made);
   report(made, std::cerr);
   const std::string source = source_of(made.record);

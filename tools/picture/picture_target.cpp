@@ -6,6 +6,20 @@
 
 namespace nearsight::picture {
 
+DrawCalls calls_of(const RecordingCanvas& canvas) {
+  DrawCalls calls;
+  calls.reserve(canvas.calls().size());
+  for (const nearsight::DrawCall& call : canvas.calls()) {
+    if (call.kind == nearsight::DrawCall::Kind::sprite) {
+      calls.emplace_back(call.sprite);
+    } else {
+      const RecordedText& text = canvas.text_of(call);
+      calls.emplace_back(TextCall{text.text, text.x, text.y, text.font, text.colour});
+    }
+  }
+  return calls;
+}
+
 Target::Target(const TargetKind& kind, int room_width, int room_height,
                const SpriteCatalog& sprites, const std::filesystem::path& sprite_dir) {
   if (kind.driver == nullptr) {

@@ -1,7 +1,8 @@
 #pragma once
 // Real frames drawn for real, for the benchmarks and tests of what a player sees: a frame's draw
-// calls recorded from the core in the order it made them, and a target to replay them on with the
-// game's own canvas, as the game's window or the runner's screenshots have it, and read back.
+// calls as the recording canvas keeps them, in the order the core made them, and a target to
+// replay them on with the game's own canvas, as the game's window or the runner's screenshots have
+// it, and read back.
 
 #include <SDL.h>
 
@@ -14,6 +15,7 @@
 
 #include "flow/sprites.hpp"
 #include "platform/platform.hpp"
+#include "platform/recording/recording.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_handles.hpp"
 #include "platform/sdl/sprite_textures.hpp"
@@ -31,15 +33,8 @@ struct TextCall {
 using DrawCall = std::variant<SpriteDraw, TextCall>;
 using DrawCalls = std::vector<DrawCall>;
 
-// A canvas that keeps the calls of the frame, sprites and texts in one list in call order.
-class CallRecorder final : public Canvas {
- public:
-  void sprite(const SpriteDraw& draw) override { calls.emplace_back(draw); }
-  void text(const TextDraw& draw) override {
-    calls.emplace_back(TextCall{std::string(draw.text), draw.x, draw.y, draw.font, draw.colour});
-  }
-  DrawCalls calls;
-};
+// The draw calls of the frame a recording canvas closed last, in call order.
+DrawCalls calls_of(const RecordingCanvas& canvas);
 
 // What frames are drawn on: SDL's software renderer over a surface of the room's size (as the
 // runner's screenshots), or a window of SDL's offscreen video driver with the renderer named, of

@@ -1,5 +1,5 @@
-// nearsight-route: turns a level's route (waypoints and waits) into the pad script that plays the
-// level from its entry to its flag.
+// nearsight-route: turns a level's route (route/route_script.hpp: waypoints and waits) into the
+// pad script that plays the level from its entry to its flag.
 //
 //   nearsight-route --room lv5 --route tools/routes/lv5.route > tests/solutions/lv5.txt
 //   nearsight-route --levels DIR --room NAME --route FILE [--out FILE] [--furthest FILE]
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "level/assets.hpp"
+#include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 #include "route/route.hpp"
 
 namespace {
@@ -66,9 +66,7 @@ int main(int argc, char** argv) {
       if (rooms[i].name == room) index = static_cast<int>(i);
     }
     if (index < 0) return usage("no room " + room + " in " + levels.string());
-    std::ifstream in(route_file);
-    if (!in) return usage("cannot read " + route_file);
-    const auto steps = route::parse_route(in, route_file);
+    const auto steps = route::read_route(route_file);
     const route::Solution solution = route::follow_route(rooms, sprites, index, steps, route_file);
     const std::string script =
         route::input_script(
@@ -85,7 +83,7 @@ int main(int argc, char** argv) {
     std::cerr << room << ": the flag in frame " << solution.samples.size() << " ("
               << solution.samples.size() / 60.0 << " s)\n";
     return 0;
-  } catch (const route::RouteError& error) {
+  } catch (const route::FollowError& error) {
     std::cerr << "nearsight-route: " << error.what() << '\n';
     if (!furthest_file.empty() && !error.furthest().samples.empty()) {
       std::ofstream out(furthest_file);

@@ -14,36 +14,21 @@
 namespace nearsight::route {
 namespace {
 
-constexpr int kCell = 32;
-constexpr int kStride = 11;
-constexpr int kDefaultLongestWait = 240;
 // A walk that has not come nearer for this many frames is stuck against something.
 constexpr int kStuckFrames = 20;
-// A player is centred in its cell by the level tool.
-constexpr int kPlayerInset = (kCell - 24) / 2;
-constexpr std::chrono::microseconds kFrame{16667};
 
 [[noreturn]] void fail(std::string_view name, int line, const std::string& what,
                        Solution furthest = {}) {
   std::ostringstream message;
   message << name << ": line " << line << ": " << what;
-  throw RouteError(message.str(), std::move(furthest));
-}
-
-int whole(std::string_view name, int line, const std::string& word) {
-  char* end = nullptr;
-  const long value = std::strtol(word.c_str(), &end, 10);
-  if (word.empty() || *end != '\0' || value < -100000 || value > 100000) {
-    fail(name, line, "\"" + word + "\" is not a whole number");
-  }
-  return static_cast<int>(value);
+  throw FollowError(message.str(), std::move(furthest));
 }
 
 // The room run frame by frame with one pad steering, as the runner runs it.
 class Run {
  public:
   Run(const RoomSequence& rooms, const SpriteCatalog& sprites, int room_index)
-      : game_(rooms, sprites, platform_.platform()) {
+      : game_(rooms, sprites, platform_.platform(), kStart) {
     game_.start(room_index);
   }
 
@@ -54,21 +39,21 @@ class Run {
 
   Outcome step(StickSample sample) {
     ++frame_;
-    platform_.clock.advance(kFrame);
-    platform_.pads.set(0, PadState{.lh = sample.lh / 100.0, .ly = sample.ly / 100.0});
-    game_.run_frame();
-    if (const Instance* player = game_.room().first(kPlayer)) {
-      where_ = {player->x, player->y};
-    }
-    const RoomRequest::Type request = game_.pending_request().type;
-    platform_.begin_frame();
-    game_.end_frame();
+    input_.clock = frame_clock(kStart, frame_);
+    input_.set_pad(0, PadState{.lh = sample.lh / 100.0, .ly = sample.ly / 100.0});
+    RoomRequest::Type request = RoomRequest::Type::none;
+    platform_.step(game_, input_, [&](const Game& game) {
+      if (const Instance* player = game.room().first(kPlayer)) {
+        where_ = {player->x, player->y};
+      }
+      request = game.pending_request().type;
+    });
     return {request == RoomRequest::Type::restart, request == RoomRequest::Type::next};
   }
 
   [[nodiscard]] const Instance& player() const {
     const Instance* found = game_.room().first(kPlayer);
-    if (found == nullptr) throw RouteError("the room has no player");
+    if (found == nullptr) throw FollowError("the room has no player");
     return *found;
   }
   [[nodiscard]] std::int64_t frame() const { return frame_; }
@@ -77,8 +62,10 @@ class Run {
   [[nodiscard]] Room& room() { return game_.room(); }
 
  private:
+  static constexpr DateTime kStart{};
   RecordingPlatform platform_;
   Game game_;
+  FrameInput input_;
   std::int64_t frame_ = 0;
   std::pair<int, int> where_;
 };
@@ -90,70 +77,19 @@ struct Failure {
   std::vector<StickSample> samples;  // the try, from the room's entry to its end
 };
 
-// The cell middles on the shortest way from the player's cell to cell (column, row), through
-// cells that no solid overlaps now, without the cell it starts in; straight runs are merged into
-// one waypoint. Empty when there is no way.
-std::vector<RouteStep> way_to(Room& room, const Instance& player, int column, int row, int line) {
-  const int columns = (room.width() + kCell - 1) / kCell;
-  const int rows = (room.height() + kCell - 1) / kCell;
-  const auto index = [&](int c, int r) { return static_cast<std::size_t>(r * columns + c); };
-  std::vector<bool> blocked(static_cast<std::size_t>(columns * rows), false);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      blocked[index(c, r)] = room.overlaps(Box{c * kCell, r * kCell, kCell, kCell}, kSolid);
-    }
-  }
-  const Box body = player.box();
-  const int start_c = (body.x + body.w / 2) / kCell;
-  const int start_r = (body.y + body.h / 2) / kCell;
-  const auto inside = [&](int c, int r) { return c >= 0 && r >= 0 && c < columns && r < rows; };
-  if (!inside(start_c, start_r) || !inside(column, row) || blocked[index(column, row)]) return {};
-  std::vector<int> from(blocked.size(), -1);
-  std::vector<std::size_t> queue{index(start_c, start_r)};
-  from[queue.front()] = static_cast<int>(queue.front());
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    const int c = static_cast<int>(queue[next] % static_cast<std::size_t>(columns));
-    const int r = static_cast<int>(queue[next] / static_cast<std::size_t>(columns));
-    constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (const auto& step : kSteps) {
-      const int nc = c + step[0];
-      const int nr = r + step[1];
-      if (!inside(nc, nr) || blocked[index(nc, nr)] || from[index(nc, nr)] >= 0) continue;
-      from[index(nc, nr)] = static_cast<int>(queue[next]);
-      queue.push_back(index(nc, nr));
-    }
-  }
-  if (from[index(column, row)] < 0) return {};
-  std::vector<std::size_t> cells;
-  for (std::size_t at = index(column, row); at != index(start_c, start_r);
-       at = static_cast<std::size_t>(from[at])) {
-    cells.push_back(at);
-  }
-  std::reverse(cells.begin(), cells.end());
-  std::vector<RouteStep> way;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    // A cell where the way goes on in the same direction is not a waypoint.
-    if (i + 1 < cells.size()) {
-      const std::size_t before = i == 0 ? index(start_c, start_r) : cells[i - 1];
-      if (cells[i] - before == cells[i + 1] - cells[i]) continue;
-    }
-    const int c = static_cast<int>(cells[i] % static_cast<std::size_t>(columns));
-    const int r = static_cast<int>(cells[i] / static_cast<std::size_t>(columns));
-    way.push_back(
-        {RouteStep::Kind::to, c * kCell + kPlayerInset, r * kCell + kPlayerInset, 0, line});
-  }
-  if (way.empty()) {
-    way.push_back(
-        {RouteStep::Kind::to, column * kCell + kPlayerInset, row * kCell + kPlayerInset, 0, line});
-  }
-  return way;
+// The pixels a sample moves the player on each axis.
+Point moved_by(StickSample sample) {
+  return {stick_displacement(sample.lh / 100.0, Player::kSpeed),
+          stick_displacement(sample.ly / 100.0, Player::kSpeed)};
 }
 
-// Runs `steps` from where `run` stands, appending the samples given; stops at a flag.
+// Runs `steps` from where `run` stands, appending the samples given; stops at a flag. `last` is
+// the last sample given, the one before the first of `steps` on entry.
 std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
-                            std::vector<StickSample>& samples, bool& flag) {
+                            std::vector<StickSample>& samples, StickSample& last, bool& flag) {
   const auto give = [&](StickSample sample, int line) -> std::optional<Failure> {
     samples.push_back(sample);
+    last = sample;
     const Run::Outcome outcome = run.step(sample);
     if (outcome.restart) {
       std::ostringstream what;
@@ -175,7 +111,7 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
              << ") to cell (" << step.x << ", " << step.y << ")";
         return Failure{step.line, what.str(), run.frame(), {}};
       }
-      if (auto failure = walk(run, way, samples, flag)) return failure;
+      if (auto failure = walk(run, way, samples, last, flag)) return failure;
       continue;
     }
     if (step.kind == RouteStep::Kind::wait) {
@@ -184,15 +120,14 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
       }
       continue;
     }
-    if (step.kind != RouteStep::Kind::to) continue;
+    if (step.kind != RouteStep::Kind::to && step.kind != RouteStep::Kind::steer) continue;
     int best = std::abs(step.x - run.player().x) + std::abs(step.y - run.player().y);
     int since_better = 0;
     while (!flag) {
-      const int dx = step.x - run.player().x;
-      const int dy = step.y - run.player().y;
-      if (dx == 0 && dy == 0) break;
-      const StickSample sample{sample_for(std::clamp(dx, -kStride, kStride)),
-                               sample_for(std::clamp(dy, -kStride, kStride))};
+      const Point here{run.player().x, run.player().y};
+      if (here == Point{step.x, step.y}) break;
+      const Point move = next_move(step, here, moved_by(last));
+      const StickSample sample{sample_for(move.x), sample_for(move.y)};
       if (auto failure = give(sample, step.line)) return failure;
       if (flag) break;  // the next room has begun
       const int left = std::abs(step.x - run.player().x) + std::abs(step.y - run.player().y);
@@ -211,54 +146,6 @@ std::optional<Failure> walk(Run& run, std::span<const RouteStep> steps,
 }
 
 }  // namespace
-
-std::vector<RouteStep> parse_route(std::istream& in, std::string_view name) {
-  std::vector<RouteStep> steps;
-  std::string text;
-  int line = 0;
-  while (std::getline(in, text)) {
-    ++line;
-    text = text.substr(0, text.find('#'));
-    std::istringstream words(text);
-    std::vector<std::string> word;
-    for (std::string w; words >> w;) word.push_back(w);
-    if (word.empty()) continue;
-    RouteStep step;
-    step.line = line;
-    const std::string& command = word.front();
-    const auto expect = [&](std::size_t count, const char* form) {
-      if (word.size() != count) fail(name, line, std::string("expected \"") + form + "\"");
-    };
-    if (command == "to") {
-      expect(3, "to X Y");
-      step.x = whole(name, line, word[1]);
-      step.y = whole(name, line, word[2]);
-    } else if (command == "cell") {
-      expect(3, "cell COLUMN ROW");
-      step.x = whole(name, line, word[1]) * kCell + kPlayerInset;
-      step.y = whole(name, line, word[2]) * kCell + kPlayerInset;
-    } else if (command == "go") {
-      expect(3, "go COLUMN ROW");
-      step.kind = RouteStep::Kind::go;
-      step.x = whole(name, line, word[1]);
-      step.y = whole(name, line, word[2]);
-    } else if (command == "wait") {
-      expect(2, "wait FRAMES");
-      step.kind = RouteStep::Kind::wait;
-      step.frames = whole(name, line, word[1]);
-      if (step.frames < 0) fail(name, line, "a wait cannot be negative");
-    } else if (command == "safe") {
-      if (word.size() > 2) fail(name, line, "expected \"safe [LONGEST_WAIT]\"");
-      step.kind = RouteStep::Kind::safe;
-      step.frames = word.size() == 2 ? whole(name, line, word[1]) : kDefaultLongestWait;
-      if (step.frames < 0) fail(name, line, "a wait cannot be negative");
-    } else {
-      fail(name, line, "unknown step \"" + command + "\" (to, cell, go, wait, safe)");
-    }
-    steps.push_back(step);
-  }
-  return steps;
-}
 
 int sample_for(int pixels) {
   if (pixels == 0) return 0;
@@ -298,17 +185,20 @@ Solution follow_route(const RoomSequence& rooms, const SpriteCatalog& sprites, i
       // the same samples give the same frames.
       Run run(rooms, sprites, room_index);
       std::vector<StickSample> samples;
+      StickSample last = solution.samples.empty() ? StickSample{} : solution.samples.back();
       bool reached = false;
       for (const StickSample& sample : solution.samples) run.step(sample);
-      const RouteStep pause{RouteStep::Kind::wait, 0, 0, wait, timed ? block.front().line : 0};
-      std::optional<Failure> failure = walk(run, std::span(&pause, 1), samples, reached);
-      if (!failure && !reached) failure = walk(run, block, samples, reached);
+      const RouteStep pause{
+          .kind = RouteStep::Kind::wait, .frames = wait, .line = timed ? block.front().line : 0};
+      std::optional<Failure> failure = walk(run, std::span(&pause, 1), samples, last, reached);
+      if (!failure && !reached) failure = walk(run, block, samples, last, reached);
       if (!failure && !reached && &block == &blocks.back()) {
         // The flag check sees where the player stands before it moves: one more frame standing
         // on a flag reaches it.
-        const RouteStep stand{RouteStep::Kind::wait, 0, 0, 1,
-                              block.empty() ? 0 : block.back().line};
-        failure = walk(run, std::span(&stand, 1), samples, reached);
+        const RouteStep stand{.kind = RouteStep::Kind::wait,
+                              .frames = 1,
+                              .line = block.empty() ? 0 : block.back().line};
+        failure = walk(run, std::span(&stand, 1), samples, last, reached);
       }
       if (!failure) {
         solution.samples.insert(solution.samples.end(), samples.begin(), samples.end());

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "level/assets.hpp"
+#include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"

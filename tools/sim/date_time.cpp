@@ -1,23 +1,24 @@
 #include "sim/date_time.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+
+#include "text/number.hpp"
 
 namespace nearsight::sim {
 
 namespace {
+
+using text::parse_number;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Exactly `count` digits at `pos`, moving past them.
 std::optional<int> digits(std::string_view text, std::size_t& pos, std::size_t count) {
   if (text.size() - pos < count) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const char c = text[pos + i];
-    if (!is_digit(c)) return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
+  const auto value = parse_number<int>(text.substr(pos, count), 0);
+  if (!value) return std::nullopt;
   pos += count;
   return value;
 }
@@ -48,14 +49,14 @@ std::optional<DateTime> parse_date_time(std::string_view text) {
 
   std::int64_t micros = 0;
   if (expect(text, pos, '.')) {
+    // Digits past the microsecond are read and dropped.
     std::size_t count = 0;
-    while (pos < text.size() && is_digit(text[pos])) {
-      if (count < 6) micros = micros * 10 + (text[pos] - '0');
-      ++count;
-      ++pos;
-    }
+    while (pos + count < text.size() && is_digit(text[pos + count])) ++count;
     if (count == 0) return std::nullopt;
-    for (std::size_t i = count; i < 6; ++i) micros *= 10;
+    std::size_t kept = std::min<std::size_t>(count, 6);
+    micros = *parse_number<std::int64_t>(text.substr(pos, kept), 0);
+    for (; kept < 6; ++kept) micros *= 10;
+    pos += count;
   }
 
   int offset_minutes = 0;

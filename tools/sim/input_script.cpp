@@ -1,32 +1,17 @@
 #include "sim/input_script.hpp"
 
-#include <cmath>
 #include <fstream>
 #include <optional>
 #include <string>
 
-#include "sim/text.hpp"
+#include "text/number.hpp"
+#include "text/words.hpp"
 
 namespace nearsight::sim {
 
-namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The line's whitespace-separated words, up to the comment.
-void split_words(std::string_view line, std::vector<std::string_view>& words) {
-  words.clear();
-  if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && is_space(line[pos])) ++pos;
-    const std::size_t start = pos;
-    while (pos < line.size() && !is_space(line[pos])) ++pos;
-    if (pos > start) words.push_back(line.substr(start, pos - start));
-  }
-}
-
-}  // namespace
+using text::parse_number;
+using text::quoted;
+using text::split_words;
 
 std::vector<InputLine> parse_input_script(std::istream& in, std::string_view name) {
   std::vector<InputLine> lines;
@@ -45,24 +30,24 @@ std::vector<InputLine> parse_input_script(std::istream& in, std::string_view nam
     if (words.size() < 4) throw fail("expected FRAME PAD LH LY [A] [RB]");
 
     InputLine line;
-    const auto frame = parse_number<std::int64_t>(words[0]);
-    if (!frame || *frame < 1)
+    const auto frame = parse_number<std::int64_t>(words[0], 1);
+    if (!frame)
       throw fail("the frame must be a whole number of at least 1, not " + quoted(words[0]));
     if (*frame < last_frame)
       throw fail("frame " + std::to_string(*frame) + " comes after frame " +
                  std::to_string(last_frame) + "; frames must not decrease");
     line.frame = last_frame = *frame;
 
-    const auto pad = parse_number<int>(words[1]);
-    if (!pad || *pad < 0 || *pad >= kPadCount)
+    const auto pad = parse_number<int>(words[1], 0, kPadCount - 1);
+    if (!pad)
       throw fail("the pad must be 0 to " + std::to_string(kPadCount - 1) + ", not " +
                  quoted(words[1]));
     line.pad = *pad;
 
     const auto lh = parse_number<double>(words[2]);
-    if (!lh || !std::isfinite(*lh)) throw fail("LH must be a number, not " + quoted(words[2]));
+    if (!lh) throw fail("LH must be a number, not " + quoted(words[2]));
     const auto ly = parse_number<double>(words[3]);
-    if (!ly || !std::isfinite(*ly)) throw fail("LY must be a number, not " + quoted(words[3]));
+    if (!ly) throw fail("LY must be a number, not " + quoted(words[3]));
     line.lh = *lh;
     line.ly = *ly;
 
@@ -81,16 +66,17 @@ std::vector<InputLine> parse_input_script(std::istream& in, std::string_view nam
   return lines;
 }
 
-void InputPlayer::apply(std::int64_t frame, ScriptedPads& pads) {
-  pads.release_buttons();
+void InputPlayer::apply(std::int64_t frame, FrameInput& input) {
+  input.release_buttons();
   while (next_ < lines_.size() && lines_[next_].frame <= frame) {
     const InputLine& line = lines_[next_++];
-    PadState state = pads.pad(line.pad);
+    if (line.pad < 0 || line.pad >= kPadCount) continue;
+    PadState state = input.pads[static_cast<std::size_t>(line.pad)].state;
     state.lh = line.lh;
     state.ly = line.ly;
     state.a_pressed = state.a_pressed || line.a;
     state.rb_pressed = state.rb_pressed || line.rb;
-    pads.set(line.pad, state);
+    input.set_pad(line.pad, state);
   }
 }
 

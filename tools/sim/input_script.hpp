@@ -1,6 +1,6 @@
 #pragma once
-// The runner's pad script: lines `FRAME PAD LH LY [A] [RB]`, played back frame by frame onto the
-// scripted pads.
+// The runner's pad script: lines `FRAME PAD LH LY [A] [RB]`, played back frame by frame into the
+// frames' inputs.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/recording/recording.hpp"
+#include "flow/frame_input.hpp"
 
 namespace nearsight::sim {
 
@@ -44,10 +44,11 @@ class InputPlayer {
  public:
   explicit InputPlayer(std::vector<InputLine> lines) : lines_(std::move(lines)) {}
 
-  // Sets the pads for `frame`: last frame's buttons come up, then the frame's lines apply in
-  // order. A line sets its pad's stick; its buttons go down and stay down for the rest of the
-  // frame, so two lines for one pad in one frame press what either names.
-  void apply(std::int64_t frame, ScriptedPads& pads);
+  // Sets the pads of `input` for `frame`, `input` holding the last frame's: its buttons come up,
+  // then the frame's lines apply in order. A line connects its pad and sets its stick; its buttons
+  // go down and stay down for the rest of the frame, so two lines for one pad in one frame press
+  // what either names.
+  void apply(std::int64_t frame, FrameInput& input);
 
  private:
   std::vector<InputLine> lines_;

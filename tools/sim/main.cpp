@@ -15,9 +15,9 @@ std::optional<std::string> screenshot(const std::filesystem::path& file,
                                       const nearsight::RecordingPlatform& platform,
                                       const nearsight::SpriteCatalog& sprites,
                                       const std::filesystem::path& sprite_dir) {
-  const nearsight::RecordedFrame frame{room.width(), room.height(), platform.canvas.sprites(),
-                                       platform.canvas.texts()};
-  return nearsight::write_screenshot(file, frame, sprites, sprite_dir);
+  return nearsight::write_screenshot(
+      file, nearsight::recorded_frame(room.width(), room.height(), platform.canvas), sprites,
+      sprite_dir);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "sim/options.hpp"
 
-#include <cmath>
 #include <string>
 
 #include "sim/date_time.hpp"
-#include "sim/text.hpp"
+#include "text/number.hpp"
+#include "text/words.hpp"
 
 namespace nearsight::sim {
 
@@ -32,17 +32,8 @@ constexpr std::string_view kUsage =
 // keeps the frame times exact and their arithmetic free of overflow.
 constexpr double kMaxRunMicroseconds = 4.0e18;
 
-std::optional<std::int64_t> parse_whole(std::string_view text) {
-  const auto value = parse_number<std::int64_t>(text);
-  if (!value || *value < 0) return std::nullopt;
-  return value;
-}
-
-std::optional<double> parse_real(std::string_view text) {
-  const auto value = parse_number<double>(text);
-  if (!value || !std::isfinite(*value)) return std::nullopt;
-  return value;
-}
+using text::parse_number;
+using text::quoted;
 
 ScreenshotRequest parse_screenshot(std::string_view text) {
   const auto colon = text.find(':');
@@ -50,8 +41,8 @@ ScreenshotRequest parse_screenshot(std::string_view text) {
     return UsageError("--screenshot: " + std::string(why) + ": " + quoted(text));
   };
   if (colon == std::string_view::npos) throw bad("expected N:FILE.png");
-  const auto frame = parse_whole(text.substr(0, colon));
-  if (!frame || *frame == 0) throw bad("the frame must be a whole number of at least 1");
+  const auto frame = parse_number<std::int64_t>(text.substr(0, colon), 1);
+  if (!frame) throw bad("the frame must be a whole number of at least 1");
   const std::string_view file = text.substr(colon + 1);
   if (file.size() <= 4 || !file.ends_with(".png")) throw bad("the file must be named FILE.png");
   return {*frame, std::filesystem::path(file)};
@@ -90,7 +81,7 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       if (value.empty()) throw bad("expected a room name");
       options.room = std::string(value);
     } else if (option == "--frames") {
-      const auto frames = parse_whole(value);
+      const auto frames = parse_number<std::int64_t>(value, 0);
       if (!frames) throw bad("expected a whole number of frames, 0 or more");
       options.frames = *frames;
     } else if (option == "--input") {
@@ -104,7 +95,7 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       if (!start) throw bad("expected YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)");
       options.clock_start = *start;
     } else if (option == "--frame-ms") {
-      const auto ms = parse_real(value);
+      const auto ms = parse_number<double>(value);
       if (!ms || *ms <= 0.0) throw bad("expected a positive number of milliseconds");
       options.frame_ms = *ms;
     } else {

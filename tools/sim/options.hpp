@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "flow/frame_input.hpp"
 #include "platform/types.hpp"
 
 namespace nearsight::sim {
@@ -37,7 +38,7 @@ struct SimOptions {
   std::optional<std::string> input;  // a file, or "-" for stdin; none: every pad at rest
   std::optional<std::string> trace;  // a file, or "-" for stdout; none: no trace
   DateTime clock_start = kDefaultClockStart;
-  double frame_ms = 1000.0 / 60.0;
+  double frame_ms = 1000.0 / kFrameRate;
   std::vector<ScreenshotRequest> screenshots;  // in command-line order
   bool help = false;
 };

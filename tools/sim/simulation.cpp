@@ -9,46 +9,68 @@
 namespace nearsight::sim {
 
 DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms) {
+  // The game's own frames: the clock of every other driver.
+  if (frame_ms == kGameFrameMs) return frame_clock(start, frame);
   const double micros = static_cast<double>(frame) * frame_ms * 1000.0;
   return start + std::chrono::microseconds{std::llround(micros)};
 }
+
+namespace {
+
+// After each frame's draws: the frame's record closed, its trace line, its screenshots.
+class RunnerObserver final : public FrameObserver {
+ public:
+  RunnerObserver(const Simulation& simulation, RecordingPlatform& platform)
+      : simulation_(simulation),
+        platform_(platform),
+        trace_(simulation.sprites),
+        screenshots_(simulation.screenshots.begin(), simulation.screenshots.end()) {
+    std::stable_sort(screenshots_.begin(), screenshots_.end(),
+                     [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    next_screenshot_ = screenshots_.begin();
+  }
+
+  void set_frame(std::int64_t frame) { frame_ = frame; }
+
+  void frame_drawn(const Game& game) override {
+    platform_.frame_drawn(game);
+    if (simulation_.trace != nullptr) {
+      const std::string& line = trace_.frame_line(frame_, game, platform_);
+      simulation_.trace->write(line.data(), static_cast<std::streamsize>(line.size()));
+      if (!*simulation_.trace) throw std::runtime_error("the trace could not be written");
+    }
+    for (; next_screenshot_ != screenshots_.end() && next_screenshot_->frame <= frame_;
+         ++next_screenshot_) {
+      simulation_.take_screenshot(*next_screenshot_, game.room(), platform_);
+    }
+  }
+
+ private:
+  const Simulation& simulation_;
+  RecordingPlatform& platform_;
+  TraceWriter trace_;
+  std::vector<ScreenshotRequest> screenshots_;
+  std::vector<ScreenshotRequest>::iterator next_screenshot_;
+  std::int64_t frame_ = 0;
+};
+
+}  // namespace
 
 void run_simulation(const Simulation& simulation) {
   if (!simulation.screenshots.empty() && !simulation.take_screenshot)
     throw std::runtime_error(std::string(kNoScreenshots));
   RecordingPlatform platform;
-  // The run's start T is what the clock reads when the game is made.
-  platform.clock.set(simulation.clock_start);
-  Game game(simulation.rooms, simulation.sprites, platform.platform());
+  Game game(simulation.rooms, simulation.sprites, platform.platform(), simulation.clock_start);
   game.start(simulation.start_room);
 
-  InputPlayer input(simulation.input);
-  TraceWriter trace(simulation.sprites);
-
-  std::vector<ScreenshotRequest> screenshots(simulation.screenshots.begin(),
-                                             simulation.screenshots.end());
-  std::stable_sort(screenshots.begin(), screenshots.end(),
-                   [](const auto& a, const auto& b) { return a.frame < b.frame; });
-  auto next_screenshot = screenshots.begin();
-
-  // The sounds a room's creation plays and stops (the boot chime, the title music, the completion
-  // screen's silence) come after the frame's trace line: they are reported with the first frame
-  // of the room they began, so the recording is cleared after each line, not before each frame.
+  InputPlayer input_script(simulation.input);
+  RunnerObserver observer(simulation, platform);
+  FrameInput input;
   for (std::int64_t frame = 1; frame <= simulation.frames; ++frame) {
-    platform.clock.set(frame_time(simulation.clock_start, frame, simulation.frame_ms));
-    input.apply(frame, platform.pads);
-    game.run_frame();
-    if (simulation.trace != nullptr) {
-      const std::string& line = trace.frame_line(frame, game, platform);
-      simulation.trace->write(line.data(), static_cast<std::streamsize>(line.size()));
-      if (!*simulation.trace) throw std::runtime_error("the trace could not be written");
-    }
-    for (; next_screenshot != screenshots.end() && next_screenshot->frame <= frame;
-         ++next_screenshot) {
-      simulation.take_screenshot(*next_screenshot, game.room(), platform);
-    }
-    platform.begin_frame();
-    game.end_frame();
+    input.clock = frame_time(simulation.clock_start, frame, simulation.frame_ms);
+    input_script.apply(frame, input);
+    observer.set_frame(frame);
+    game.step(input, &observer);
   }
   if (simulation.trace != nullptr) {
     simulation.trace->flush();

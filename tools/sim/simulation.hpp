@@ -22,6 +22,8 @@ namespace nearsight::sim {
 // rounded to the microsecond. Computed from the frame number, so a long run does not drift.
 DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms);
 
+inline constexpr double kGameFrameMs = 1000.0 / kFrameRate;
+
 // Renders the frame just run (its draws and texts as `platform` recorded them, in `room`) to the
 // request's file.
 using ScreenshotTaker =
@@ -35,7 +37,7 @@ struct Simulation {
   int start_room = 0;  // index into `rooms`
   std::int64_t frames = 600;
   DateTime clock_start = kDefaultClockStart;
-  double frame_ms = 1000.0 / 60.0;
+  double frame_ms = kGameFrameMs;
   std::vector<InputLine> input;
   std::ostream* trace = nullptr;  // none: no trace
   std::span<const ScreenshotRequest> screenshots;

@@ -144,7 +144,10 @@ void TraceWriter::append_draws(const RecordingCanvas& canvas) {
   append_key(line_, "draws");
   line_.push_back('[');
   bool first = true;
-  for (const SpriteDraw& draw : canvas.sprites()) {
+  const auto& calls = canvas.calls();
+  for (std::size_t seq = 0; seq < calls.size(); ++seq) {
+    if (calls[seq].kind != DrawCall::Kind::sprite) continue;
+    const SpriteDraw& draw = calls[seq].sprite;
     separate(line_, first);
     line_ += "{\"id\":";
     append_json_integer(line_, draw.id);
@@ -166,6 +169,8 @@ void TraceWriter::append_draws(const RecordingCanvas& canvas) {
       append_key(line_, name);
       append_json_real(line_, value);
     }
+    append_key(line_, "seq");
+    append_json_integer(line_, static_cast<std::int64_t>(seq));
     line_.push_back('}');
   }
   line_.push_back(']');
@@ -175,7 +180,10 @@ void TraceWriter::append_texts(const RecordingCanvas& canvas) {
   append_key(line_, "texts");
   line_.push_back('[');
   bool first = true;
-  for (const RecordedText& text : canvas.texts()) {
+  const auto& calls = canvas.calls();
+  for (std::size_t seq = 0; seq < calls.size(); ++seq) {
+    if (calls[seq].kind != DrawCall::Kind::text) continue;
+    const RecordedText& text = canvas.text_of(calls[seq]);
     separate(line_, first);
     line_ += "{\"text\":";
     append_json_string(line_, text.text);
@@ -191,6 +199,8 @@ void TraceWriter::append_texts(const RecordingCanvas& canvas) {
     } else {
       line_ += "null";
     }
+    append_key(line_, "seq");
+    append_json_integer(line_, static_cast<std::int64_t>(seq));
     line_.push_back('}');
   }
   line_.push_back(']');

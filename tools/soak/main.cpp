@@ -8,15 +8,17 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "level/assets.hpp"
+#include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
-#include "sim/text.hpp"
+#include "registry/registry.hpp"
 #include "soak/soak.hpp"
+#include "text/number.hpp"
+#include "text/words.hpp"
 
 namespace {
 
@@ -39,6 +41,8 @@ constexpr std::string_view kUsage =
     "  --heap-bound BYTES  how much the heap may grow after the warm-up (default 65536)\n";
 
 constexpr int kExitFaults = 1;
+// Each checkpoint keeps a memory sample: more than this says nothing more.
+constexpr int kMostCheckpoints = 100000;
 constexpr int kExitBadInput = 2;
 
 struct Options {
@@ -53,13 +57,13 @@ struct UsageError {
   std::string what;
 };
 
-std::int64_t whole(std::string_view option, std::string_view value) {
-  const auto number = nearsight::sim::parse_number<std::int64_t>(value);
-  if (!number || *number < 0) {
-    throw UsageError{std::string(option) + ": expected a whole number, 0 or more, not " +
-                     nearsight::sim::quoted(value)};
+std::int64_t whole(std::string_view option, std::string_view value, std::int64_t min = 0,
+                   std::int64_t max = std::numeric_limits<std::int64_t>::max()) {
+  try {
+    return nearsight::text::read_number<std::int64_t>(value, min, max);
+  } catch (const nearsight::text::NumberError& error) {
+    throw UsageError{std::string(option) + ": " + error.what()};
   }
-  return *number;
 }
 
 Options parse(const std::vector<std::string_view>& args) {
@@ -78,8 +82,7 @@ Options parse(const std::vector<std::string_view>& args) {
     } else if (option == "--seed") {
       config.seed = static_cast<std::uint64_t>(whole(option, value));
     } else if (option == "--leg-frames") {
-      config.leg_frames = whole(option, value);
-      if (config.leg_frames == 0) throw UsageError{"--leg-frames: a leg needs a frame at least"};
+      config.leg_frames = whole(option, value, 1);
     } else if (option == "--first-room") {
       options.first_room = std::string(value);
     } else if (option == "--levels") {
@@ -87,14 +90,13 @@ Options parse(const std::vector<std::string_view>& args) {
     } else if (option == "--solutions") {
       options.solutions = value;
     } else if (option == "--checkpoints") {
-      config.checkpoints = static_cast<int>(std::min<std::int64_t>(whole(option, value), 100000));
-      if (config.checkpoints == 0) throw UsageError{"--checkpoints: at least 1"};
+      config.checkpoints = static_cast<int>(whole(option, value, 1, kMostCheckpoints));
     } else if (option == "--warmup-frames") {
       config.warmup_frames = whole(option, value);
     } else if (option == "--heap-bound") {
       config.heap_bound = whole(option, value);
     } else {
-      throw UsageError{"unknown option " + nearsight::sim::quoted(option) + " (see --help)"};
+      throw UsageError{"unknown option " + nearsight::text::quoted(option) + " (see --help)"};
     }
   }
   return options;

@@ -80,7 +80,7 @@ struct Visit {
   std::int64_t frame = 0;  // frames run in the visit so far
   // The level's solution while it plays; it steers the controlling pad.
   std::optional<sim::InputPlayer> splice;
-  ScriptedPads splice_pads;
+  FrameInput splice_input;  // the solution's pad 0 is what the player's pad does
   std::int64_t splice_deadline = 0;
   // The title screen left alone: no face button on any pad and no restart button on the one
   // that restarts the title before this frame of the visit, in which one pad starts the run.
@@ -123,6 +123,7 @@ class Soak {
   Random random_;
   // Like the runner's, these live through the whole run; a game lives for one leg.
   RecordingPlatform platform_;
+  FrameInput input_;
   sim::TraceWriter trace_;
   std::array<PadHold, kPadCount> holds_{};
   Visit visit_;
@@ -165,50 +166,48 @@ SoakReport Soak::run() {
 // needs.
 void Soak::prime() {
   for (std::size_t room = 0; room < rooms_.size(); ++room) {
-    platform_.clock.set(sim::kDefaultClockStart);
-    Game game(rooms_, sprites_, platform_.platform());
+    Game game(rooms_, sprites_, platform_.platform(), sim::kDefaultClockStart);
     game.start(static_cast<int>(room));
-    game.run_frame();
-    trace_.frame_line(1, game, platform_);
-    platform_.begin_frame();
-    game.end_frame();
+    FrameInput input;
+    input.clock = frame_clock(sim::kDefaultClockStart, 1);
+    platform_.step(game, input, [&](const Game& drawn) { trace_.frame_line(1, drawn, platform_); });
   }
 }
 
 void Soak::run_leg(int start_room, std::int64_t length) {
   const double frame_ms = leg_frame_ms(random_);
-  for (int pad = 0; pad < kPadCount; ++pad) platform_.pads.set(pad, {});
-  platform_.begin_frame();
-  // As a fresh runner starts: the run's start T is what the clock reads when the game is made.
-  platform_.clock.set(sim::kDefaultClockStart);
-  Game game(rooms_, sprites_, platform_.platform());
+  input_ = FrameInput{};
+  // Nothing of the last leg is heard in this one: it starts as a fresh runner does, the run's
+  // start T what the clock reads when the game is made.
+  platform_.forget();
+  Game game(rooms_, sprites_, platform_.platform(), sim::kDefaultClockStart);
   game.start(start_room);
   begin_visit(game);
   for (std::int64_t frame = 1; frame <= length; ++frame) {
-    platform_.clock.set(sim::frame_time(sim::kDefaultClockStart, frame, frame_ms));
+    input_.clock = sim::frame_time(sim::kDefaultClockStart, frame, frame_ms);
     // The pad that restarts the room is the one its player was made with.
     const int padnumber = game.shared().padnumber;
     set_pads(padnumber);
-    game.run_frame();
-    const RoomRequest request = game.pending_request();
-    const bool restart_button = platform_.pads.pad(padnumber).rb_pressed;
-    ++report_.frames;
-    ++visit_.frame;
-    ++report_.rooms[static_cast<std::size_t>(visit_.room)].frames;
-    digest_frame(game, request);
-    // Only the wrap to the first row sets the runner's row back to 1 within a visit.
-    if (visit_.demo != nullptr && visit_.demo->step == 1) ++report_.demo_loops;
-    if (config_.trace_every > 0 && report_.frames % config_.trace_every == 0) {
-      digest_.add(trace_.frame_line(report_.frames, game, platform_));
-    }
-    if (visit_.splice && request.type == RoomRequest::Type::none &&
-        visit_.frame > visit_.splice_deadline) {
-      fault(room_name(visit_.room) + ": its solution has not reached the flag " +
-            std::to_string(kSolutionGrace) + " frames after its last line");
-      visit_.splice.reset();
-    }
-    platform_.begin_frame();
-    game.end_frame();
+    const bool restart_button = input_.pads[static_cast<std::size_t>(padnumber)].state.rb_pressed;
+    RoomRequest request;
+    platform_.step(game, input_, [&](const Game& drawn) {
+      request = drawn.pending_request();
+      ++report_.frames;
+      ++visit_.frame;
+      ++report_.rooms[static_cast<std::size_t>(visit_.room)].frames;
+      digest_frame(drawn, request);
+      // Only the wrap to the first row sets the runner's row back to 1 within a visit.
+      if (visit_.demo != nullptr && visit_.demo->step == 1) ++report_.demo_loops;
+      if (config_.trace_every > 0 && report_.frames % config_.trace_every == 0) {
+        digest_.add(trace_.frame_line(report_.frames, drawn, platform_));
+      }
+      if (visit_.splice && request.type == RoomRequest::Type::none &&
+          visit_.frame > visit_.splice_deadline) {
+        fault(room_name(visit_.room) + ": its solution has not reached the flag " +
+              std::to_string(kSolutionGrace) + " frames after its last line");
+        visit_.splice.reset();
+      }
+    });
     if (request.type == RoomRequest::Type::none) continue;
     end_visit(request, restart_button);
     begin_visit(game);
@@ -248,17 +247,17 @@ void Soak::set_pads(int padnumber) {
       state.a_pressed = false;
       if (pad == padnumber) state.rb_pressed = false;
     }
-    platform_.pads.set(pad, state);
+    input_.set_pad(pad, state);
   }
   if (frame == visit_.alone_until) {
     const auto pad = static_cast<int>(random_.between(0, kPadCount - 1));
-    PadState state = platform_.pads.pad(pad);
+    PadState state = input_.pads[static_cast<std::size_t>(pad)].state;
     state.a_pressed = true;
-    platform_.pads.set(pad, state);
+    input_.set_pad(pad, state);
   }
   if (visit_.splice) {
-    visit_.splice->apply(frame, visit_.splice_pads);
-    platform_.pads.set(padnumber, visit_.splice_pads.pad(0));
+    visit_.splice->apply(frame, visit_.splice_input);
+    input_.set_pad(padnumber, visit_.splice_input.pads[0].state);
   }
 }
 
@@ -320,7 +319,11 @@ void Soak::digest_frame(const Game& game, const RoomRequest& request) {
   digest_.add(static_cast<std::uint64_t>(game.room().index()));
   digest_.add(static_cast<std::uint64_t>(request.type) << 32 |
               static_cast<std::uint64_t>(request.room));
-  for (const SpriteDraw& draw : platform_.canvas.sprites()) {
+  // The sprites, then the texts, each in call order.
+  const auto& calls = platform_.canvas.calls();
+  for (const DrawCall& call : calls) {
+    if (call.kind != DrawCall::Kind::sprite) continue;
+    const SpriteDraw& draw = call.sprite;
     digest_.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(draw.id)) << 32 |
                 static_cast<std::uint32_t>(draw.sprite));
     digest_.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(draw.x)) << 32 |
@@ -330,7 +333,9 @@ void Soak::digest_frame(const Game& game, const RoomRequest& request) {
     digest_.add(draw.xscale);
     digest_.add(draw.yscale);
   }
-  for (const RecordedText& text : platform_.canvas.texts()) {
+  for (const DrawCall& call : calls) {
+    if (call.kind != DrawCall::Kind::text) continue;
+    const RecordedText& text = platform_.canvas.text_of(call);
     digest_.add(text.text);
     digest_.add(text.x);
     digest_.add(text.y);

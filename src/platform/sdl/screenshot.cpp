@@ -38,9 +38,13 @@ SdlPtr<SDL_Surface> render_frame(const RecordedFrame& frame, const SpriteCatalog
     TextTextures texts(renderer.get());
     SdlCanvas canvas(renderer.get(), textures, texts);
     canvas.begin_frame();
-    for (const SpriteDraw& draw : frame.sprites) canvas.sprite(draw);
-    for (const RecordedText& text : frame.texts) {
-      canvas.text({text.text, text.x, text.y, text.font, text.colour});
+    for (const DrawCall& call : frame.calls) {
+      if (call.kind == DrawCall::Kind::sprite) {
+        canvas.sprite(call.sprite);
+      } else if (call.text < frame.texts.size()) {
+        const RecordedText& text = frame.texts[call.text];
+        canvas.text({text.text, text.x, text.y, text.font, text.colour});
+      }
     }
     SDL_RenderPresent(renderer.get());
   }

@@ -19,11 +19,17 @@ namespace nearsight {
 struct RecordedFrame {
   int width = 0;  // the room's size, in pixels
   int height = 0;
-  std::span<const SpriteDraw> sprites;
-  std::span<const RecordedText> texts;
+  std::span<const DrawCall> calls;      // drawn in this order
+  std::span<const RecordedText> texts;  // the slots that text calls name
 };
 
-// The frame drawn at the room's size, sprites from `NAME.png` in `sprite_dir`.
+// The frame that `canvas` recorded last, in a room of that size.
+inline RecordedFrame recorded_frame(int width, int height, const RecordingCanvas& canvas) {
+  return {width, height, canvas.calls(), canvas.text_slots()};
+}
+
+// The frame drawn at the room's size, its calls in their order, sprites from `NAME.png` in
+// `sprite_dir`.
 // Throws PlatformError.
 SdlPtr<SDL_Surface> render_frame(const RecordedFrame& frame, const SpriteCatalog& sprites,
                                  const std::filesystem::path& sprite_dir);

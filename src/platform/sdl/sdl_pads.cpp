@@ -130,7 +130,7 @@ void SdlPads::latch() {
     }
     state.a_pressed = device.a_went_down;
     state.rb_pressed = device.rb_went_down;
-    latched_[static_cast<std::size_t>(device.slot)] = state;
+    latched_[static_cast<std::size_t>(device.slot)] = {true, state};
   }
   // Edges seen before a device had a slot are not kept for later either.
   drop_presses();

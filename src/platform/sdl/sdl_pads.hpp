@@ -13,22 +13,25 @@
 #include <optional>
 #include <vector>
 
-#include "platform/platform.hpp"
+#include "flow/frame_input.hpp"
 #include "platform/sdl/sdl_handles.hpp"
 
 namespace nearsight {
 
-class SdlPads final : public Pads {
+class SdlPads {
  public:
   enum class Keyboard : bool { without, with };
 
   // Needs a session with SDL_INIT_GAMECONTROLLER. Opens the pads connected now, then the keyboard.
   explicit SdlPads(Keyboard keyboard = Keyboard::with);
 
-  // The state latched for the frame being run.
-  [[nodiscard]] PadState pad(int index) const override {
+  // The slots latched for the next frame: what its frame input holds.
+  [[nodiscard]] const std::array<PadSlot, kPadCount>& slots() const { return latched_; }
+  // One slot's state as latched; an empty slot, or any other index, reads at rest.
+  [[nodiscard]] PadState pad(int index) const {
     if (index < 0 || index >= kPadCount) return {};
-    return latched_[static_cast<std::size_t>(index)];
+    const PadSlot& slot = latched_[static_cast<std::size_t>(index)];
+    return slot.connected ? slot.state : PadState{};
   }
 
   // Every event of the frame goes through here: hot-plug, buttons, keys.
@@ -61,7 +64,7 @@ class SdlPads final : public Pads {
   static constexpr SDL_JoystickID kKeyboardId = -2;
 
   std::vector<Device> devices_;  // in order of connection
-  std::array<PadState, kPadCount> latched_{};
+  std::array<PadSlot, kPadCount> latched_{};
   // Held direction keys: arrows and WASD, each key on its own so that releasing one of two keys
   // held for the same direction keeps the direction.
   enum Direction : std::size_t { left, right, up, down };

@@ -1,4 +1,4 @@
-#include "platform/sdl/frame_loop.hpp"
+#include "app/frame_loop.hpp"
 
 #include <algorithm>
 

@@ -16,7 +16,7 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/sdl/fixed_step.hpp"
+#include "app/fixed_step.hpp"
 
 namespace nearsight {
 

@@ -1,4 +1,4 @@
-#include "objects/registry.hpp"
+#include "registry/registry.hpp"
 
 #include "flow/player.hpp"
 #include "objects/creeper.hpp"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "flow/game.hpp"
-#include "objects/registry.hpp"
 #include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
 
 namespace nearsight::testing {
 
@@ -82,40 +82,43 @@ class RoomBuilder {
   RoomLayout layout_;
 };
 
-// A game over the given rooms with scripted pads and clock; the clock starts at `start`.
+// A game over the given rooms on the recording platform, its frame input scripted by the test:
+// the clock starts at `start` and stands until the test moves it.
 class TestGame {
  public:
   explicit TestGame(RoomSequence rooms, SpriteCatalog sprites = test_sprites(),
                     DateTime start = DateTime{std::chrono::seconds{1'900'000'000}})
       : rooms_(std::move(rooms)), sprites_(std::move(sprites)) {
-    platform_.clock.set(start);
-    game_.emplace(rooms_, sprites_, platform_.platform());
+    input_.clock = start;
+    game_.emplace(rooms_, sprites_, platform_.platform(), start);
   }
 
   void start(int room = 0) { game_->start(room); }
 
   // Runs one frame with pad 0 (or `pad`) in the given state; buttons are up again afterwards.
   void frame(PadState state = {}, int pad = 0) {
-    platform_.pads.set(pad, state);
+    input_.set_pad(pad, state);
     frame_without_input();
   }
   void frame_without_input() {
-    run_frame();
-    last_request_ = game_->pending_request();
-    last_room_ = game_->room().index();
-    end_frame();
+    frame_and_look([](const Game&) {});
   }
-  // A frame in two halves, to see the room as the frame left it before a restart or a room
-  // change takes effect: the updates, touches and draws, with the request left pending; then the
-  // sweep and the pending room change.
-  void run_frame() {
-    platform_.begin_frame();
-    game_->run_frame();
+  // A frame in which `look(game)` sees the room as the frame left it, before a restart or a
+  // room change takes effect and before the removed instances are swept.
+  template <class Look>
+  void frame_and_look(Look&& look) {
+    platform_.step(*game_, input_, [&](const Game& game) {
+      last_request_ = game.pending_request();
+      last_room_ = game.room().index();
+      look(game);
+    });
+    input_.release_buttons();
   }
-  void end_frame() {
-    game_->end_frame();
-    platform_.pads.release_buttons();
-  }
+
+  // The frame input of the next frame: its pads and clock.
+  FrameInput& input() { return input_; }
+  void advance_clock(std::chrono::microseconds by) { input_.clock += by; }
+  [[nodiscard]] DateTime now() const { return input_.clock; }
 
   Game& game() { return *game_; }
   Room& room() { return game_->room(); }
@@ -136,6 +139,7 @@ class TestGame {
   RoomSequence rooms_;
   SpriteCatalog sprites_;
   RecordingPlatform platform_;
+  FrameInput input_;
   std::optional<Game> game_;
   RoomRequest last_request_;
   int last_room_ = 0;
@@ -143,8 +147,8 @@ class TestGame {
 
 // The frame's draw of the instance with layout index `id`; none: nullptr.
 inline const SpriteDraw* draw_of(const RecordingPlatform& platform, int id) {
-  for (const SpriteDraw& draw : platform.canvas.sprites()) {
-    if (draw.id == id) return &draw;
+  for (const DrawCall& call : platform.canvas.calls()) {
+    if (call.kind == DrawCall::Kind::sprite && call.sprite.id == id) return &call.sprite;
   }
   return nullptr;
 }

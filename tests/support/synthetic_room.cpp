@@ -1,4 +1,4 @@
-#include "synthetic/synthetic_room.hpp"
+#include "support/synthetic_room.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "platform/sdl/game_run.hpp"
+#include "app/run_game.hpp"
 
 #include <SDL.h>
 
 #include <exception>
 
+#include "app/asset_paths.hpp"
+#include "app/frame_loop.hpp"
+#include "flow/frame_input.hpp"
 #include "flow/game.hpp"
-#include "level/assets.hpp"
 #include "level/level_loader.hpp"
-#include "objects/registry.hpp"
-#include "platform/sdl/frame_loop.hpp"
 #include "platform/sdl/platform_error.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
@@ -18,14 +18,15 @@
 #include "platform/sdl/text_textures.hpp"
 #include "platform/sdl/wall_clock.hpp"
 #include "platform/sdl/window.hpp"
+#include "registry/registry.hpp"
 
 namespace nearsight {
 
 namespace {
 
-int start_and_loop(std::ostream& log, const GameRunHooks& hooks) {
+int start_and_loop(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
   const auto assets = assets_dir();
-  const RoomSequence rooms = load_levels(assets / "levels", game_objects());
+  const RoomSequence rooms = load_levels(setup.levels.value_or(assets / "levels"), game_objects());
   const SpriteCatalog sprites = load_sprites(assets / "sprites", game_objects());
 
   const SdlSession session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
@@ -37,8 +38,9 @@ int start_and_loop(std::ostream& log, const GameRunHooks& hooks) {
   SdlAudio audio(assets / "sounds", log);
   WallClock clock;
 
-  Game game(rooms, sprites, Platform{pads, audio, clock, canvas});
+  Game game(rooms, sprites, Platform{audio, canvas}, clock.now());
   game.start();
+  FrameInput input;
 
   FrameLoop loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off);
   const auto use = [&](const SDL_Event& event) {
@@ -65,10 +67,12 @@ int start_and_loop(std::ostream& log, const GameRunHooks& hooks) {
     // they draw would be covered before anyone saw it.
     for (int i = 0; i < turn.frames; ++i) {
       pads.latch();
+      input.pads = pads.slots();
+      input.clock = clock.now();
       window.set_room_size(game.room().width(), game.room().height());
       text_textures.set_scale(window.scale());
       canvas.begin_frame(i + 1 == turn.frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
-      game.frame();
+      game.step(input);
       canvas.end_frame();
     }
     window.present();
@@ -79,9 +83,9 @@ int start_and_loop(std::ostream& log, const GameRunHooks& hooks) {
 
 }  // namespace
 
-int run_game(std::ostream& log, const GameRunHooks& hooks) {
+int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
   try {
-    return start_and_loop(log, hooks);
+    return start_and_loop(log, hooks, setup);
   } catch (const LevelError& error) {
     log << "nearsight: " << error.what() << '\n';
     return 2;

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdint>
 
+#include "flow/frame_input.hpp"
+
 namespace nearsight {
 
 class FixedStep {
  public:
   using Duration = std::chrono::nanoseconds;
-  static constexpr int kRate = 60;
+  static constexpr int kRate = kFrameRate;
   static constexpr int kMaxCatchUp = 4;
   // How far from one frame's time a vsynced present may land and still count as one frame.
   static constexpr Duration kSnap = std::chrono::microseconds(400);

@@ -1,4 +1,4 @@
-#include "level/assets.hpp"
+#include "app/asset_paths.hpp"
 
 #include <system_error>
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "flow/frame_input.hpp"
 #include "flow/layout.hpp"
 #include "flow/object_type.hpp"
-#include "platform/platform.hpp"
 
 namespace nearsight {
 

@@ -3,8 +3,10 @@
 // fonts, sound), then the 60 Hz loop until the player quits.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <ostream>
 
 namespace nearsight {
@@ -15,9 +17,15 @@ struct GameRunHooks {
   std::function<bool(std::int64_t presented)> after_present;
 };
 
+struct GameSetup {
+  // The level directory to play; none: the game's own.
+  std::optional<std::filesystem::path> levels;
+};
+
 // Returns the exit status: 0 after a quit; 2 after a start-up fault (no display, bad level data,
 // a missing or damaged sprite or sound file, no font), with one line on `log` saying what is
 // missing and how to get it; 1 after anything else.
-int run_game(std::ostream& log = std::cerr, const GameRunHooks& hooks = {});
+int run_game(std::ostream& log = std::cerr, const GameRunHooks& hooks = {},
+             const GameSetup& setup = {});
 
 }  // namespace nearsight

@@ -1,0 +1,32 @@
+#pragma once
+// The game's command line.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/run_game.hpp"
+
+namespace nearsight {
+
+inline constexpr std::string_view kGameUsage =
+    "usage: nearsight [--levels DIR] [--help] [--version]\n"
+    "\n"
+    "  --levels DIR   play the level directory DIR (its rooms.txt and maps) instead of the\n"
+    "                 game's own levels\n"
+    "  --help         print this and exit\n"
+    "  --version      print the game's version and exit\n";
+
+struct CommandLine {
+  // Set: print this on standard output and exit 0 (--help, --version).
+  std::optional<std::string> print;
+  // Set: print this and the usage on standard error and exit 2.
+  std::optional<std::string> error;
+  GameSetup setup;
+};
+
+// `args` without the program's name.
+CommandLine parse_command_line(std::span<const std::string_view> args);
+
+}  // namespace nearsight

@@ -1,0 +1,119 @@
+// What every browser test needs: the build served on localhost, Debian's Chromium run headless,
+// a page whose console is kept, and the canvas read back as pixels.
+'use strict';
+
+const { spawn } = require('node:child_process');
+const path = require('node:path');
+const readline = require('node:readline');
+const puppeteer = require('puppeteer-core');
+
+const repo = path.resolve(__dirname, '..', '..');
+const buildDir = path.resolve(repo, process.env.NEARSIGHT_WEB_BUILD_DIR || 'build-web');
+
+// Starts web/serve.py on a free port; resolves to { url, stop }.
+function startServer(dir = buildDir) {
+  return new Promise((resolve, reject) => {
+    const script = path.join(repo, 'web', 'serve.py');
+    const server = spawn('python3', [script, '--port', '0', '--quiet', dir],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    server.once('error', reject);
+    server.once('exit', (code) => reject(new Error(`web/serve.py exited with status ${code}`)));
+    readline.createInterface({ input: server.stdout }).once('line', (line) => {
+      const found = line.match(/at (http:\/\/\S+)/);
+      if (!found) return reject(new Error(`web/serve.py said: ${line}`));
+      resolve({
+        url: found[1],
+        stop: () => new Promise((done) => {
+          server.removeAllListeners('exit');
+          server.once('exit', () => done());
+          server.kill();
+        }),
+      });
+    });
+  });
+}
+
+// Chromium as Debian ships it. Its sandbox cannot start as root; WebGL comes from SwiftShader,
+// since a test machine has no GPU; sound may start without a click, as after a player's first key.
+function launchBrowser() {
+  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader',
+    '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.NEARSIGHT_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+  });
+}
+
+// Opens a page and keeps everything it says. `problems` gathers console errors, uncaught
+// exceptions and failed requests: a clean page leaves it empty.
+async function openPage(browser, url, { beforeLoad } = {}) {
+  const page = await browser.newPage();
+  const lines = [];
+  const problems = [];
+  const waiters = [];
+  page.on('console', (message) => {
+    const text = message.text();
+    if (message.type() === 'error') problems.push(`console error: ${text}`);
+    lines.push(text);
+    for (const waiter of [...waiters]) waiter.check();
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('requestfailed', (request) =>
+    problems.push(`request failed: ${request.url()} (${request.failure()?.errorText})`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
+  });
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+
+  // Resolves to the first console line that matches, once one has been said.
+  function waitForLine(pattern, timeout = 30000) {
+    return new Promise((resolve, reject) => {
+      const waiter = {
+        check() {
+          const found = lines.find((line) => pattern.test(line));
+          if (!found) return;
+          clearTimeout(timer);
+          waiters.splice(waiters.indexOf(waiter), 1);
+          resolve(found);
+        },
+      };
+      const timer = setTimeout(() => {
+        waiters.splice(waiters.indexOf(waiter), 1);
+        reject(new Error(`no console line matched ${pattern} in ${timeout} ms; the page said:\n` +
+          [...lines, ...problems].join('\n')));
+      }, timeout);
+      waiters.push(waiter);
+      waiter.check();
+    });
+  }
+
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, lines, problems, waitForLine };
+}
+
+// The canvas's pixels as the page shows them: { width, height, data } with RGBA bytes.
+async function readCanvas(page, selector = 'canvas') {
+  const { width, height, base64 } = await page.$eval(selector, (canvas) => {
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    const bytes = context.getImageData(0, 0, copy.width, copy.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return { width: copy.width, height: copy.height, base64: btoa(text) };
+  });
+  return { width, height, data: Buffer.from(base64, 'base64') };
+}
+
+function pixel(image, x, y) {
+  const at = (y * image.width + x) * 4;
+  return [...image.data.subarray(at, at + 4)];
+}
+
+module.exports = { repo, buildDir, startServer, launchBrowser, openPage, readCanvas, pixel };
