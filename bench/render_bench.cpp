@@ -30,18 +30,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/asset_paths.hpp"
-#include "flow/game.hpp"
 #include "level/level_loader.hpp"
 #include "picture/picture_target.hpp"
-#include "platform/recording/recording.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_session.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
-#include "sim/simulation.hpp"
 
 namespace nearsight {
 namespace {
@@ -88,11 +85,7 @@ const Shipped& shipped() {
 using picture::DrawCall;
 using picture::DrawCalls;
 
-struct Captured {
-  int width = 0;
-  int height = 0;
-  std::vector<DrawCalls> frames;
-};
+using Captured = picture::RecordedRun;
 
 // Where the scene's mover is drawn in a frame, if it is.
 std::optional<std::pair<int, int>> mover_at(const DrawCalls& frame, SpriteId mover) {
@@ -106,42 +99,13 @@ std::optional<std::pair<int, int>> mover_at(const DrawCalls& frame, SpriteId mov
 // Runs the core on the recording platform as the runner does, and keeps the scene's frames.
 Captured capture(const Scene& scene) {
   const Shipped& game_data = shipped();
-  int room = -1;
-  for (std::size_t i = 0; i < game_data.rooms.size(); ++i) {
-    if (game_data.rooms[i].name == scene.room) room = static_cast<int>(i);
-  }
-  if (room < 0) throw std::runtime_error(std::string("no room ") + scene.room);
-  std::vector<sim::InputLine> lines;
-  if (scene.solution != nullptr) {
-    const std::filesystem::path file =
-        std::filesystem::path(NEARSIGHT_SOLUTIONS_DIR) / (std::string(scene.solution) + ".txt");
-    auto read = sim::read_input_file(file);
-    if (!read) throw std::runtime_error("cannot read " + file.string());
-    lines = std::move(*read);
-  }
-  RecordingPlatform platform;
-  Game game(game_data.rooms, game_data.sprites, platform.platform(), sim::kDefaultClockStart);
-  game.start(room);
-  sim::InputPlayer input(lines);
-  FrameInput frame_input;
-  Captured captured;
-  const std::int64_t last = scene.first_frame + kFramesPerScene - 1;
-  for (std::int64_t n = 1; n <= last; ++n) {
-    frame_input.clock = frame_clock(sim::kDefaultClockStart, n);
-    input.apply(n, frame_input);
-    bool left = false;
-    platform.step(game, frame_input, [&](const Game& drawn) {
-      left = drawn.room().layout().name != scene.room;
-      if (left || n < scene.first_frame) return;
-      captured.width = drawn.room().width();
-      captured.height = drawn.room().height();
-      captured.frames.push_back(picture::calls_of(platform.canvas));
-    });
-    if (left) {
-      throw std::runtime_error(std::string(scene.room) + " is left before its frame " +
-                               std::to_string(last));
-    }
-  }
+  const std::filesystem::path script =
+      std::filesystem::path(NEARSIGHT_SOLUTIONS_DIR) /
+      (std::string(scene.solution != nullptr ? scene.solution : "") + ".txt");
+  const picture::RecordedRun run = picture::record_frames(
+      game_data.rooms, game_data.sprites, scene.room, scene.solution != nullptr ? &script : nullptr,
+      scene.first_frame, kFramesPerScene);
+  const Captured captured{run.width, run.height, run.frames};
   if (scene.mover != nullptr) {
     const SpriteId mover = game_data.sprites.find(scene.mover).value_or(kNoSprite);
     const auto first = mover_at(captured.frames.front(), mover);

@@ -22,15 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/game.hpp"
 #include "level/level_loader.hpp"
 #include "picture/picture_target.hpp"
-#include "platform/recording/recording.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/sdl_session.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
-#include "sim/simulation.hpp"
 #include "visibility/colour_ramp.hpp"
 
 namespace nearsight {
@@ -142,36 +138,18 @@ DrawCalls made_up_frame() {
 }
 
 // A run of frames of a shipped room as the core draws them: by its solution, or by itself.
-std::vector<DrawCalls> real_frames(const char* room_name, const char* solution, std::int64_t first,
+std::vector<DrawCalls> real_frames(const char* room, const char* solution, std::int64_t first,
                                    std::int64_t count) {
-  const Shipped& game_data = shipped();
-  int room = -1;
-  for (std::size_t i = 0; i < game_data.rooms.size(); ++i) {
-    if (game_data.rooms[i].name == room_name) room = static_cast<int>(i);
+  const std::filesystem::path script = std::filesystem::path(NEARSIGHT_TEST_SOLUTIONS) /
+                                       (std::string(solution ? solution : "") + ".txt");
+  try {
+    return picture::record_frames(shipped().rooms, shipped().sprites, room,
+                                  solution != nullptr ? &script : nullptr, first, count)
+        .frames;
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+    return {};
   }
-  EXPECT_GE(room, 0) << room_name;
-  std::vector<sim::InputLine> lines;
-  if (solution != nullptr) {
-    auto read = sim::read_input_file(std::filesystem::path(NEARSIGHT_TEST_SOLUTIONS) /
-                                     (std::string(solution) + ".txt"));
-    EXPECT_TRUE(read.has_value()) << solution;
-    if (read) lines = std::move(*read);
-  }
-  RecordingPlatform platform;
-  Game game(game_data.rooms, game_data.sprites, platform.platform(), sim::kDefaultClockStart);
-  game.start(room);
-  sim::InputPlayer input(lines);
-  FrameInput frame_input;
-  std::vector<DrawCalls> frames;
-  for (std::int64_t n = 1; n < first + count; ++n) {
-    frame_input.clock = frame_clock(sim::kDefaultClockStart, n);
-    input.apply(n, frame_input);
-    platform.step(game, frame_input, [&](const Game& drawn) {
-      EXPECT_EQ(drawn.room().layout().name, room_name) << "frame " << n;
-      if (n >= first) frames.push_back(picture::calls_of(platform.canvas));
-    });
-  }
-  return frames;
 }
 
 struct FrameRun {

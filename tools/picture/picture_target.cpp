@@ -4,6 +4,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "flow/game.hpp"
+#include "sim/input_script.hpp"
+#include "sim/options.hpp"
+
 namespace nearsight::picture {
 
 DrawCalls calls_of(const RecordingCanvas& canvas) {
@@ -18,6 +22,46 @@ DrawCalls calls_of(const RecordingCanvas& canvas) {
     }
   }
   return calls;
+}
+
+RecordedRun record_frames(const RoomSequence& rooms, const SpriteCatalog& sprites,
+                          std::string_view room, const std::filesystem::path* script,
+                          std::int64_t first, std::int64_t count) {
+  int index = -1;
+  for (std::size_t i = 0; i < rooms.size(); ++i) {
+    if (rooms[i].name == room) index = static_cast<int>(i);
+  }
+  if (index < 0) throw std::runtime_error("no room " + std::string(room));
+  std::vector<sim::InputLine> lines;
+  if (script != nullptr) {
+    auto read = sim::read_input_file(*script);
+    if (!read) throw std::runtime_error("cannot read " + script->string());
+    lines = std::move(*read);
+  }
+  RecordingPlatform platform;
+  Game game(rooms, sprites, platform.platform(), sim::kDefaultClockStart);
+  game.start(index);
+  sim::InputPlayer input(lines);
+  FrameInput frame_input;
+  RecordedRun run;
+  const std::int64_t last = first + count - 1;
+  for (std::int64_t n = 1; n <= last; ++n) {
+    frame_input.clock = frame_clock(sim::kDefaultClockStart, n);
+    input.apply(n, frame_input);
+    bool left = false;
+    platform.step(game, frame_input, [&](const Game& drawn) {
+      left = drawn.room().layout().name != room;
+      if (left || n < first) return;
+      run.width = drawn.room().width();
+      run.height = drawn.room().height();
+      run.frames.push_back(calls_of(platform.canvas));
+    });
+    if (left) {
+      throw std::runtime_error(std::string(room) + " is left before its frame " +
+                               std::to_string(last));
+    }
+  }
+  return run;
 }
 
 Target::Target(const TargetKind& kind, int room_width, int room_height,

@@ -6,13 +6,17 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "flow/layout.hpp"
 #include "flow/sprites.hpp"
 #include "platform/platform.hpp"
 #include "platform/recording/recording.hpp"
@@ -35,6 +39,19 @@ using DrawCalls = std::vector<DrawCall>;
 
 // The draw calls of the frame a recording canvas closed last, in call order.
 DrawCalls calls_of(const RecordingCanvas& canvas);
+
+// A run of a room's frames as the core draws them, started as the runner's --room starts it and
+// played by a pad script (a level's solution; none for a room that plays itself).
+struct RecordedRun {
+  int width = 0;  // the room's, in pixels
+  int height = 0;
+  std::vector<DrawCalls> frames;  // frames `first` on, counted from 1 as the runner counts them
+};
+// Throws std::runtime_error when there is no such room, the script cannot be read, or the room is
+// left before the last frame.
+RecordedRun record_frames(const RoomSequence& rooms, const SpriteCatalog& sprites,
+                          std::string_view room, const std::filesystem::path* script,
+                          std::int64_t first, std::int64_t count);
 
 // What frames are drawn on: SDL's software renderer over a surface of the room's size (as the
 // runner's screenshots), or a window of SDL's offscreen video driver with the renderer named, of
