@@ -77,8 +77,9 @@ bool room_covers_target(SDL_Renderer* renderer) {
 // A colour no darker than the background in any channel, and in one at most a few steps brighter:
 // over the background, a faint alpha rounds down to a step below it in that channel.
 bool dim_over_background(Colour colour) {
-  constexpr int kSteps =
-      16;  // from here on an alpha of 16 or more, the least a text keeps, is safe
+  // From here on an alpha of 16 or more, the least a text keeps, rounds to no less than the
+  // background.
+  constexpr int kSteps = 16;
   const int r = colour.r - kRoomBackground.r;
   const int g = colour.g - kRoomBackground.g;
   const int b = colour.b - kRoomBackground.b;
@@ -262,7 +263,11 @@ void SdlCanvas::text(const TextDraw& draw) {
   const Colour colour = draw.colour.value_or(kDefaultTextColour);
   SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y), text.width, text.height};
   if (!within_reach(target)) return;
-  if (leave_out(text.white, colour, box_of(target))) return;
+  // Copied at its own size in whole window pixels, a text may reach a pixel past its room box.
+  PixelBox box = box_of(target);
+  ++box.right;
+  ++box.bottom;
+  if (leave_out(text.white, colour, box)) return;
   place_text(target);
   SDL_Texture* texture = text.texture.get();
   // The software renderer rounds its blend down: a text in the background colour, drawn where it
