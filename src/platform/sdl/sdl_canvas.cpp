@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
 
 #include "platform/sdl/colours.hpp"
 
@@ -89,11 +88,10 @@ bool dim_over_background(Colour colour) {
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, const SpriteTextures& sprites, TextTextures& texts)
-    : renderer_(renderer), sprites_(sprites), texts_(texts) {
-  SDL_RendererInfo info;
-  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
-              std::string_view(info.name) == "software";
-}
+    : renderer_(renderer),
+      sprites_(sprites),
+      texts_(texts),
+      software_(software_renderer(renderer)) {}
 
 bool SdlCanvas::leave_out(bool white, Colour colour, PixelBox box) {
   if (drawing_ == Drawing::visible && white && colour == kRoomBackground && !drawn_.any(box)) {

@@ -62,13 +62,16 @@ bool all_white(SDL_Surface* surface) {
   return white;
 }
 
+bool software_renderer(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+         std::string_view(info.name) == "software";
+}
+
 SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
                                const std::filesystem::path& dir) {
   textures_.reserve(sprites.size());
-  SDL_RendererInfo renderer_info;
-  const bool software = SDL_GetRendererInfo(renderer, &renderer_info) == 0 &&
-                        renderer_info.name != nullptr &&
-                        std::string_view(renderer_info.name) == "software";
+  const bool software = software_renderer(renderer);
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     const SpriteInfo& info = sprites.info(static_cast<SpriteId>(i));
     const std::filesystem::path file = dir / (info.name + ".png");

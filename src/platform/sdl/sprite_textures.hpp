@@ -24,6 +24,10 @@ struct SpriteTexture {
 // Whether every pixel of the surface is white, whatever its alpha.
 [[nodiscard]] bool all_white(SDL_Surface* surface);
 
+// Whether the renderer is SDL's software renderer, whose blend rounds down and whose scaled copies
+// go through a smoothed scratch picture: what it draws exactly needs care of its own.
+[[nodiscard]] bool software_renderer(SDL_Renderer* renderer);
+
 class SpriteTextures {
  public:
   // Throws PlatformError naming the file that is missing or cannot be read.

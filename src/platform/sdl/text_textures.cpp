@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "platform/fonts.hpp"
 #include "platform/sdl/font_files.hpp"
@@ -41,10 +40,8 @@ void drop_faintest(SDL_Surface* surface) {
 
 }  // namespace
 
-TextTextures::TextTextures(SDL_Renderer* renderer) : renderer_(renderer) {
-  SDL_RendererInfo info;
-  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
-              std::string_view(info.name) == "software";
+TextTextures::TextTextures(SDL_Renderer* renderer)
+    : renderer_(renderer), software_(software_renderer(renderer)) {
   for (const Font font : {Font::font0, Font::font1}) {
     const auto file = find_font_file(font);
     fonts_[slot(font)].reset(TTF_OpenFont(file.c_str(), font_point_size(font)));
