@@ -1,63 +1,66 @@
-// Drawing one real frame of a shipped room: the game's canvas against the least a plain SDL
-// program must do to draw the same picture. Both draw with SDL's software renderer into a surface
-// of the room's size, from the same textures loaded the same way; the frame is what the core drew
-// in that room at that frame of its solution (or of the title's demo), recorded and replayed.
+// Drawing real frames of shipped rooms with the game's canvas, two ways side by side: every draw
+// the core calls for (Drawing::everything), and only what can be seen (Drawing::visible, what the
+// game does). The frames are what the core drew in that room, a second of them in a row from a
+// frame of its solution (or of the title's demo), recorded in call order and replayed.
 //
-// Canvas/ROOM is everything the game does per frame for drawing: set_scale, begin_frame, every
-// sprite and text call, end_frame, present, with the text cache warm as in play. Plain/ROOM is the
-// bare program: one clear in the room's background colour, then per sprite its colour and alpha
-// modulation and SDL_RenderCopy, per text the same with its cached texture, then present. Plain
-// leaves out what only a window needs (the letterbox clear is folded into its single clear) and
-// the game's own bookkeeping (the canvas's checks of each draw, the text cache's lookups and
-// sweep), which is what the comparison is about. CanvasOverPlain/ROOM draws the frame both ways
-// in turn, one after the other, so that both see the same machine, and reports their ratio of
-// processor times.
+// Each scene is drawn on four targets: SDL's software renderer into a surface of the room's size
+// (as the runner's screenshots), and windows with no display of 1728 x 972, the
+// window the game opens on a 1920 x 1080 desktop, with the room scaled into it as the game scales
+// it (a logical size, smooth scaling), once with the software renderer and once with OpenGL,
+// which Mesa offers there through EGL; and OpenGL in a window of the room's own size. A target
+// that cannot be made here is skipped, saying why.
+//
+// A frame's time is from its begin_frame to its drawing done on the target (SDL_RenderFlush and,
+// for OpenGL, glFinish): the drawing the player waits for, without the present, which costs the
+// same both ways. Each iteration draws every frame of the scene both ways, the order swapped from
+// one iteration to the next, and the counters give each way's mean frame and its worst frame (the
+// frame of the scene with the largest mean over the iterations) and their ratios. Before timing,
+// every frame is drawn both ways and read back: the two pictures must be the same, pixel for
+// pixel, or the benchmark fails.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/asset_paths.hpp"
-#include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "platform/recording/recording.hpp"
-#include "platform/sdl/colours.hpp"
+#include "picture/picture_target.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_session.hpp"
-#include "platform/sdl/sprite_textures.hpp"
-#include "platform/sdl/text_textures.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
-#include "sim/simulation.hpp"
 
 namespace nearsight {
 namespace {
 
-// No display is needed to draw on a surface; set before SDL starts.
-const bool kHeadless = [] {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  return true;
-}();
+// Windows without a display (software ones with no OpenGL at all on the dummy driver, OpenGL
+// ones through Mesa's EGL on the offscreen driver); each benchmark starts SDL on its own.
+void use_video_driver(const char* renderer) {
+  const bool opengl = renderer != nullptr && std::string_view(renderer) == "opengl";
+  setenv("SDL_VIDEODRIVER", opengl ? "offscreen" : "dummy", 1);
+}
 
-// A frame to draw: a room, how it is played (a solution, or nothing for a room that plays
-// itself) and the frame to take, counted as the runner counts them, so that
-// `nearsight-sim --room ROOM --frames N --input SOLUTION --screenshot N:FILE` shows it.
+// A span of frames to draw: a room, how it is played (a solution, or nothing for a room that plays
+// itself), and the first frame of the span, counted as the runner counts them, so that
+// `nearsight-sim --room ROOM --frames N --input SOLUTION --screenshot N:FILE` shows one of them.
 struct Scene {
   const char* room;
   const char* solution;  // none: no pad is touched
-  std::int64_t frame;
-  const char* mover;  // the avatar that must be on the move in that frame; none: no avatar
+  std::int64_t first_frame;
+  const char* mover;  // the avatar that must be on the move in the span; none: no avatar
 };
+
+constexpr std::int64_t kFramesPerScene = 60;
 
 // The title with its demo runner crossing the lit maze; lv4 with its orbiting walls under way and
 // the player walking among lit walls; lv10, the room with the most draws, the player walking a lit
@@ -79,314 +82,156 @@ const Shipped& shipped() {
   return loaded;
 }
 
-struct Frame {
-  int width = 0;
-  int height = 0;
-  std::vector<SpriteDraw> sprites;
-  std::vector<RecordedText> texts;
-};
+using picture::DrawCall;
+using picture::DrawCalls;
 
-const SpriteDraw* draw_of(const std::vector<SpriteDraw>& draws, SpriteId sprite) {
-  for (const SpriteDraw& draw : draws) {
-    if (draw.sprite == sprite) return &draw;
+using Captured = picture::RecordedRun;
+
+// Where the scene's mover is drawn in a frame, if it is.
+std::optional<std::pair<int, int>> mover_at(const DrawCalls& frame, SpriteId mover) {
+  for (const DrawCall& call : frame) {
+    const auto* draw = std::get_if<SpriteDraw>(&call);
+    if (draw != nullptr && draw->sprite == mover) return std::pair{draw->x, draw->y};
   }
-  return nullptr;
+  return std::nullopt;
 }
 
-// Runs the core on the recording platform as the runner does, and keeps the scene's frame.
-Frame capture(const Scene& scene) {
+// Runs the core on the recording platform as the runner does, and keeps the scene's frames.
+Captured capture(const Scene& scene) {
   const Shipped& game_data = shipped();
-  int room = -1;
-  for (std::size_t i = 0; i < game_data.rooms.size(); ++i) {
-    if (game_data.rooms[i].name == scene.room) room = static_cast<int>(i);
-  }
-  if (room < 0) throw std::runtime_error(std::string("no room ") + scene.room);
-  std::vector<sim::InputLine> lines;
-  if (scene.solution != nullptr) {
-    const std::filesystem::path file =
-        std::filesystem::path(NEARSIGHT_SOLUTIONS_DIR) / (std::string(scene.solution) + ".txt");
-    auto read = sim::read_input_file(file);
-    if (!read) throw std::runtime_error("cannot read " + file.string());
-    lines = std::move(*read);
-  }
-  RecordingPlatform platform;
-  Game game(game_data.rooms, game_data.sprites, platform.platform(), sim::kDefaultClockStart);
-  game.start(room);
-  sim::InputPlayer input(lines);
-  FrameInput frame_input;
-  const std::optional<SpriteId> mover =
-      scene.mover != nullptr ? game_data.sprites.find(scene.mover) : std::nullopt;
-  std::vector<SpriteDraw> before;
-  Frame frame;
-  for (std::int64_t n = 1; n <= scene.frame; ++n) {
-    frame_input.clock = frame_clock(sim::kDefaultClockStart, n);
-    input.apply(n, frame_input);
-    bool left = false;
-    platform.step(game, frame_input, [&](const Game& drawn) {
-      left = drawn.room().layout().name != scene.room;
-      if (left) return;
-      if (n + 1 == scene.frame) before = platform.canvas.sprite_draws();
-      if (n == scene.frame) {
-        frame.width = drawn.room().width();
-        frame.height = drawn.room().height();
-        frame.sprites = platform.canvas.sprite_draws();
-        frame.texts = platform.canvas.texts();
-      }
-    });
-    if (left) {
-      throw std::runtime_error(std::string(scene.room) + " is left before its frame " +
-                               std::to_string(scene.frame));
-    }
-  }
-  if (mover) {
-    const SpriteDraw* now = draw_of(frame.sprites, *mover);
-    const SpriteDraw* then = draw_of(before, *mover);
-    if (now == nullptr || then == nullptr || (now->x == then->x && now->y == then->y)) {
+  const std::filesystem::path script =
+      std::filesystem::path(NEARSIGHT_SOLUTIONS_DIR) /
+      (std::string(scene.solution != nullptr ? scene.solution : "") + ".txt");
+  const picture::RecordedRun run = picture::record_frames(
+      game_data.rooms, game_data.sprites, scene.room, scene.solution != nullptr ? &script : nullptr,
+      scene.first_frame, kFramesPerScene);
+  const Captured captured{run.width, run.height, run.frames};
+  if (scene.mover != nullptr) {
+    const SpriteId mover = game_data.sprites.find(scene.mover).value_or(kNoSprite);
+    const auto first = mover_at(captured.frames.front(), mover);
+    const auto then = mover_at(captured.frames.back(), mover);
+    if (!first || !then || first == then) {
       throw std::runtime_error(std::string(scene.room) + ": the " + scene.mover +
-                               " is not moving in frame " + std::to_string(scene.frame));
+                               " is not on the move from frame " +
+                               std::to_string(scene.first_frame));
     }
   }
-  return frame;
+  return captured;
 }
 
-// A software renderer over a surface of the room's size, and the sprites and text faces loaded
-// for it as the game loads them. Both ways draw on one target with one set of textures: where a
-// texture or the surface lies in memory changes the blits' speed by several percent from run to
-// run, and the two ways must not be told apart by that.
-struct Target {
-  explicit Target(const Frame& frame)
-      : surface(SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 32,
-                                               SDL_PIXELFORMAT_RGB888)),
-        renderer(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr),
-        sprites(checked(renderer.get()), shipped().sprites, assets_dir() / "sprites"),
-        texts(renderer.get()) {}
-
-  static SDL_Renderer* checked(SDL_Renderer* renderer) {
-    if (renderer == nullptr) {
-      throw std::runtime_error(std::string("no software renderer: ") + SDL_GetError());
-    }
-    return renderer;
-  }
-
-  SdlPtr<SDL_Surface> surface;
-  SdlPtr<SDL_Renderer> renderer;
-  SpriteTextures sprites;
-  TextTextures texts;
+// What the frames are drawn on: the room's own size in a surface, as the screenshots, and the
+// window the game opens on a 1920 x 1080 desktop.
+constexpr picture::TargetKind kTargets[] = {
+    {"surface", nullptr},
+    {"software-1728x972", "software", 1728, 972},
+    {"opengl-room", "opengl"},
+    {"opengl-1728x972", "opengl", 1728, 972},
 };
 
-// The game's way: its canvas over the recorded calls.
-class CanvasDrawer {
- public:
-  CanvasDrawer(const Frame& frame, Target& target)
-      : frame_(frame),
-        target_(target),
-        canvas_(target.renderer.get(), target.sprites, target.texts) {}
-
-  void draw() {
-    target_.texts.set_scale(1.0F);
-    canvas_.begin_frame();
-    for (const SpriteDraw& draw : frame_.sprites) canvas_.sprite(draw);
-    for (const RecordedText& text : frame_.texts) {
-      canvas_.text({text.text, text.x, text.y, text.font, text.colour});
-    }
-    canvas_.end_frame();
-    SDL_RenderPresent(target_.renderer.get());
-  }
-
- private:
-  const Frame& frame_;
-  Target& target_;
-  SdlCanvas canvas_;
-};
-
-// The bare program: the frame turned once into SDL's own arguments, then drawn by SDL alone.
-class PlainDrawer {
- public:
-  // The texts' textures are the canvas's cached ones, which it keeps while it draws them.
-  PlainDrawer(const Frame& frame, Target& target) : target_(target) {
-    for (const SpriteDraw& draw : frame.sprites) {
-      const SpriteTexture* sprite = target_.sprites.find(draw.sprite);
-      if (sprite == nullptr || !sprite->texture) continue;
-      if (draw.xscale != 1.0 || draw.yscale != 1.0) {
-        throw std::runtime_error("the plain program draws sprites at their own size only");
-      }
-      const Uint8 alpha = draw.alpha >= 1.0  ? 255
-                          : draw.alpha > 0.0 ? static_cast<Uint8>(std::lround(draw.alpha * 255.0))
-                                             : 0;
-      // Drawn fully transparent it would change no pixel.
-      if (alpha == 0) continue;
-      copies_.push_back({sprite->texture.get(),
-                         {draw.x, draw.y, sprite->width, sprite->height},
-                         draw.blend,
-                         alpha});
-    }
-    for (const RecordedText& text : frame.texts) {
-      const TextTexture& made = target_.texts.get(text.text, text.font);
-      if (!made.texture) continue;
-      texts_.push_back(
-          {made.texture.get(),
-           {static_cast<float>(text.x), static_cast<float>(text.y), made.width, made.height},
-           text.colour.value_or(kDefaultTextColour)});
-    }
-  }
-
-  void draw() {
-    SDL_Renderer* renderer = target_.renderer.get();
-    SDL_SetRenderDrawColor(renderer, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
-    SDL_RenderClear(renderer);
-    for (const Copy& copy : copies_) {
-      SDL_SetTextureColorMod(copy.texture, copy.blend.r, copy.blend.g, copy.blend.b);
-      SDL_SetTextureAlphaMod(copy.texture, copy.alpha);
-      SDL_RenderCopy(renderer, copy.texture, nullptr, &copy.target);
-    }
-    for (const TextCopy& text : texts_) {
-      SDL_SetTextureColorMod(text.texture, text.colour.r, text.colour.g, text.colour.b);
-      SDL_SetTextureAlphaMod(text.texture, 255);
-      SDL_RenderCopyF(renderer, text.texture, nullptr, &text.target);
-    }
-    SDL_RenderPresent(renderer);
-  }
-
- private:
-  struct Copy {
-    SDL_Texture* texture;
-    SDL_Rect target;
-    Colour blend;
-    Uint8 alpha;
-  };
-  struct TextCopy {
-    SDL_Texture* texture;
-    SDL_FRect target;
-    Colour colour;
-  };
-  Target& target_;
-  std::vector<Copy> copies_;
-  std::vector<TextCopy> texts_;
-};
-
-// Pixels in which the two pictures differ; both surfaces are of one size and format.
-std::int64_t differing_pixels(SDL_Surface* a, SDL_Surface* b) {
-  std::int64_t differ = 0;
-  for (int y = 0; y < a->h; ++y) {
-    const auto* row_a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) +
-                                                        static_cast<std::ptrdiff_t>(y) * a->pitch);
-    const auto* row_b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) +
-                                                        static_cast<std::ptrdiff_t>(y) * b->pitch);
-    for (int x = 0; x < a->w; ++x) differ += (row_a[x] & 0xFFFFFF) != (row_b[x] & 0xFFFFFF);
-  }
-  return differ;
+std::unique_ptr<picture::Target> make_target(const picture::TargetKind& kind,
+                                             const Captured& captured) {
+  return std::make_unique<picture::Target>(kind, captured.width, captured.height, shipped().sprites,
+                                           assets_dir() / "sprites");
 }
 
-// One scene made ready: SDL started, the frame captured, both drawers built, and the pictures
-// they draw compared, since a comparison of two programs drawing different pictures says nothing.
-struct Bench {
-  explicit Bench(const Scene& scene)
-      : session(0),
-        frame(capture(scene)),
-        target(frame),
-        canvas(frame, target),
-        plain(frame, target) {
-    canvas.draw();
-    const SdlPtr<SDL_Surface> drawn(SDL_DuplicateSurface(target.surface.get()));
-    if (!drawn) throw std::runtime_error(std::string("cannot copy the frame: ") + SDL_GetError());
-    // Nothing of the canvas's picture may stand in for a pixel the plain program leaves undrawn.
-    SDL_FillRect(target.surface.get(), nullptr, SDL_MapRGB(target.surface->format, 1, 2, 3));
-    plain.draw();
-    differ = differing_pixels(drawn.get(), target.surface.get());
-  }
-  SdlSession session;
-  Frame frame;
-  Target target;
-  CanvasDrawer canvas;
-  PlainDrawer plain;
-  std::int64_t differ = 0;
-};
+using Clock = std::chrono::steady_clock;
 
-// Sets the counters every benchmark reports, and fails one whose two pictures differ.
-bool ready(benchmark::State& state, const Bench& bench) {
-  state.counters["sprites"] = static_cast<double>(bench.frame.sprites.size());
-  state.counters["texts"] = static_cast<double>(bench.frame.texts.size());
-  if (bench.differ != 0) {
-    state.SkipWithError(
-        ("the canvas and the plain program differ in " + std::to_string(bench.differ) + " pixels")
-            .c_str());
-    return false;
+void frames_both_ways(benchmark::State& state, const Scene& scene,
+                      const picture::TargetKind& kind) {
+  using Drawing = SdlCanvas::Drawing;
+  use_video_driver(kind.driver);
+  const SdlSession session(SDL_INIT_VIDEO);
+  const Captured captured = capture(scene);
+  std::unique_ptr<picture::Target> target;
+  std::unique_ptr<picture::Target> reference;
+  try {
+    target = make_target(kind, captured);
+    reference = make_target(kind, captured);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return;
   }
-  return true;
-}
 
-void canvas_frame(benchmark::State& state, const Scene& scene) {
-  Bench bench(scene);
-  if (!ready(state, bench)) return;
+  // The same pictures both ways, or the comparison says nothing: the frames drawn in a row as the
+  // game draws them, each against the same frame with everything drawn on a target of its own.
+  double issued = 0;
+  double saved = 0;
+  double drawn_everything = 0;
+  for (std::size_t i = 0; i < captured.frames.size(); ++i) {
+    const SdlCanvas::Counts all = reference->draw(captured.frames[i], Drawing::everything);
+    const SdlCanvas::Counts seen = target->draw(captured.frames[i], Drawing::visible);
+    const std::int64_t differ = picture::differing_pixels(reference->pixels(), target->pixels());
+    if (differ != 0) {
+      state.SkipWithError((std::string(scene.room) + " frame " +
+                           std::to_string(scene.first_frame + static_cast<std::int64_t>(i)) +
+                           ": the two ways differ in " + std::to_string(differ) + " pixels")
+                              .c_str());
+      return;
+    }
+    drawn_everything += all.issued;
+    issued += seen.issued;
+    saved += seen.saved;
+  }
+  reference.reset();
+
+  // Each way draws the scene's frames in a row, after the last of them, so that it starts from a
+  // picture of its own, as in play.
+  const std::size_t count = captured.frames.size();
+  std::vector<Clock::duration> everything_time(count);
+  std::vector<Clock::duration> visible_time(count);
+  bool everything_first = true;
   for (auto _ : state) {
-    bench.canvas.draw();
-    benchmark::ClobberMemory();
-  }
-}
-
-void plain_frame(benchmark::State& state, const Scene& scene) {
-  Bench bench(scene);
-  if (!ready(state, bench)) return;
-  for (auto _ : state) {
-    bench.plain.draw();
-    benchmark::ClobberMemory();
-  }
-}
-
-// The processor time this thread has used: the machine is shared, and time spent waiting for the
-// core while another program runs on it is no part of either way's cost.
-std::chrono::nanoseconds thread_time() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds{now.tv_sec} + std::chrono::nanoseconds{now.tv_nsec};
-}
-
-// Both ways in turn, the order swapped every iteration so that neither always follows the other;
-// the iteration's time is the two draws together, in the thread's processor time.
-void canvas_over_plain(benchmark::State& state, const Scene& scene) {
-  using std::chrono::nanoseconds;
-  Bench bench(scene);
-  if (!ready(state, bench)) return;
-  nanoseconds canvas_time{};
-  nanoseconds plain_time{};
-  bool canvas_first = true;
-  for (auto _ : state) {
-    nanoseconds canvas_now{};
-    nanoseconds plain_now{};
+    Clock::duration iteration{};
     for (int half = 0; half < 2; ++half) {
-      const bool canvas_turn = (half == 0) == canvas_first;
-      const nanoseconds start = thread_time();
-      if (canvas_turn) {
-        bench.canvas.draw();
-      } else {
-        bench.plain.draw();
+      const bool everything_turn = (half == 0) == everything_first;
+      const Drawing drawing = everything_turn ? Drawing::everything : Drawing::visible;
+      target->draw(captured.frames.back(), drawing);
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        target->draw(captured.frames[i], drawing);
+        const auto took = Clock::now() - start;
+        (everything_turn ? everything_time : visible_time)[i] += took;
+        iteration += took;
       }
-      benchmark::ClobberMemory();
-      (canvas_turn ? canvas_now : plain_now) = thread_time() - start;
     }
-    canvas_first = !canvas_first;
-    canvas_time += canvas_now;
-    plain_time += plain_now;
-    state.SetIterationTime(std::chrono::duration<double>(canvas_now + plain_now).count());
+    everything_first = !everything_first;
+    state.SetIterationTime(std::chrono::duration<double>(iteration).count());
   }
-  const double iterations = static_cast<double>(state.iterations());
-  const double canvas_us = std::chrono::duration<double, std::micro>(canvas_time).count();
-  const double plain_us = std::chrono::duration<double, std::micro>(plain_time).count();
-  state.counters["canvas_us"] = canvas_us / iterations;
-  state.counters["plain_us"] = plain_us / iterations;
-  state.counters["ratio"] = canvas_us / plain_us;
+  const auto iterations = static_cast<double>(state.iterations());
+  const auto micros = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::micro>(total).count() / iterations;
+  };
+  double everything_mean = 0;
+  double visible_mean = 0;
+  double everything_worst = 0;
+  double visible_worst = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    everything_mean += micros(everything_time[i]) / static_cast<double>(count);
+    visible_mean += micros(visible_time[i]) / static_cast<double>(count);
+    everything_worst = std::max(everything_worst, micros(everything_time[i]));
+    visible_worst = std::max(visible_worst, micros(visible_time[i]));
+  }
+  const auto frames = static_cast<double>(count);
+  state.counters["draws"] = drawn_everything / frames;
+  state.counters["issued"] = issued / frames;
+  state.counters["saved"] = saved / frames;
+  state.counters["all_us"] = everything_mean;
+  state.counters["seen_us"] = visible_mean;
+  state.counters["ratio"] = visible_mean / everything_mean;
+  state.counters["all_worst_us"] = everything_worst;
+  state.counters["seen_worst_us"] = visible_worst;
+  state.counters["worst_ratio"] = visible_worst / everything_worst;
 }
 
 const bool kRegistered = [] {
-  for (const Scene& scene : kScenes) {
-    const std::string room = scene.room;
-    benchmark::RegisterBenchmark(("Canvas/" + room).c_str(), canvas_frame, scene)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("Plain/" + room).c_str(), plain_frame, scene)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("CanvasOverPlain/" + room).c_str(), canvas_over_plain, scene)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+  for (const picture::TargetKind& kind : kTargets) {
+    for (const Scene& scene : kScenes) {
+      benchmark::RegisterBenchmark(
+          (std::string("SeenOverAll/") + kind.name + "/" + scene.room).c_str(), frames_both_ways,
+          scene, kind)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   return true;
 }();

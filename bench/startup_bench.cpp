@@ -1,59 +1,100 @@
 // The game's start: the time from starting it to its first presented frame, and its peak resident
 // memory, along the real start path (levels, sprites, window and renderer, textures, fonts, sound,
-// the first frame) on SDL's dummy video and audio drivers.
+// the first frame), against a bare SDL program that opens the same window with the same renderer
+// and presents once: what is left over is what the game's own start costs.
 //
-// Each iteration starts the game afresh in a process of its own: this program again, asked by
-// kChild to run the game and end it after the first presented frame, which it reports on a pipe.
-// The time runs from just before the spawn to that report, so it includes loading the program and
-// its libraries, as a player's start does, and leaves out the game's teardown. The peak is the
-// child's ru_maxrss from wait4. Linux keeps across exec the larger of the old image's peak and the
-// new one's, not their sum, and the old image is this small benchmark's, so the figure is the
-// game's own.
+// Each start runs in a process of its own: this program again, asked by a flag to run the game
+// (ended by run_game's hook after its first presented frame) or the bare program, either of which
+// reports the presented frame on a pipe. The time runs from just before the spawn to that report,
+// so it includes loading the program and its libraries, as a player's start does, and leaves out
+// the teardown. The peak is the child's ru_maxrss from wait4. Linux keeps across exec the larger of
+// the old image's peak and the new one's, not their sum, and the old image is this small
+// benchmark's, so the figure is the child's own.
+//
+// GameOverBare/xvfb starts both in turn, the order swapped each iteration, in a real window on an
+// X server of the benchmark's own (Xvfb on a display it finds free; the benchmark is skipped,
+// saying so, where there is no Xvfb), the renderer the one SDL picks there (OpenGL through Mesa),
+// with SDL's dummy audio driver, since a benchmark machine need have no sound card. It reports each
+// one's mean and slowest start and mean peak memory, and the game's extra over the bare program.
+// GameOverBare/dummy does the same on SDL's dummy video driver, with no X server at all.
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/run_game.hpp"
+#include "platform/sdl/window.hpp"
 
 extern char** environ;
 
 namespace {
 
-constexpr std::string_view kChild = "--run-the-game-to-its-first-frame";
+constexpr std::string_view kGameChild = "--run-the-game-to-its-first-frame";
+constexpr std::string_view kBareChild = "--open-a-bare-window-and-present-once";
 // Where the child finds the pipe's writing end.
 constexpr int kPresentedFd = 3;
 
-int run_child() {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+void say_presented() {
+  // One byte says the frame is shown; the run ends there either way.
+  const char presented = 'p';
+  const ssize_t written = write(kPresentedFd, &presented, 1);
+  static_cast<void>(written);
+}
+
+int run_game_child() {
   return nearsight::run_game(std::cerr, {[](std::int64_t /*presented*/) {
-                               // One byte says the frame is shown; the run ends there either way.
-                               const char presented = 'p';
-                               const ssize_t written = write(kPresentedFd, &presented, 1);
-                               static_cast<void>(written);
+                               say_presented();
                                return false;
                              }});
 }
 
+// What the game's window does to get its first frame on the screen, and nothing else: the window
+// of the size it picks for the desktop, the renderer it asks for with the scaling it sets, the
+// room's logical size, one clear and one present.
+int run_bare_child() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 2;
+  SDL_Rect desktop{0, 0, 1280, 720};
+  SDL_GetDisplayUsableBounds(0, &desktop);
+  const nearsight::WindowSize size = nearsight::window_size_for_desktop(desktop.w, desktop.h);
+  SDL_Window* window = SDL_CreateWindow("Nearsight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        size.width, size.height, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) return 2;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_Renderer* renderer =
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) return 2;
+  SDL_RenderSetLogicalSize(renderer, 1280, 800);
+  SDL_SetRenderDrawColor(renderer, 66, 66, 84, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
+  say_presented();
+  return 0;
+}
+
 struct Start {
-  std::string fault;  // empty: the game started and presented its first frame
+  std::string fault;  // empty: the child started and presented its first frame
   double seconds = 0.0;
   double peak_mib = 0.0;
 };
 
-Start start_once(const std::string& self) {
+Start start_once(const std::string& self, std::string_view child, char** environment) {
   Start start;
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {"no pipe"};
@@ -61,12 +102,12 @@ Start start_once(const std::string& self) {
   posix_spawn_file_actions_init(&actions);
   // The reading end is at least 3 and below the writing end, so the copy replaces it.
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], kPresentedFd);
-  std::string child_flag(kChild);
+  std::string child_flag(child);
   char* argv[] = {const_cast<char*>(self.c_str()), child_flag.data(), nullptr};
 
   const auto began = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environment);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_ends[1]);
   if (spawned != 0) {
@@ -74,16 +115,16 @@ Start start_once(const std::string& self) {
     return {"cannot start " + self};
   }
   char presented = 0;
-  // Nothing to read (the pipe closed) means the game ended before presenting a frame.
+  // Nothing to read (the pipe closed) means the child ended before presenting a frame.
   const bool got = read(pipe_ends[0], &presented, 1) == 1;
   const auto first_frame = std::chrono::steady_clock::now();
   close(pipe_ends[0]);
 
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return {"lost the game's process"};
+  if (wait4(pid, &status, 0, &usage) != pid) return {"lost the child's process"};
   if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return {"the game did not start (exit status " +
+    return {std::string(child) + ": did not start (exit status " +
             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")"};
   }
   start.seconds = std::chrono::duration<double>(first_frame - began).count();
@@ -91,33 +132,151 @@ Start start_once(const std::string& self) {
   return start;
 }
 
-void StartToFirstPresentedFrame(benchmark::State& state) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  double seconds = 0.0;
-  double peak_mib = 0.0;
-  for (auto _ : state) {
-    const Start start = start_once(self);
-    if (!start.fault.empty()) {
-      state.SkipWithError(start.fault.c_str());
-      break;
+// An X server of the benchmark's own, for as long as the benchmark runs.
+class Xvfb {
+ public:
+  Xvfb() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      fault_ = "no pipe";
+      return;
     }
-    state.SetIterationTime(start.seconds);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Xvfb writes the display it took to this descriptor.
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 5);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words = {"Xvfb", "-displayfd",   "5",         "-screen",
+                                      "0",    "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (spawned != 0) {
+      close(ends[0]);
+      pid_ = 0;
+      fault_ = "no Xvfb here (install xvfb): the start in a real window is not measured";
+      return;
+    }
+    std::string number;
+    char c = 0;
+    while (read(ends[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ends[0]);
+    if (number.empty()) {
+      fault_ = "Xvfb did not start";
+      return;
+    }
+    display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  [[nodiscard]] const std::string& fault() const { return fault_; }
+  [[nodiscard]] const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string fault_;
+  std::string display_;
+};
+
+// This program's environment with the video and audio drivers the children are to use.
+class ChildEnvironment {
+ public:
+  explicit ChildEnvironment(const std::optional<std::string>& display) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view name(*entry);
+      if (name.starts_with("DISPLAY=") || name.starts_with("SDL_VIDEODRIVER=") ||
+          name.starts_with("SDL_AUDIODRIVER=") || name.starts_with("WAYLAND_DISPLAY=")) {
+        continue;
+      }
+      strings_.emplace_back(*entry);
+    }
+    if (display) {
+      strings_.push_back("DISPLAY=" + *display);
+    } else {
+      strings_.emplace_back("SDL_VIDEODRIVER=dummy");
+    }
+    strings_.emplace_back("SDL_AUDIODRIVER=dummy");
+    for (std::string& s : strings_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
+struct Tally {
+  double seconds = 0.0;
+  double slowest = 0.0;
+  double peak_mib = 0.0;
+  void add(const Start& start) {
     seconds += start.seconds;
+    slowest = std::max(slowest, start.seconds);
     peak_mib += start.peak_mib;
   }
-  state.counters["first_frame_ms"] =
-      benchmark::Counter(seconds * 1000.0, benchmark::Counter::kAvgIterations);
-  state.counters["peak_rss_MiB"] = benchmark::Counter(peak_mib, benchmark::Counter::kAvgIterations);
+};
+
+void game_over_bare(benchmark::State& state, bool real_window) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::optional<Xvfb> server;
+  std::optional<std::string> display;
+  if (real_window) {
+    server.emplace();
+    if (!server->fault().empty()) {
+      state.SkipWithError(server->fault().c_str());
+      return;
+    }
+    display = server->display();
+  }
+  ChildEnvironment environment(display);
+  Tally game;
+  Tally bare;
+  bool game_first = true;
+  for (auto _ : state) {
+    double both = 0.0;
+    for (int half = 0; half < 2; ++half) {
+      const bool game_turn = (half == 0) == game_first;
+      const Start start = start_once(self, game_turn ? kGameChild : kBareChild, environment.get());
+      if (!start.fault.empty()) {
+        state.SkipWithError(start.fault.c_str());
+        return;
+      }
+      (game_turn ? game : bare).add(start);
+      both += start.seconds;
+    }
+    game_first = !game_first;
+    state.SetIterationTime(both);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["game_ms"] = game.seconds * 1000.0 / n;
+  state.counters["bare_ms"] = bare.seconds * 1000.0 / n;
+  state.counters["extra_ms"] = (game.seconds - bare.seconds) * 1000.0 / n;
+  state.counters["game_slowest_ms"] = game.slowest * 1000.0;
+  state.counters["bare_slowest_ms"] = bare.slowest * 1000.0;
+  state.counters["game_MiB"] = game.peak_mib / n;
+  state.counters["bare_MiB"] = bare.peak_mib / n;
+  state.counters["extra_MiB"] = (game.peak_mib - bare.peak_mib) / n;
 }
-BENCHMARK(StartToFirstPresentedFrame)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+
+BENCHMARK_CAPTURE(game_over_bare, xvfb, true)->UseManualTime()->Iterations(10);
+BENCHMARK_CAPTURE(game_over_bare, dummy, false)->UseManualTime()->Iterations(10);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1] == kChild) return run_child();
+  if (argc == 2 && argv[1] == kGameChild) return run_game_child();
+  if (argc == 2 && argv[1] == kBareChild) return run_bare_child();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -11,7 +11,11 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils
+  # The Tiled editor and its rasterizer (the levels' round trip and pictures), ImageMagick.
   tiled imagemagick
+  # OpenGL through Mesa with no display (the picture tests, offscreen EGL), and an X server of
+  # one's own for the real window (the start-up benchmark, xvfb-run).
+  libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

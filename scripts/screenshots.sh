@@ -17,8 +17,8 @@ TITLE_FRAME=${TITLE_FRAME:-500}
 # as the runner's --input reads them: from FRAME on, pad PAD holds its stick at LH, LY; by
 # default the level's own solution), and the frame to draw. The script refuses a walk that ends in
 # a restart, leaves the room or leaves the player where it started.
-LEVEL_ROOM=${LEVEL_ROOM:-lv4}
-LEVEL_FRAME=${LEVEL_FRAME:-250}
+LEVEL_ROOM=${LEVEL_ROOM:-lv11}
+LEVEL_FRAME=${LEVEL_FRAME:-227}
 LEVEL_INPUT=${LEVEL_INPUT:-"$(cat "tests/solutions/$LEVEL_ROOM.txt")"}
 
 OUT_DIR=${OUT_DIR:-docs/screenshots}

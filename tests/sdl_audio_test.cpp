@@ -152,6 +152,53 @@ TEST(SdlAudioTest, APlayedSoundIsHeardAndStopAllSilencesIt) {
   EXPECT_EQ(output.peak(both, output.bytes()), 16000);
 }
 
+// Each sound has a channel of its own: played again while it sounds, it starts over, and two
+// copies never add up.
+TEST(SdlAudioTest, ASoundPlayedAgainStartsOverRatherThanPilingUp) {
+  const SoundDir sounds;
+  const AudioDriver driver("disk");
+  const DiskOutput output;
+  std::ostringstream log;
+  SdlAudio audio(sounds.dir(), log);
+  ASSERT_TRUE(audio.device_open()) << log.str();
+  ASSERT_TRUE(output.wait_for(kTenthOfASecond));
+  const std::uintmax_t started = output.bytes();
+  for (int i = 0; i < 4; ++i) {
+    audio.play(Sound::blip, false);
+    audio.play(Sound::music, true);
+  }
+  ASSERT_TRUE(output.wait_for(started + 3 * kTenthOfASecond));
+  EXPECT_EQ(output.peak(started, output.bytes()), 16000) << "one blip and one music";
+}
+
+// The game's own sounds, all five at once and the effects played again and again over them, as a
+// player restarting a room while a key and the flag ring out: no sample reaches full scale.
+TEST(SdlAudioTest, NothingTheGamePlaysClipsAllFiveAtOnceIncluded) {
+  const AudioDriver driver("disk");
+  const DiskOutput output;
+  std::ostringstream log;
+  SdlAudio audio(fs::path(NEARSIGHT_SOURCE_ASSETS) / "sounds", log);
+  ASSERT_TRUE(audio.device_open()) << log.str();
+  ASSERT_TRUE(output.wait_for(kTenthOfASecond));
+  const std::uintmax_t started = output.bytes();
+  audio.play(Sound::music, true);
+  for (const Sound sound : {Sound::amiga, Sound::blip, Sound::flagsound, Sound::keysound}) {
+    audio.play(sound, false);
+  }
+  for (int again = 0; again < 6; ++again) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    audio.play(Sound::blip, false);
+    if (again % 2 == 0) audio.play(Sound::keysound, false);
+    if (again % 3 == 0) audio.play(Sound::flagsound, false);
+  }
+  // The boot chime, the longest effect, is over by then.
+  ASSERT_TRUE(output.wait_for(started + 23 * kTenthOfASecond));
+  const int peak = output.peak(started, output.bytes());
+  EXPECT_LT(peak, 32767);
+  // They were heard: louder than any one of them alone.
+  EXPECT_GT(peak, 0.25 * 32767);
+}
+
 TEST(SdlAudioTest, NoAudioDeviceRunsSilentAndSaysSoOnce) {
   const SoundDir sounds;
   const AudioDriver driver("no_such_driver");
@@ -209,14 +256,17 @@ TEST(SdlAudioTest, TheDeviceLostDuringTheRunLeavesTheGameSilentAndSaysSoOnce) {
 TEST(SdlAudioTest, MissingOrBrokenSoundFileIsAnErrorNamingIt) {
   struct Case {
     const char* driver;
+    const char* file;
     bool remove;  // else the file is overwritten with text
     const char* says;
   };
-  for (const Case c : {Case{"dummy", true, "missing"}, Case{"no_such_driver", true, "missing"},
-                       Case{"dummy", false, "cannot read the sound"}}) {
+  for (const Case c : {Case{"dummy", "flagsound.wav", true, "missing"},
+                       Case{"no_such_driver", "flagsound.wav", true, "missing"},
+                       Case{"dummy", "flagsound.wav", false, "cannot read the sound"},
+                       Case{"dummy", "music.wav", false, "cannot read the sound"}}) {
     const SoundDir sounds;
     const AudioDriver driver(c.driver);
-    const fs::path broken = sounds.dir() / "flagsound.wav";
+    const fs::path broken = sounds.dir() / c.file;
     if (c.remove) {
       fs::remove(broken);
     } else {

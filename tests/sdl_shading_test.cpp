@@ -73,7 +73,7 @@ Drawn draw_alone(const std::string& name, Colour blend, double opacity) {
 }
 
 struct Census {
-  int whole_frame_off_background = 0;  // pixels not within one of the background
+  int whole_frame_off_background = 0;  // pixels that are not exactly the background
   int standing_out = 0;                // pixels of the box a player sees apart from the background
   int at_blend = 0;                    // pixels of the box showing the blend colour itself
   int other_visible = 0;               // standing out, yet not the blend colour: drawn detail
@@ -85,7 +85,7 @@ Census take_census(const Drawn& drawn, Colour blend) {
   for (int y = 0; y < drawn.frame->h; ++y) {
     for (int x = 0; x < drawn.frame->w; ++x) {
       const Rgb p = pixels.at(x, y);
-      census.whole_frame_off_background += !within_one(p, kBackground);
+      census.whole_frame_off_background += p != kBackground;
       const bool in_box = x >= drawn.left && x < drawn.left + drawn.width && y >= drawn.top &&
                           y < drawn.top + drawn.height;
       if (!in_box || !stands_out(p, kBackground)) continue;

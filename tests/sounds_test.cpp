@@ -113,19 +113,22 @@ TEST(SoundFiles, AreWhatTheSynthesizerMakesNow) {
   }
 }
 
+// Each file at its level in the mix, the effects louder than the music, and all five together
+// under full scale.
 TEST(SoundFiles, FormatLengthAndLevel) {
   struct Expected {
     Sound sound;
     int sample_rate;
-    double shortest, longest;            // seconds
-    double quietest_peak, loudest_peak;  // fractions of full scale
+    double shortest, longest;  // seconds
+    double peak;               // fraction of full scale
   };
   const Expected table[] = {
-      {Sound::amiga, 44100, 1.5, 2.5, 0.5, 0.95},   // done before the 2.5 s boot screen
-      {Sound::music, 22050, 30.0, 61.0, 0.4, 0.6},  // about -6 dBFS, and under 2.7 MB
-      {Sound::blip, 44100, 0.15, 0.3, 0.5, 0.95},    {Sound::flagsound, 44100, 0.6, 1.0, 0.5, 0.95},
-      {Sound::keysound, 44100, 0.3, 0.5, 0.5, 0.95},
+      {Sound::amiga, 44100, 1.5, 2.5, 0.20},    // done before the 2.5 s boot screen
+      {Sound::music, 22050, 30.0, 61.0, 0.13},  // under 2.7 MB
+      {Sound::blip, 44100, 0.15, 0.3, 0.19},    {Sound::flagsound, 44100, 0.6, 1.0, 0.23},
+      {Sound::keysound, 44100, 0.3, 0.5, 0.20},
   };
+  double all_at_once = 0;
   ASSERT_EQ(std::size(table), static_cast<std::size_t>(kSoundCount));
   for (const Expected& expected : table) {
     SCOPED_TRACE(sound_file(expected.sound).string());
@@ -144,11 +147,16 @@ TEST(SoundFiles, FormatLengthAndLevel) {
     EXPECT_LE(seconds, expected.longest);
     int peak = 0;
     for (const std::int16_t sample : wav.samples) peak = std::max(peak, std::abs(sample));
-    EXPECT_GE(peak, expected.quietest_peak * 32767);
-    EXPECT_LE(peak, expected.loudest_peak * 32767);
+    EXPECT_NEAR(peak, expected.peak * 32767, 1.0);
+    EXPECT_NEAR(sounds::peak_of(expected.sound), expected.peak, 1e-12);
+    if (expected.sound != Sound::music) {
+      EXPECT_GT(peak, sounds::peak_of(Sound::music) * 32767) << "over the music";
+    }
+    all_at_once += peak;
     EXPECT_LE(std::abs(wav.samples.front()), kNearSilence);
     EXPECT_LE(std::abs(wav.samples.back()), kNearSilence);
   }
+  EXPECT_LE(all_at_once, 0.95 * 32767) << "all five at their peaks at once would clip";
 }
 
 TEST(SoundMusic, LoopsWithoutAClickOrAGap) {

@@ -3,15 +3,22 @@
 //
 // Walls, spikes, locks and moving blocks are drawn tinted: each pixel's colour is multiplied by a
 // blend colour that goes from a lit near colour to one dark far colour with the distance to the
-// player, and the room background is that far colour. Those sprites are therefore white wherever
-// they show at all, and carry their detail (bevels, the keyhole) in alpha only: far away every
-// pixel then equals the background whatever its alpha, so the far maze is truly unseen, while near
-// the player the background showing through draws the detail. A grey pixel would stay darker than
-// the background far away, a silhouette the player could read the maze by.
+// player, and the room background is that far colour. Those sprites are therefore white in every
+// pixel, the see-through ones included, and carry their detail (bevels, the keyhole, the spikes'
+// facets) in alpha only: far away every pixel is the far colour whatever its alpha, so the far
+// maze is truly unseen. A grey pixel would stay darker than the background far away, a silhouette
+// the player could read the maze by, and so would a black see-through one wherever a scaled
+// window's smoothing mixes it into the sprite's edge.
+//
+// Their alpha takes only four values: 0, 85, 170 and 255. The far colour's channels (66, 66, 84)
+// are all multiples of 3, so with those alphas a blender that rounds each product down to a whole
+// number (SDL's software renderer does) still gives the background exactly; any other alpha would
+// leave the far maze one step darker than the room. Edges are smoothed within those steps.
 //
 // The avatar, the flags, the keys and the creeper are drawn untinted, so they have colours of
 // their own, and so is the boot image `romobj`, which the boot screen stretches over the whole
-// room.
+// room. Their see-through pixels take the colour of the nearest drawn ones, so that smoothing
+// draws no dark rim round them either.
 //
 //   nearsight-make-sprites assets/sprites
 //
@@ -24,6 +31,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -46,17 +54,27 @@ using Shape = std::function<Rgba(double x, double y)>;
 
 constexpr int kSamples = 4;  // per axis: edges are smoothed by averaging 16 samples a pixel
 
+// How a sprite is shown: tinted (white, detail in four alphas), in colours of its own with its
+// see-through pixels bled, or, for the desktop icons, exactly as drawn.
+enum class Paint { tinted, coloured, icon };
+
 struct Sprite {
   std::string name;
   int width;
   int height;
   Shape shape;
+  Paint paint;
 };
 
 Rgba grey(double level, double alpha = 1.0) { return {level, level, level, alpha}; }
 
 // For the tinted sprites: white, seen as much as `alpha` says.
 Rgba white(double alpha) { return grey(255, alpha); }
+
+// The tinted sprites' three visible steps.
+constexpr double kFaint = 1.0 / 3.0;
+constexpr double kHalf = 2.0 / 3.0;
+constexpr double kSolid = 1.0;
 
 // Signed distances to simple figures, negative inside: shapes made of several figures take the
 // smallest, and a rim is where the distance is a little below zero.
@@ -69,8 +87,25 @@ double box(double x, double y, double left, double top, double right, double bot
   return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) + std::min(std::max(dx, dy), 0.0);
 }
 
-// Colour of premultiplied samples averaged back to straight alpha.
-std::uint32_t pixel(const SDL_PixelFormat* format, const Shape& shape, int px, int py) {
+// A keyhole: a round top over a slot widening downward, centred on (cx, cy) and scaled by `size`.
+double keyhole(double x, double y, double cx, double cy, double size) {
+  const double u = (x - cx) / size, v = (y - cy) / size;
+  const double top = circle(u, v, 0, 0, 2.6);
+  // The slot: a narrow neck under the round top, flaring toward its foot.
+  const double half_width = 0.8 + 0.15 * std::clamp(v, 0.0, 5.5);
+  const double slot = box(u, v, -half_width, 0, half_width, 5.5);
+  return std::min(top, slot) * size;
+}
+
+// One pixel: the shape's 16 samples averaged premultiplied and turned back to straight alpha.
+struct Sampled {
+  std::array<Uint8, 4> rgba{};  // alpha 0: nothing of the shape, and black
+  double coverage = 0;          // the alpha before rounding, 0 to 1
+};
+
+Uint8 channel(double v) { return static_cast<Uint8>(std::clamp(std::lround(v), 0L, 255L)); }
+
+Sampled sample(const Shape& shape, int px, int py) {
   double r = 0, g = 0, b = 0, a = 0;
   for (int sy = 0; sy < kSamples; ++sy) {
     for (int sx = 0; sx < kSamples; ++sx) {
@@ -81,22 +116,64 @@ std::uint32_t pixel(const SDL_PixelFormat* format, const Shape& shape, int px, i
       a += c.a;
     }
   }
-  const auto channel = [](double v) {
-    return static_cast<Uint8>(std::clamp(std::lround(v), 0L, 255L));
-  };
-  if (a <= 0) return SDL_MapRGBA(format, 0, 0, 0, 0);
-  return SDL_MapRGBA(format, channel(r / a), channel(g / a), channel(b / a),
-                     channel(a * 255.0 / (kSamples * kSamples)));
+  if (a <= 0) return {};
+  return {
+      {channel(r / a), channel(g / a), channel(b / a), channel(a * 255.0 / (kSamples * kSamples))},
+      a / (kSamples * kSamples)};
 }
 
-// The wall: a block with a bevel two pixels wide, the lit top and left edges nearly opaque and
-// the shaded bottom and right edges letting more of the dark background through, so that walls
-// side by side still read as blocks near the player.
+// A tinted pixel: white, its alpha the nearest of the four steps.
+std::array<Uint8, 4> tinted(const Sampled& s) {
+  return {255, 255, 255,
+          static_cast<Uint8>(85 * std::lround(std::clamp(s.coverage, 0.0, 1.0) * 3))};
+}
+
+// Gives every see-through pixel of an untinted sprite the colour of the drawn pixels nearest it,
+// growing the drawn area a ring of pixels at a time: averaged over a pixel's drawn neighbours,
+// then over the pixels coloured in the rings before. A sprite with nothing drawn stays black.
+void bleed(std::vector<std::array<Uint8, 4>>& pixels, int width, int height) {
+  std::vector<char> known(pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) known[i] = pixels[i][3] != 0;
+  for (bool grew = true; grew;) {
+    grew = false;
+    std::vector<char> next = known;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto at = static_cast<std::size_t>(y * width + x);
+        if (known[at]) continue;
+        int sum[3] = {0, 0, 0};
+        int count = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+            const auto from = static_cast<std::size_t>(ny * width + nx);
+            if (!known[from]) continue;
+            for (int c = 0; c < 3; ++c) sum[c] += pixels[from][static_cast<std::size_t>(c)];
+            ++count;
+          }
+        }
+        if (count == 0) continue;
+        for (int c = 0; c < 3; ++c) {
+          pixels[at][static_cast<std::size_t>(c)] =
+              static_cast<Uint8>((sum[c] + count / 2) / count);
+        }
+        next[at] = 1;
+        grew = true;
+      }
+    }
+    known = std::move(next);
+  }
+}
+
+// The wall: a block with a bevel two pixels wide, the lit top and left edges letting a little of
+// the dark background through and the shaded bottom and right edges more, so that walls side by
+// side still read as blocks near the player.
 Rgba wall(double x, double y, double size) {
   const double edge = std::min({x, y, size - x, size - y});
-  if (edge >= 2.0) return white(1.0);
+  if (edge >= 2.0) return white(kSolid);
   const bool lit = std::min(x, y) < std::min(size - x, size - y);
-  return white(lit ? 0.85 : 0.6);
+  return white(lit ? kHalf : kFaint);
 }
 
 Rgba avatar(double x, double y) {
@@ -134,61 +211,66 @@ Rgba flag(double x, double y) {
   return {};
 }
 
-// Eight spikes around a hub: a shape that reads as sharp from every side. A faint ring sets the
-// hub apart, and each spike thins out towards its tip.
+// A spiked ball: eight broad, sharp blades round a hub, the four straight ones reaching the box's
+// sides and the four diagonal ones its corners, since all of the box hurts. Each blade is cut
+// along its middle into a lit facet and a shaded one, so that it reads as a hard, pointed edge
+// rather than a line, and a dark ring sets the hub apart.
 Rgba spikes(double x, double y) {
   const double cx = 16, cy = 16;
   const double dx = x - cx, dy = y - cy;
   const double d = std::hypot(dx, dy);
-  if (d < 4.0) return white(1.0);
-  if (d < 5.0) return white(0.55);
+  if (d < 3.6) return white(kSolid);  // the hub
+  if (d < 5.0) return white(kFaint);  // its ring
   const double angle = std::atan2(dy, dx);
   const double sector = 2 * std::numbers::pi / 8;
-  const double offset = std::abs(std::remainder(angle, sector));  // angle from the nearest point
-  const bool diagonal = std::lround(angle / sector) % 2 != 0;
-  const double length = diagonal ? 12.5 : 15.5;
-  // A spike narrows linearly from its base width at the hub to nothing at its tip.
-  const double base = 0.5;
-  if (d <= length && offset <= base * (1 - d / length)) {
-    return white(d < length * 0.6 ? 1.0 : 0.8);
-  }
-  return {};
+  const double nearest = std::round(angle / sector);
+  const double across = std::remainder(angle, sector);  // signed angle from the blade's middle
+  const bool diagonal = static_cast<long>(std::lround(nearest)) % 2 != 0;
+  const double length = diagonal ? 21.5 : 16.0;
+  // A blade's half width narrows straight from its base at the hub to nothing at its tip.
+  const double base_half_width = 5.4;
+  const double half_width = base_half_width * (1 - d / length);
+  const double off_middle = d * std::sin(across);  // in pixels, across the blade
+  if (d > length || std::abs(off_middle) > half_width) return {};
+  // Light from the top left: the facet on that side of each blade is the lit one.
+  const double side = nearest * sector + (off_middle < 0 ? -1 : 1) * std::numbers::pi / 2;
+  const bool lit = std::cos(side) + std::sin(side) < 0;
+  return white(lit ? kSolid : kHalf);
 }
 
-// The lock: the wall with a keyhole cut right through it, so that near the player the hole is
-// the dark of the room, ringed by a half-seen outline. The hole sits on a plate set in a frame
-// that lets more of the dark through, with a rivet in each corner, so that a lock reads apart
-// from the walls around it.
+// The lock: the wall with a padlock set in it, the padlock solid on the dim plate round it, its
+// shackle arched above and a keyhole cut right through its body, so that near the player the
+// room's dark shows in the hole. The key's bow carries the same keyhole, so that a key and the
+// locks it opens read as a pair.
 Rgba locked(double x, double y) {
-  const double cx = 16, cy = 12.5;
-  const double hole = std::min(circle(x, y, cx, cy, 3.5),
-                               box(x, y, cx - 1.5, cy, cx + 1.5, 23.5) - (y - cy) * 0.15);
-  if (hole < 0) return {};
-  if (hole < 1.0) return white(0.45);
   const double edge = std::min({x, y, 32 - x, 32 - y});
-  const double plate = box(x, y, 7, 7, 25, 25);
-  if (edge < 2.0 || plate < -0.5) return wall(x, y, 32);
-  if (plate < 0.5) return white(0.5);  // the groove round the plate
-  for (const double rx : {4.5, 27.5}) {
-    for (const double ry : {4.5, 27.5}) {
-      if (circle(x, y, rx, ry, 1.2) < 0) return white(0.5);
-    }
+  if (edge < 2.0) return wall(x, y, 32);
+  const double body = box(x, y, 10, 15, 22, 26) - 1.5;
+  if (body < 0) {
+    const double hole = keyhole(x, y, 16, 18.6, 1.0);
+    if (hole < 0) return {};
+    if (hole < 1.0) return white(kFaint);  // the hole's rim
+    return white(kSolid);
   }
-  return white(0.78);
+  if (body < 1.0) return white(kFaint);  // a dark line round the body sets it off the shackle
+  const double shackle = std::abs(circle(x, y, 16, 13.5, 5.0)) - 1.6;
+  if (shackle < 0) return white(kSolid);
+  if (edge < 3.0) return white(kHalf);  // a frame inside the bevel, so that it reads as a wall
+  return white(kFaint);                 // the plate the padlock is set in
 }
 
-// The key: a gold bow with a hole, a shaft and two teeth, with a darker rim and a highlight. Keys
-// are drawn untinted and fade in with nearness, so it is coloured.
+// The key: a gold bow with the locks' keyhole cut through it, a shaft and two teeth, with a
+// darker rim and a highlight. Keys are drawn untinted and fade in with nearness, so it is coloured.
 Rgba key(double x, double y) {
-  const double bow = std::max(circle(x, y, 9, 16, 7), -circle(x, y, 9, 16, 3));
-  const double shaft = box(x, y, 14, 14, 29.5, 18);
+  const double bow = std::max(circle(x, y, 9, 16, 7.5), -keyhole(x, y, 9, 14.6, 0.85));
+  const double shaft = box(x, y, 15, 14, 29.5, 18);
   const double teeth = std::min(box(x, y, 21, 18, 23.5, 23), box(x, y, 26, 18, 29.5, 24.5));
   const double d = std::min({bow, shaft, teeth});
   if (d >= 0) return {};
   if (d > -1.0) return {150, 100, 30, 1};  // the rim
   // A highlight on the bow's upper left and along the top of the shaft.
-  const bool bow_light = bow < 0 && circle(x, y, 6.5, 12.5, 2.6) < 0;
-  const bool shaft_light = shaft < 0 && y < 15.5 && x > 16 && x < 28;
+  const bool bow_light = bow < 0 && circle(x, y, 5.6, 11.8, 2.2) < 0;
+  const bool shaft_light = shaft < 0 && y < 15.5 && x > 17 && x < 28;
   if (bow_light || shaft_light) return {255, 238, 160, 1};
   return {240, 200, 90, 1};
 }
@@ -198,10 +280,10 @@ Rgba key(double x, double y) {
 Rgba moving_block(double x, double y) {
   const double edge = std::min({x, y, 32 - x, 32 - y});
   if (edge < 2.0) return wall(x, y, 32);
-  if (edge >= 4.0 && edge < 5.0) return white(0.5);  // the groove round the panel
+  if (edge >= 4.0 && edge < 5.0) return white(kFaint);  // the groove round the panel
   const double diagonal = std::min(std::abs(x - y), std::abs(x + y - 32)) / std::numbers::sqrt2;
-  if (edge >= 5.0 && diagonal < 0.9) return white(0.5);
-  return white(1.0);
+  if (edge >= 5.0 && diagonal < 0.9) return white(kFaint);
+  return white(kSolid);
 }
 
 // The orbiting wall: the wall with a ring groove and an arrowhead on the ring's top, pointing the
@@ -213,27 +295,37 @@ Rgba orbiting_wall(double x, double y, double sense) {
   // The arrowhead: a small triangle astride the ring's top, its tip `sense` pixels ahead.
   const double along = (x - 16) * sense;
   const bool arrow = along > -2.5 && along < 3.0 && std::abs(y - 7) < (3.0 - along) * 0.9;
-  if (ring < 0.7 || arrow) return white(0.5);
-  if (circle(x, y, 16, 16, 1.6) < 0) return white(0.5);  // the centre it turns round
-  return white(1.0);
+  if (ring < 0.7 || arrow) return white(kFaint);
+  if (circle(x, y, 16, 16, 1.6) < 0) return white(kFaint);  // the centre it turns round
+  return white(kSolid);
 }
 
-// The creeper: a magenta blob with a ragged edge and two pale eyes. It is drawn untinted and fades
-// in with nearness, so it must show plainly on the dark room once it is seen at all.
+// The creeper: a violet slime, a soft mound wider at its foot than at its top, smooth all round so
+// that nothing of it reads as a point: it must not be taken for a spike, whose pink and blades it
+// shares nothing with. Two big eyes look out of it, toward the player it creeps after. It is drawn
+// untinted and fades in with nearness, so it must show plainly on the dark room once it is seen.
 Rgba creeper(double x, double y) {
-  const double cx = 12, cy = 12.5;
-  const double angle = std::atan2(y - cy, x - cx);
-  const double edge = 10.0 + 1.3 * std::sin(7 * angle);  // the ragged outline
-  const double d = std::hypot(x - cx, y - cy);
-  if (d > edge) return {};
-  for (const double ex : {8.5, 15.5}) {
-    if (circle(x, y, ex, 10.5, 2.2) < 0) {
-      return circle(x, y, ex + 0.6, 11, 0.9) < 0 ? Rgba{40, 10, 40, 1} : Rgba{250, 240, 170, 1};
+  const double cx = 12;
+  // The mound: a dome melting into a foot that bulges out to either side, flat on the floor.
+  const double dome = circle(x, y, cx, 11.5, 8.0);
+  const double foot = (std::hypot((x - cx) / 10.5, (y - 17.0) / 4.8) - 1.0) * 4.8;
+  const double melt = 3.0;  // how far the two figures flow into each other
+  const double h = std::clamp(0.5 + 0.5 * (foot - dome) / melt, 0.0, 1.0);
+  const double mound = foot + (dome - foot) * h - melt * h * (1 - h);
+  const double body = std::max(mound, y - 21.5);
+  if (body >= 0) return {};
+  for (const double ex : {8.6, 15.4}) {
+    const double eye = circle(x, y, ex, 11.5, 2.7);
+    if (eye < 0) {
+      if (circle(x, y, ex + 0.4, 12.3, 1.3) < 0) return {30, 10, 45, 1};  // the pupil
+      return eye > -0.6 ? Rgba{120, 100, 150, 1} : Rgba{245, 245, 235, 1};
     }
   }
-  if (d > edge - 1.3) return {120, 20, 90, 1};  // the rim
-  const double shade = 1.0 - 0.35 * (d / edge);
-  return {225 * shade, 60 * shade, 175 * shade, 1};
+  if (body > -1.2) return {70, 35, 120, 1};  // the rim
+  // A sheen on the dome's upper left; lighter above, darker toward the floor.
+  if (circle(x, y, 8.0, 7.2, 1.6) < 0) return {215, 180, 250, 1};
+  const double shade = 1.0 - 0.3 * std::clamp((y - 4) / 17, 0.0, 1.0);
+  return {160 * shade, 95 * shade, 235 * shade, 1};
 }
 
 // ---- the boot image ---------------------------------------------------------------------
@@ -447,6 +539,16 @@ Rgba icon(double x, double y, int size) {
 }
 
 bool write(const Sprite& sprite, const std::filesystem::path& dir) {
+  std::vector<std::array<Uint8, 4>> pixels;
+  pixels.reserve(static_cast<std::size_t>(sprite.width) * static_cast<std::size_t>(sprite.height));
+  for (int y = 0; y < sprite.height; ++y) {
+    for (int x = 0; x < sprite.width; ++x) {
+      const Sampled s = sample(sprite.shape, x, y);
+      pixels.push_back(sprite.paint == Paint::tinted ? tinted(s) : s.rgba);
+    }
+  }
+  if (sprite.paint == Paint::coloured) bleed(pixels, sprite.width, sprite.height);
+
   const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
       SDL_CreateRGBSurfaceWithFormat(0, sprite.width, sprite.height, 32, SDL_PIXELFORMAT_RGBA32),
       SDL_FreeSurface);
@@ -458,7 +560,10 @@ bool write(const Sprite& sprite, const std::filesystem::path& dir) {
   for (int y = 0; y < sprite.height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
                                                  y * surface->pitch);
-    for (int x = 0; x < sprite.width; ++x) row[x] = pixel(surface->format, sprite.shape, x, y);
+    for (int x = 0; x < sprite.width; ++x) {
+      const auto& p = pixels[static_cast<std::size_t>(y * sprite.width + x)];
+      row[x] = SDL_MapRGBA(surface->format, p[0], p[1], p[2], p[3]);
+    }
   }
   SDL_UnlockSurface(surface.get());
   const std::filesystem::path file = dir / (sprite.name + ".png");
@@ -491,26 +596,29 @@ int main(int argc, char** argv) {
     // One drawing a size rather than one scaled: each size is drawn at its own pixels.
     for (const int size : kIconSizes) {
       sprites.push_back({"nearsight-" + std::to_string(size), size, size,
-                         [size](double x, double y) { return icon(x, y, size); }});
+                         [size](double x, double y) { return icon(x, y, size); }, Paint::icon});
     }
   } else {
+    const Paint tinted = Paint::tinted;
+    const Paint coloured = Paint::coloured;
     sprites = {
-        {"pl", 24, 24, avatar},
+        {"pl", 24, 24, avatar, coloured},
         // The title demo's runner shows how the game plays: it looks like the avatar.
-        {"screen_pl", 24, 24, avatar},
-        {"wall_obj", 32, 32, [](double x, double y) { return wall(x, y, 32); }},
-        {"flag_obj", 32, 32, flag},
-        {"spike_obj", 32, 32, spikes},
-        {"Locked", 32, 32, locked},
-        {"keyObj", 32, 32, key},
-        {"movingblock", 32, 32, moving_block},
-        {"wall_obj_orb", 32, 32, [](double x, double y) { return orbiting_wall(x, y, 1); }},
-        {"wall_obj_ant", 32, 32, [](double x, double y) { return orbiting_wall(x, y, -1); }},
-        {"creeper", 24, 24, creeper},
+        {"screen_pl", 24, 24, avatar, coloured},
+        {"wall_obj", 32, 32, [](double x, double y) { return wall(x, y, 32); }, tinted},
+        {"flag_obj", 32, 32, flag, coloured},
+        {"spike_obj", 32, 32, spikes, tinted},
+        {"Locked", 32, 32, locked, tinted},
+        {"keyObj", 32, 32, key, coloured},
+        {"movingblock", 32, 32, moving_block, tinted},
+        {"wall_obj_orb", 32, 32, [](double x, double y) { return orbiting_wall(x, y, 1); }, tinted},
+        {"wall_obj_ant", 32, 32, [](double x, double y) { return orbiting_wall(x, y, -1); },
+         tinted},
+        {"creeper", 24, 24, creeper, coloured},
         // The orbiting flag and key look like the still ones: they behave alike when touched.
-        {"flag_obj_rot", 32, 32, flag},
-        {"keyRot", 32, 32, key},
-        {"romobj", kBootWidth, kBootHeight, boot_image},
+        {"flag_obj_rot", 32, 32, flag, coloured},
+        {"keyRot", 32, 32, key, coloured},
+        {"romobj", kBootWidth, kBootHeight, boot_image, coloured},
     };
   }
   bool ok = true;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "sounds/sounds.hpp"
 #include "sounds/synth.hpp"
 
 namespace nearsight::sounds {
@@ -20,9 +21,6 @@ constexpr std::size_t kStep = 4410;  // a sixteenth note at 75 beats a minute, i
 constexpr int kStepsPerBar = 16;
 constexpr int kProgressionBars = 8;
 constexpr int kBars = 2 * kProgressionBars;
-
-// Quieter than the effects, so that they stand out over it.
-constexpr double kPeak = 0.5;
 
 constexpr double step_seconds(int steps) { return static_cast<double>(steps * kStep) / kRate; }
 constexpr std::size_t at_step(int step) { return static_cast<std::size_t>(step) * kStep; }
@@ -158,7 +156,7 @@ Clip make_title_music() {
   music.add_mix(bass, 0.35);
   music.add_mix(lead, 1.0);
   music.add_mix(echoes, 0.4);
-  return {kRate, to_pcm(music, kPeak, 0.01, 0.01)};
+  return {kRate, to_pcm(music, peak_of(Sound::music), 0.01, 0.01)};
 }
 
 }  // namespace nearsight::sounds

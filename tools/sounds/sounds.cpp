@@ -11,10 +11,6 @@ namespace {
 
 constexpr int kEffectRate = 44100;
 
-// The effects sit a decibel below full scale: they have to be heard over the music, which is
-// kept six decibels down.
-constexpr double kEffectPeak = 0.89;
-
 // Four cents either way: the chime's two oscillators per note beat slowly against each other.
 constexpr double kChimeDetuneDown = 0.9976921765270234;
 constexpr double kChimeDetuneUp = 1.0023131618421728;
@@ -64,7 +60,7 @@ Clip boot_chime() {
   // Two soft bell strikes at the top of the swell: the chime in the chord.
   play_bell(mix, {at_seconds(0.32), 0.4, 84, 0.18});
   play_bell(mix, {at_seconds(0.38), 0.4, 91, 0.1});
-  return {kEffectRate, to_pcm(mix, 0.8, 0.002, 0.05)};
+  return {kEffectRate, to_pcm(mix, peak_of(Sound::amiga), 0.002, 0.05)};
 }
 
 // The restart: a quick fall in pitch with a nervous wobble, over a dull thump.
@@ -83,7 +79,7 @@ Clip restart_blip() {
     mix[i] =
         envelope.level(time, kLength) * (kHollow.at(tone.step(pitch, kEffectRate)) + 0.5 * body);
   }
-  return {kEffectRate, to_pcm(mix, kEffectPeak, 0.002, 0.01)};
+  return {kEffectRate, to_pcm(mix, peak_of(Sound::blip), 0.002, 0.01)};
 }
 
 // The goal flag: a quick run up G C E G to a held top C over its chord, with a glint on top.
@@ -98,7 +94,7 @@ Clip flag_fanfare() {
   play_brass(mix, {top, 0.4, 79, 0.45});
   play_brass(mix, {top, 0.4, 76, 0.45});
   play_glass(mix, {top, 0.35, 96, 0.2});
-  return {kEffectRate, to_pcm(mix, kEffectPeak, 0.002, 0.02)};
+  return {kEffectRate, to_pcm(mix, peak_of(Sound::flagsound), 0.002, 0.02)};
 }
 
 // A key: three glassy notes rising by a fourth and a fifth, B E B, close enough to ring together.
@@ -108,7 +104,7 @@ Clip key_chime() {
   for (std::size_t n = 0; n < notes.size(); ++n) {
     play_glass(mix, {at_seconds(0.065 * static_cast<double>(n)), 0.28, notes[n], 1.0});
   }
-  return {kEffectRate, to_pcm(mix, kEffectPeak, 0.001, 0.02)};
+  return {kEffectRate, to_pcm(mix, peak_of(Sound::keysound), 0.001, 0.02)};
 }
 
 }  // namespace

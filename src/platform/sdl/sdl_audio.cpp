@@ -75,9 +75,19 @@ SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) : log_(&
   open_ = true;
   Mix_AllocateChannels(kChannels);
   for (int i = 0; i < kSoundCount; ++i) {
-    const std::filesystem::path file = sound_file(dir, static_cast<Sound>(i));
-    chunks_[static_cast<std::size_t>(i)].reset(Mix_LoadWAV(file.c_str()));
-    if (!chunks_[static_cast<std::size_t>(i)]) {
+    const auto sound = static_cast<Sound>(i);
+    const std::filesystem::path file = sound_file(dir, sound);
+    // The music's file is opened and its header read now, so that a broken one stops the start
+    // as a broken effect does; its samples are read while it plays.
+    bool loaded = false;
+    if (sound == Sound::music) {
+      music_.reset(Mix_LoadMUS(file.c_str()));
+      loaded = music_ != nullptr;
+    } else {
+      chunks_[static_cast<std::size_t>(i)].reset(Mix_LoadWAV(file.c_str()));
+      loaded = chunks_[static_cast<std::size_t>(i)] != nullptr;
+    }
+    if (!loaded) {
       const std::string why = Mix_GetError();
       close();
       throw PlatformError(file.string() + ": cannot read the sound (" + why + "); " + kHowToGet);
@@ -97,7 +107,9 @@ void SdlAudio::handle(const SDL_Event& event) {
 
 void SdlAudio::close() {
   if (!open_) return;
+  Mix_HaltMusic();
   Mix_HaltChannel(-1);
+  music_.reset();
   for (auto& chunk : chunks_) chunk.reset();
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -105,13 +117,21 @@ void SdlAudio::close() {
 }
 
 void SdlAudio::play(Sound sound, bool loop) {
+  if (!open_) return;
+  if (sound == Sound::music) {
+    if (music_) Mix_PlayMusic(music_.get(), loop ? -1 : 1);
+    return;
+  }
   const auto index = static_cast<std::size_t>(sound);
-  if (!open_ || index >= chunks_.size() || !chunks_[index]) return;
-  Mix_PlayChannel(-1, chunks_[index].get(), loop ? -1 : 0);
+  if (index >= chunks_.size() || !chunks_[index]) return;
+  // Its own channel: a copy still sounding is cut off and the sound starts over.
+  Mix_PlayChannel(static_cast<int>(index), chunks_[index].get(), loop ? -1 : 0);
 }
 
 void SdlAudio::stop_all() {
-  if (open_) Mix_HaltChannel(-1);
+  if (!open_) return;
+  Mix_HaltMusic();
+  Mix_HaltChannel(-1);
 }
 
 }  // namespace nearsight

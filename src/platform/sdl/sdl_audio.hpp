@@ -1,5 +1,12 @@
 #pragma once
-// The game's five sounds through SDL2_mixer, each from `NAME.wav` in the sound directory.
+// The game's five sounds through SDL2_mixer, each from `NAME.wav` in the sound directory. The
+// music is streamed from its file as it plays, a little ahead, rather than decoded whole before
+// the first frame; the effects are short and decoded at start.
+//
+// Each effect has a channel of its own, so a sound played while it still sounds starts over
+// rather than piling a second copy on the first, and the mix holds at most one of each: the
+// sounds' levels (tools/sounds) add up to less than full scale, so nothing the game plays clips,
+// all five at once included.
 //
 // The sound files belong to the game as its sprites do: one that is missing or cannot be read
 // stops the start with a message naming it. The audio device is another matter: a machine with no
@@ -8,6 +15,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "platform/platform.hpp"
@@ -23,8 +31,8 @@ class SdlAudio final : public Audio {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  // On the first free channel; with every channel busy the sound is skipped. A looped sound plays
-  // until every sound is stopped; sounds do not belong to rooms.
+  // A looped sound plays until every sound is stopped, the music too; sounds do not belong to
+  // rooms.
   void play(Sound sound, bool loop) override;
   void stop_all() override;
 
@@ -33,16 +41,21 @@ class SdlAudio final : public Audio {
   // Every event of the loop goes through here; the audio device's removal closes the mixer.
   void handle(const SDL_Event& event);
 
-  // More than the game ever plays at once: the music and a few effects.
-  static constexpr int kChannels = 16;
+  // One a sound; the music plays beside them, in the mixer's music stream.
+  static constexpr int kChannels = kSoundCount;
   static constexpr int kFrequency = 44100;
 
  private:
   void close();
 
+  struct MusicDeleter {
+    void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
+  };
+
   std::ostream* log_;
   bool open_ = false;
-  std::array<SdlPtr<Mix_Chunk>, kSoundCount> chunks_;
+  std::array<SdlPtr<Mix_Chunk>, kSoundCount> chunks_;  // the effects; none for the music
+  std::unique_ptr<Mix_Music, MusicDeleter> music_;
 };
 
 // Where a sound's file is: `NAME.wav` in the sound directory.

@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_canvas.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/sdl/colours.hpp"
 
@@ -13,6 +15,45 @@ Uint8 alpha_of(double opacity) {
   if (!(opacity > 0.0)) return 0;
   if (opacity >= 1.0) return 255;
   return static_cast<Uint8>(std::lround(opacity * 255.0));
+}
+
+// The room pixels a rectangle touches, whole or in part.
+PixelBox box_of(const SDL_FRect& rect) {
+  return {static_cast<int>(std::floor(rect.x)), static_cast<int>(std::floor(rect.y)),
+          static_cast<int>(std::ceil(rect.x + rect.w)),
+          static_cast<int>(std::ceil(rect.y + rect.h))};
+}
+
+// A rectangle far outside the room, whose corners would not fit an int, touches none of it.
+bool within_reach(const SDL_FRect& rect) {
+  constexpr float kReach = 1.0e9F;
+  return std::abs(rect.x) < kReach && std::abs(rect.y) < kReach && rect.w < kReach &&
+         rect.h < kReach;
+}
+
+// The room's size in room pixels: the logical size a window scales, else the target itself.
+void room_size(SDL_Renderer* renderer, int& width, int& height) {
+  SDL_RenderGetLogicalSize(renderer, &width, &height);
+  if (width > 0 && height > 0) return;
+  SDL_Rect viewport;
+  SDL_RenderGetViewport(renderer, &viewport);
+  width = viewport.w;
+  height = viewport.h;
+}
+
+// SDL's software renderer places a scaled copy at its position times the scale and gives it its
+// size times the scale, each rounded down on its own, so two sprites side by side could leave a
+// column of background between them. Given just past a whole window pixel, the position and the
+// size land on the window pixels nearest the room's edges, and neighbours meet.
+float just_past(float whole) { return whole + (whole < 0 ? -0.5F : 0.5F); }
+
+void snap(SDL_FRect& rect, float scale_x, float scale_y) {
+  const float left = std::round(rect.x * scale_x);
+  const float right = std::round((rect.x + rect.w) * scale_x);
+  const float top = std::round(rect.y * scale_y);
+  const float bottom = std::round((rect.y + rect.h) * scale_y);
+  rect = {just_past(left) / scale_x, just_past(top) / scale_y, just_past(right - left) / scale_x,
+          just_past(bottom - top) / scale_y};
 }
 
 // Whether the room covers the whole target, so that no letterbox shows around it: no scale,
@@ -32,24 +73,146 @@ bool room_covers_target(SDL_Renderer* renderer) {
   return viewport.x == 0 && viewport.y == 0 && viewport.w == width && viewport.h == height;
 }
 
+// A colour no darker than the background in any channel, and in one at most a few steps brighter:
+// over the background, a faint alpha rounds down to a step below it in that channel.
+bool dim_over_background(Colour colour) {
+  // From here on an alpha of 16 or more, the least a text keeps, rounds to no less than the
+  // background.
+  constexpr int kSteps = 16;
+  const int r = colour.r - kRoomBackground.r;
+  const int g = colour.g - kRoomBackground.g;
+  const int b = colour.b - kRoomBackground.b;
+  return r >= 0 && g >= 0 && b >= 0 && std::min({r, g, b}) < kSteps;
+}
+
 }  // namespace
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, const SpriteTextures& sprites, TextTextures& texts)
+    : renderer_(renderer),
+      sprites_(sprites),
+      texts_(texts),
+      software_(software_renderer(renderer)) {}
+
+bool SdlCanvas::leave_out(bool white, Colour colour, PixelBox box) {
+  if (drawing_ == Drawing::visible && white && colour == kRoomBackground && !drawn_.any(box)) {
+    ++counts_.saved;
+    return true;
+  }
+  drawn_.mark(box);
+  const PixelBox seen = drawn_.clipped(box);
+  if (!seen.empty()) drawn_boxes_.push_back(seen);
+  ++counts_.issued;
+  return false;
+}
+
+SdlCanvas::TargetState SdlCanvas::target_state() const {
+  TargetState state;
+  SDL_GetRendererOutputSize(renderer_, &state.width, &state.height);
+  SDL_RenderGetLogicalSize(renderer_, &state.logical_width, &state.logical_height);
+  state.scale_x = scale_x_;
+  state.scale_y = scale_y_;
+  // The viewport in window pixels, as SDL keeps it, is what it reports at a scale of 1.
+  SDL_RenderSetScale(renderer_, 1.0F, 1.0F);
+  SDL_RenderGetViewport(renderer_, &state.viewport);
+  SDL_RenderSetScale(renderer_, scale_x_, scale_y_);
+  state.clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+  // A window's picture is its surface, which SDL makes anew when the window changes.
+  if (software_) {
+    if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+      const SDL_Surface* surface = SDL_GetWindowSurface(window);
+      state.pixels = surface != nullptr ? surface->pixels : nullptr;
+    }
+  }
+  return state;
+}
 
 void SdlCanvas::begin_frame(Shown shown) {
   shown_ = shown == Shown::yes;
+  counts_ = {};
   if (!shown_) return;
+  int width = 0;
+  int height = 0;
+  room_size(renderer_, width, height);
+  drawn_.reset(width, height);
+  SDL_RenderGetScale(renderer_, &scale_x_, &scale_y_);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  // On a software renderer every fill of the whole target is a sizeable share of a frame; with no
-  // letterbox to paint, one clear in the background colour gives the pixels of clear and fill.
+  const TargetState state = target_state();
+  const bool same_target = state == last_target_;
+  last_target_ = state;
+  if (drawing_ == Drawing::visible && !state.clipped) {
+    if (software_ && same_target && undraw_last_frame()) {
+      drawn_boxes_.clear();
+      return;
+    }
+    drawn_boxes_.clear();
+    clear_room_and_bands(state);
+    return;
+  }
+  drawn_boxes_.clear();
+  // With no letterbox to paint, one clear in the background colour gives the pixels of clear and
+  // fill.
   if (room_covers_target(renderer_)) {
     SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
     SDL_RenderClear(renderer_);
     return;
   }
+  // The letterbox colour over the whole target, then the background over the room, which a fill
+  // reaches only within the room's viewport and clip.
   SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
   SDL_RenderClear(renderer_);
-  // With a logical size the fill covers the room's viewport only, leaving the letterbox.
   SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
   SDL_RenderFillRect(renderer_, nullptr);
+}
+
+bool SdlCanvas::undraw_last_frame() {
+  // The software renderer's picture stays from one frame to the next: where the last frame drew
+  // nothing it is background and letterbox already, and the rest is the boxes it drew in. Painted
+  // back to background, those leave the picture a clear would, for a fraction of the pixels. A
+  // last frame that drew over much of the room is cleared whole: the boxes may overlap.
+  std::int64_t area = 0;
+  for (const PixelBox& box : drawn_boxes_) {
+    area += static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
+  }
+  const std::int64_t room_area =
+      static_cast<std::int64_t>(last_target_.logical_width > 0 ? last_target_.logical_width
+                                                               : last_target_.viewport.w) *
+      (last_target_.logical_height > 0 ? last_target_.logical_height : last_target_.viewport.h);
+  if (area * 3 > room_area) return false;
+  SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
+  for (const PixelBox& box : drawn_boxes_) {
+    SDL_FRect rect{static_cast<float>(box.left), static_cast<float>(box.top),
+                   static_cast<float>(box.right - box.left),
+                   static_cast<float>(box.bottom - box.top)};
+    place(rect);
+    SDL_RenderFillRectF(renderer_, &rect);
+  }
+  return true;
+}
+
+void SdlCanvas::clear_room_and_bands(const TargetState& state) {
+  // Each pixel is painted once: the background over the whole target in one clear, which costs a
+  // renderer far less than a fill, and the letterbox colour over the bands beside the room alone.
+  SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect& room = state.viewport;
+  const int width = state.width;
+  const int height = state.height;
+  if (room.x > 0 || room.y > 0 || room.x + room.w < width || room.y + room.h < height) {
+    SDL_RenderSetScale(renderer_, 1.0F, 1.0F);
+    SDL_RenderSetViewport(renderer_, nullptr);
+    const SDL_Rect around[] = {
+        {0, 0, width, room.y},                                       // above
+        {0, room.y + room.h, width, height - room.y - room.h},       // below
+        {0, room.y, room.x, room.h},                                 // left
+        {room.x + room.w, room.y, width - room.x - room.w, room.h},  // right
+    };
+    SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
+    for (const SDL_Rect& band : around) {
+      if (band.w > 0 && band.h > 0) SDL_RenderFillRect(renderer_, &band);
+    }
+    SDL_RenderSetViewport(renderer_, &room);
+    SDL_RenderSetScale(renderer_, scale_x_, scale_y_);
+  }
 }
 
 void SdlCanvas::sprite(const SpriteDraw& draw) {
@@ -74,11 +237,20 @@ void SdlCanvas::sprite(const SpriteDraw& draw) {
     target.h = -target.h;
     flip |= SDL_FLIP_VERTICAL;
   }
+  if (!within_reach(target)) return;
+  if (leave_out(sprite->white, draw.blend, box_of(target))) return;
+  place(target);
   SDL_Texture* texture = sprite->texture.get();
   SDL_SetTextureColorMod(texture, draw.blend.r, draw.blend.g, draw.blend.b);
   SDL_SetTextureAlphaMod(texture, alpha);
-  SDL_RenderCopyExF(renderer_, texture, nullptr, &target, 0.0, nullptr,
-                    static_cast<SDL_RendererFlip>(flip));
+  // A plain copy where nothing is mirrored: the software renderer's mirroring copy goes through a
+  // scratch picture of its own.
+  if (flip == SDL_FLIP_NONE) {
+    SDL_RenderCopyF(renderer_, texture, nullptr, &target);
+  } else {
+    SDL_RenderCopyExF(renderer_, texture, nullptr, &target, 0.0, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+  }
 }
 
 void SdlCanvas::text(const TextDraw& draw) {
@@ -87,12 +259,41 @@ void SdlCanvas::text(const TextDraw& draw) {
   const TextTexture& text = texts_.get(draw.text, draw.font);
   if (!text.texture) return;
   const Colour colour = draw.colour.value_or(kDefaultTextColour);
+  SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y), text.width, text.height};
+  if (!within_reach(target)) return;
+  // Copied at its own size in whole window pixels, a text may reach a pixel past its room box.
+  PixelBox box = box_of(target);
+  ++box.right;
+  ++box.bottom;
+  if (leave_out(text.white, colour, box)) return;
+  place_text(target);
   SDL_Texture* texture = text.texture.get();
+  // The software renderer rounds its blend down: a text in the background colour, drawn where it
+  // lies over something drawn before it, would leave its smoothed edges over the background beside
+  // it a step darker than the background, and so would a dim one, as the pulsing prompts are at
+  // their faint end. In the four steps of alpha of the tinted sprites, their edges come out
+  // exactly between their colour and the background's.
+  if (software_ && dim_over_background(colour)) {
+    if (SDL_Texture* stepped = texts_.stepped(draw.text, draw.font)) texture = stepped;
+  }
   SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(texture, 255);
-  const SDL_FRect target{static_cast<float>(draw.x), static_cast<float>(draw.y), text.width,
-                         text.height};
   SDL_RenderCopyF(renderer_, texture, nullptr, &target);
+}
+
+void SdlCanvas::place(SDL_FRect& target) const {
+  if (software_ && (scale_x_ != 1.0F || scale_y_ != 1.0F)) snap(target, scale_x_, scale_y_);
+}
+
+void SdlCanvas::place_text(SDL_FRect& target) const {
+  if (!software_ || (scale_x_ == 1.0F && scale_y_ == 1.0F)) return;
+  // A text is rendered at the window's resolution: copied at its own size in whole window
+  // pixels, it is a plain copy, which the software renderer makes far faster than a scaled one.
+  const float width = std::round(target.w * scale_x_);
+  const float height = std::round(target.h * scale_y_);
+  snap(target, scale_x_, scale_y_);
+  target.w = just_past(width) / scale_x_;
+  target.h = just_past(height) / scale_y_;
 }
 
 }  // namespace nearsight

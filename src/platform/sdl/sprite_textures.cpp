@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "level/level_loader.hpp"
@@ -35,9 +36,42 @@ std::string read_sprite_file(const std::filesystem::path& file) {
 
 }  // namespace
 
+bool all_white(SDL_Surface* surface) {
+  const SDL_PixelFormat* format = surface->format;
+  if (format->BytesPerPixel != 4 || format->palette != nullptr) {
+    const SdlPtr<SDL_Surface> converted(
+        SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
+    return converted && all_white(converted.get());
+  }
+  // White is every colour bit set, whichever way round the channels lie.
+  const Uint32 colour_bits = format->Rmask | format->Gmask | format->Bmask;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  bool white = true;
+  for (int y = 0; y < surface->h && white; ++y) {
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                        static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      if ((row[x] & colour_bits) != colour_bits) {
+        white = false;
+        break;
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return white;
+}
+
+bool software_renderer(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+         std::string_view(info.name) == "software";
+}
+
 SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
                                const std::filesystem::path& dir) {
   textures_.reserve(sprites.size());
+  const bool software = software_renderer(renderer);
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     const SpriteInfo& info = sprites.info(static_cast<SpriteId>(i));
     const std::filesystem::path file = dir / (info.name + ".png");
@@ -64,7 +98,12 @@ SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& spri
                           SDL_GetError() + ")");
     }
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    textures_.push_back({std::move(texture), info.width, info.height});
+    const bool white = all_white(surface.get());
+    // The software renderer scales a copy by smoothing it into a scratch picture first, which
+    // gives a white sprite's edges alphas that its rounding blender cannot make exact; picked
+    // pixel by pixel, they keep the four alphas that it can.
+    if (white && software) SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
+    textures_.push_back({std::move(texture), info.width, info.height, white});
   }
 }
 

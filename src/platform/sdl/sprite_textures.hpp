@@ -16,7 +16,17 @@ struct SpriteTexture {
   SdlPtr<SDL_Texture> texture;
   int width = 0;
   int height = 0;
+  // Every pixel white, the see-through ones too: tinted, it shows the tint wherever it shows at
+  // all, even where a scaled window smooths its pixels together.
+  bool white = false;
 };
+
+// Whether every pixel of the surface is white, whatever its alpha.
+[[nodiscard]] bool all_white(SDL_Surface* surface);
+
+// Whether the renderer is SDL's software renderer, whose blend rounds down and whose scaled copies
+// go through a smoothed scratch picture: what it draws exactly needs care of its own.
+[[nodiscard]] bool software_renderer(SDL_Renderer* renderer);
 
 class SpriteTextures {
  public:

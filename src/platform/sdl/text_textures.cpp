@@ -8,6 +8,7 @@
 #include "platform/fonts.hpp"
 #include "platform/sdl/font_files.hpp"
 #include "platform/sdl/platform_error.hpp"
+#include "platform/sdl/sprite_textures.hpp"
 
 namespace nearsight {
 
@@ -19,9 +20,28 @@ int scaled_point_size(Font font, float scale) {
   return std::max(1, static_cast<int>(std::lround(font_point_size(font) * scale)));
 }
 
+// SDL's software renderer rounds its blend down, so a glyph's faintest edge pixels, a few
+// hundredths opaque, come out a step darker than the background they are drawn over instead of
+// the hair brighter they are. Nobody sees them: they are left out.
+void drop_faintest(SDL_Surface* surface) {
+  const SDL_PixelFormat* format = surface->format;
+  if (format->BytesPerPixel != 4 || format->Amask == 0) return;
+  constexpr Uint32 kFaintest = 16;  // of 255: from here on the rounding costs nothing
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  for (int y = 0; y < surface->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      if (((row[x] & format->Amask) >> format->Ashift) < kFaintest) row[x] &= ~format->Amask;
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
 }  // namespace
 
-TextTextures::TextTextures(SDL_Renderer* renderer) : renderer_(renderer) {
+TextTextures::TextTextures(SDL_Renderer* renderer)
+    : renderer_(renderer), software_(software_renderer(renderer)) {
   for (const Font font : {Font::font0, Font::font1}) {
     const auto file = find_font_file(font);
     fonts_[slot(font)].reset(TTF_OpenFont(file.c_str(), font_point_size(font)));
@@ -53,19 +73,56 @@ const TextTexture& TextTextures::get(std::string_view text, Font font) {
   return found->second;
 }
 
+SdlPtr<SDL_Surface> TextTextures::render_surface(std::string_view text, Font font) {
+  const std::string terminated(text);
+  return SdlPtr<SDL_Surface>(
+      TTF_RenderUTF8_Blended(fonts_[slot(font)].get(), terminated.c_str(), {255, 255, 255, 255}));
+}
+
 TextTexture TextTextures::render(std::string_view text, Font font) {
   TextTexture made;
   if (text.empty()) return made;
-  const std::string terminated(text);
-  const SdlPtr<SDL_Surface> surface(
-      TTF_RenderUTF8_Blended(fonts_[slot(font)].get(), terminated.c_str(), {255, 255, 255, 255}));
+  const SdlPtr<SDL_Surface> surface = render_surface(text, font);
   if (!surface) return made;
+  if (software_) drop_faintest(surface.get());
   made.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
   if (!made.texture) return made;
   SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
+  // Rendered at the window's resolution, a text is copied at its own size or a pixel off it; the
+  // software renderer's smoothing of that pixel would bring back the faint alphas just left out.
+  if (software_) SDL_SetTextureScaleMode(made.texture.get(), SDL_ScaleModeNearest);
   made.width = static_cast<float>(surface->w) / scale_;
   made.height = static_cast<float>(surface->h) / scale_;
+  made.white = all_white(surface.get());
   return made;
+}
+
+SDL_Texture* TextTextures::stepped(std::string_view text, Font font) {
+  Cache& cache = cache_[slot(font)];
+  const auto found = cache.find(text);
+  if (found == cache.end() || !found->second.texture) return nullptr;
+  TextTexture& entry = found->second;
+  if (entry.stepped) return entry.stepped.get();
+  const SdlPtr<SDL_Surface> rendered = render_surface(text, font);
+  if (!rendered) return nullptr;
+  const SdlPtr<SDL_Surface> surface(
+      SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!surface || SDL_LockSurface(surface.get()) != 0) return nullptr;
+  for (int y = 0; y < surface->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      const Uint32 alpha = row[x] >> 24;
+      row[x] = ((alpha + 42) / 85 * 85) << 24 | 0xFFFFFF;
+    }
+  }
+  SDL_UnlockSurface(surface.get());
+  entry.stepped.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+  if (!entry.stepped) return nullptr;
+  SDL_SetTextureBlendMode(entry.stepped.get(), SDL_BLENDMODE_BLEND);
+  // Scaled, it is picked pixel by pixel, so that it keeps its steps.
+  SDL_SetTextureScaleMode(entry.stepped.get(), SDL_ScaleModeNearest);
+  return entry.stepped.get();
 }
 
 void TextTextures::end_frame() {

@@ -26,6 +26,10 @@ struct TextTexture {
   SdlPtr<SDL_Texture> texture;  // none: the text draws nothing (empty, or not renderable)
   float width = 0;              // its size in room pixels
   float height = 0;
+  bool white = false;  // white in every pixel, as the sprites that tint exactly
+  // The same text with its alphas in the four steps of the tinted sprites (0, 85, 170, 255): made
+  // when first asked for.
+  SdlPtr<SDL_Texture> stepped;
   std::uint64_t last_used = 0;
 };
 
@@ -36,6 +40,10 @@ class TextTextures {
 
   // The white texture of `text` in `font`, rendered on first use.
   const TextTexture& get(std::string_view text, Font font);
+  // The stepped texture of a text `get` has given this frame; none where it cannot be made. SDL's
+  // software renderer, which rounds its blend down, draws a text tinted the background colour
+  // exactly the background with it.
+  SDL_Texture* stepped(std::string_view text, Font font);
   // Ends a frame: drops the texts that have not been drawn for kKeepFrames frames.
   void end_frame();
   [[nodiscard]] std::size_t cached() const;
@@ -58,8 +66,10 @@ class TextTextures {
   using Cache = std::unordered_map<std::string, TextTexture, Hash, std::equal_to<>>;
 
   TextTexture render(std::string_view text, Font font);
+  [[nodiscard]] SdlPtr<SDL_Surface> render_surface(std::string_view text, Font font);
 
   SDL_Renderer* renderer_;
+  bool software_ = false;  // SDL's software renderer, whose blend rounds down
   std::array<SdlPtr<TTF_Font>, 2> fonts_;
   std::array<Cache, 2> cache_;
   std::uint64_t frame_ = 0;
