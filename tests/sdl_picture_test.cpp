@@ -345,18 +345,27 @@ TEST_P(Picture, DrawingWhatCanBeSeenGivesThePictureOfDrawingEverything) {
   const auto everything = make_target();
   ASSERT_NE(everything, nullptr);
   int saved = 0;
+  int kept = 0;
   for (const FrameRun& run : runs()) {
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
       const SdlCanvas::Counts all = everything->draw(run.frames[i], Drawing::everything);
       const SdlCanvas::Counts counts = seen->draw(run.frames[i], Drawing::visible);
       EXPECT_EQ(picture::differing_pixels(everything->pixels(), seen->pixels()), 0)
           << run.name << " frame " << i;
-      EXPECT_EQ(counts.issued + counts.saved, all.issued) << run.name << " frame " << i;
+      EXPECT_EQ(counts.issued + counts.saved + counts.kept, all.issued)
+          << run.name << " frame " << i;
       saved += counts.saved;
+      kept += counts.kept;
     }
   }
   // Far walls, spikes and locks make up most of every room's draws.
   EXPECT_GT(saved, 1000);
+  // Where the picture stays from frame to frame, what is drawn as it was is left as it stands.
+  if (GetParam().driver == nullptr || std::string_view(GetParam().driver) == "software") {
+    EXPECT_GT(kept, 50);
+  } else {
+    EXPECT_EQ(kept, 0);
+  }
 }
 
 // The colour of the pixel at the middle of room pixel (x, y).
