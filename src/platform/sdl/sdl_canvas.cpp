@@ -106,9 +106,10 @@ bool SdlCanvas::leave_out(bool white, Colour colour, PixelBox box) {
 }
 
 void SdlCanvas::issue(const Copy& copy) {
-  // Nothing drawn before it in this frame lies under it, so an old copy the same as it, which lay
-  // over nothing else, shows exactly what drawing it over the background would.
-  if (retaining_ && !drawn_.any(copy.box) && keep(copy)) {
+  // An old copy the same as this one, which lay over nothing else, shows exactly what drawing this
+  // one over the background would; and nothing drawn before it in this frame lies under it, since
+  // a copy drawn over its box would have painted it back to background first.
+  if (retaining_ && keep(copy)) {
     drawn_.mark(copy.box);
     copies_.push_back(copy);
     ++counts_.kept;
