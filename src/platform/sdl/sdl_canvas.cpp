@@ -105,19 +105,17 @@ bool SdlCanvas::leave_out(bool white, Colour colour, PixelBox box) {
   return false;
 }
 
-void SdlCanvas::issue(const Copy& copy) {
-  // An old copy the same as this one, which lay over nothing else, shows exactly what drawing this
-  // one over the background would; and nothing drawn before it in this frame lies under it, since
-  // a copy drawn over its box would have painted it back to background first.
-  if (retaining_ && keep(copy)) {
-    drawn_.mark(copy.box);
-    copies_.push_back(copy);
-    ++counts_.kept;
-    return;
-  }
-  if (retaining_) undraw_last_frame(&copy.box);
+void SdlCanvas::issue(Copy copy) {
+  // Whether something drawn before it in this frame lies under it.
+  copy.over_earlier = drawn_.any(copy.box);
   drawn_.mark(copy.box);
   copies_.push_back(copy);
+  // A frame that starts from the last one's picture is drawn at its end, once it is known which
+  // of the last frame's copies stay.
+  if (!retaining_) draw(copy);
+}
+
+void SdlCanvas::draw(const Copy& copy) {
   ++counts_.issued;
   SDL_SetTextureColorMod(copy.texture, copy.colour.r, copy.colour.g, copy.colour.b);
   SDL_SetTextureAlphaMod(copy.texture, copy.alpha);
@@ -131,33 +129,45 @@ void SdlCanvas::issue(const Copy& copy) {
   }
 }
 
-bool SdlCanvas::keep(const Copy& copy) {
-  for (std::size_t i = 0; i < last_copies_.size(); ++i) {
-    if (last_state_[i] == Old::alone && last_copies_[i] == copy) {
-      last_state_[i] = Old::kept;
-      return true;
+void SdlCanvas::draw_retained_frame() {
+  // A copy the same as one of the last frame's, which lay over nothing else then, and which lies
+  // over nothing drawn before it now, is left as it stands: its pixels are what drawing it over
+  // the background gives, and what is drawn after it is drawn over it as it would be.
+  std::vector<char>& kept = kept_;
+  kept.assign(copies_.size(), 0);
+  std::size_t cursor = 0;  // the frames draw much the same things in the same order
+  for (std::size_t i = 0; i < copies_.size(); ++i) {
+    if (copies_[i].over_earlier) continue;
+    for (std::size_t step = 0; step < last_copies_.size(); ++step) {
+      const std::size_t j = (cursor + step) % last_copies_.size();
+      if (last_state_[j] == Old::alone && last_copies_[j] == copies_[i]) {
+        last_state_[j] = Old::kept;
+        kept[i] = 1;
+        cursor = j + 1;
+        ++counts_.kept;
+        break;
+      }
     }
   }
-  return false;
-}
-
-void SdlCanvas::undraw_last_frame(const PixelBox* box) {
+  // The rest of the last frame goes back to background, in one run of fills; nothing of it lies
+  // under what is kept, which lay over nothing else.
   bool painting = false;
-  for (std::size_t i = 0; i < last_copies_.size(); ++i) {
-    if (last_state_[i] != Old::standing && last_state_[i] != Old::alone) continue;
-    const PixelBox& old = last_copies_[i].box;
-    if (box != nullptr && !overlap(old, *box)) continue;
+  for (std::size_t j = 0; j < last_copies_.size(); ++j) {
+    if (last_state_[j] == Old::kept) continue;
     if (!painting) {
       SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b,
                              255);
       painting = true;
     }
+    const PixelBox& old = last_copies_[j].box;
     SDL_FRect rect{static_cast<float>(old.left), static_cast<float>(old.top),
                    static_cast<float>(old.right - old.left),
                    static_cast<float>(old.bottom - old.top)};
     place(rect);
     SDL_RenderFillRectF(renderer_, &rect);
-    last_state_[i] = Old::painted_over;
+  }
+  for (std::size_t i = 0; i < copies_.size(); ++i) {
+    if (kept[i] == 0) draw(copies_[i]);
   }
 }
 
@@ -247,8 +257,7 @@ void SdlCanvas::begin_frame(Shown shown) {
 
 void SdlCanvas::end_frame() {
   if (shown_) {
-    // What stands of the last frame and was neither kept nor drawn over goes back to background.
-    if (retaining_) undraw_last_frame(nullptr);
+    if (retaining_) draw_retained_frame();
     retaining_ = false;
     std::swap(last_copies_, copies_);
     copies_.clear();

@@ -12,9 +12,10 @@
 // background by a clear of the whole target and the letterbox colour over the bands beside the
 // room. Where the picture stays from frame to frame, as SDL's software renderer's does, a frame
 // starts from the last one's: a draw that is the same as one of the last frame, which lay over
-// nothing else then and lies over nothing drawn before it now, is left as it stands, and the rest
-// of the last frame is painted back to background, each box just before something is drawn over
-// it, or at the frame's end.
+// nothing else then and lies over nothing drawn before it now, is left as it stands, the rest of
+// the last frame is painted back to background, and the new draws follow in order; such a frame is
+// drawn by end_frame, which must come before the present. (The first frame on a target is drawn
+// as it is called, so that a single picture, a screenshot, needs no end_frame.)
 
 #include <SDL.h>
 
@@ -41,8 +42,8 @@ class SdlCanvas final : public Canvas {
   void begin_frame(Shown shown = Shown::yes);
   void sprite(const SpriteDraw& draw) override;
   void text(const TextDraw& draw) override;
-  // After the frame's draws, before the present: paints back to background what is left of the
-  // last frame's picture, and lets the text cache forget texts that are no longer drawn.
+  // After the frame's draws, before the present: finishes a frame that starts from the last one's
+  // picture, and lets the text cache forget texts that are no longer drawn.
   void end_frame();
 
   // Every draw issued, the ones that change no pixel too: what the saving is measured and checked
@@ -50,8 +51,8 @@ class SdlCanvas final : public Canvas {
   enum class Drawing : bool { visible, everything };
   void set_drawing(Drawing drawing) { drawing_ = drawing; }
 
-  // This frame's draw calls so far: the ones that reached the renderer, the ones saved as the
-  // background itself, and the ones kept as the last frame drew them.
+  // This frame's draw calls (complete after end_frame): the ones that reached the renderer, the
+  // ones saved as the background itself, and the ones kept as the last frame drew them.
   struct Counts {
     int issued = 0;
     int saved = 0;
@@ -67,7 +68,8 @@ class SdlCanvas final : public Canvas {
     Colour colour;
     Uint8 alpha = 255;
     int flip = SDL_FLIP_NONE;
-    PixelBox box;  // the room pixels it may change
+    PixelBox box;               // the room pixels it may change
+    bool over_earlier = false;  // something drawn before it in the frame lies under it
     friend bool operator==(const Copy& a, const Copy& b) {
       return a.texture == b.texture && a.target.x == b.target.x && a.target.y == b.target.y &&
              a.target.w == b.target.w && a.target.h == b.target.h && a.colour == b.colour &&
@@ -76,12 +78,13 @@ class SdlCanvas final : public Canvas {
   };
   // Whether a draw of a `white` texture in `colour` over `box` can be left out as the background.
   bool leave_out(bool white, Colour colour, PixelBox box);
-  // Draws the copy, or keeps the last frame's same copy where it stands.
-  void issue(const Copy& copy);
-  // The last frame's copy that this one is the same as, alone then and not yet painted over.
-  bool keep(const Copy& copy);
-  // Paints back to background the last frame's boxes still standing in `box` (all, with none).
-  void undraw_last_frame(const PixelBox* box);
+  // Notes the copy as drawn, and draws it, or in a frame that starts from the last one's, leaves
+  // it for the frame's end.
+  void issue(Copy copy);
+  void draw(const Copy& copy);
+  // The frame that started from the last one's: what stays of it stays, the rest goes back to
+  // background, then the new copies are drawn in order.
+  void draw_retained_frame();
   // What the picture is drawn on, as far as it decides which pixels a frame starts from.
   struct TargetState {
     int width = 0;  // the target, in window pixels
@@ -125,6 +128,7 @@ class SdlCanvas final : public Canvas {
   enum class Old : std::uint8_t { standing, alone, painted_over, kept };
   std::vector<Copy> last_copies_;
   std::vector<Old> last_state_;
+  std::vector<char> kept_;  // which of this frame's copies stand from the last frame
   bool retaining_ = false;  // this frame started from the last one's picture
   Counts counts_;
 };
