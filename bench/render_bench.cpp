@@ -156,6 +156,7 @@ void frames_both_ways(benchmark::State& state, const Scene& scene,
   // game draws them, each against the same frame with everything drawn on a target of its own.
   double issued = 0;
   double saved = 0;
+  double kept = 0;
   double drawn_everything = 0;
   for (std::size_t i = 0; i < captured.frames.size(); ++i) {
     const SdlCanvas::Counts all = reference->draw(captured.frames[i], Drawing::everything);
@@ -171,6 +172,7 @@ void frames_both_ways(benchmark::State& state, const Scene& scene,
     drawn_everything += all.issued;
     issued += seen.issued;
     saved += seen.saved;
+    kept += seen.kept;
   }
   reference.reset();
 
@@ -215,6 +217,7 @@ void frames_both_ways(benchmark::State& state, const Scene& scene,
   state.counters["draws"] = drawn_everything / frames;
   state.counters["issued"] = issued / frames;
   state.counters["saved"] = saved / frames;
+  state.counters["kept"] = kept / frames;
   state.counters["all_us"] = everything_mean;
   state.counters["seen_us"] = visible_mean;
   state.counters["ratio"] = visible_mean / everything_mean;

@@ -88,6 +88,9 @@ constexpr int kUnderY = 600;
 constexpr int kOverX = 800;  // a near wall, and a text drawn over it after it
 constexpr int kOverY = 600;
 
+constexpr int kAloneX = 1100;  // a near wall with nothing else over it
+constexpr int kAloneY = 200;
+
 // Everything the shading makes, near and far, side by side and overlapping, at whole and odd
 // positions and over the room's edges, and texts over and under sprites.
 DrawCalls made_up_frame() {
@@ -119,6 +122,8 @@ DrawCalls made_up_frame() {
   add(at("creeper", 920, 420, kWhite, 0.6));
   add(at("pl", 960, 424));
   add(at("flag_obj", 1000, 420));
+  // A near wall on its own.
+  add(at("wall_obj", kAloneX, kAloneY, kWallNear));
   // Far walls over the room's edges, and a near one.
   add(at("wall_obj", kRoomWidth - 10, kRoomHeight - 10, kFar));
   add(at("wall_obj", -10, 100, kWallNear));
@@ -134,6 +139,14 @@ DrawCalls made_up_frame() {
   add(at("wall_obj", kOverX, kOverY, kWallNear));
   add(TextCall{"MMMMMM", static_cast<double>(kOverX) - 20, static_cast<double>(kOverY), Font::font1,
                std::nullopt});
+  return calls;
+}
+
+// The next frame: a key has come to lie under the wall on its own, drawn before it, which is
+// drawn as it was.
+DrawCalls key_under_the_wall_alone() {
+  DrawCalls calls = made_up_frame();
+  calls.insert(calls.begin(), at("keyObj", kAloneX + 10, kAloneY + 6));
   return calls;
 }
 
@@ -162,7 +175,7 @@ struct FrameRun {
 // picture.
 const std::vector<FrameRun>& runs() {
   static const std::vector<FrameRun> all = [] {
-    std::vector<FrameRun> made{{"made-up frame", {made_up_frame()}},
+    std::vector<FrameRun> made{{"made-up frame", {made_up_frame(), key_under_the_wall_alone()}},
                                {"title", real_frames("title", nullptr, 115, 10)},
                                {"lv7", real_frames("lv7", "lv7", 721, 10)},
                                {"made-up frame again", {made_up_frame()}},
@@ -345,18 +358,27 @@ TEST_P(Picture, DrawingWhatCanBeSeenGivesThePictureOfDrawingEverything) {
   const auto everything = make_target();
   ASSERT_NE(everything, nullptr);
   int saved = 0;
+  int kept = 0;
   for (const FrameRun& run : runs()) {
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
       const SdlCanvas::Counts all = everything->draw(run.frames[i], Drawing::everything);
       const SdlCanvas::Counts counts = seen->draw(run.frames[i], Drawing::visible);
       EXPECT_EQ(picture::differing_pixels(everything->pixels(), seen->pixels()), 0)
           << run.name << " frame " << i;
-      EXPECT_EQ(counts.issued + counts.saved, all.issued) << run.name << " frame " << i;
+      EXPECT_EQ(counts.issued + counts.saved + counts.kept, all.issued)
+          << run.name << " frame " << i;
       saved += counts.saved;
+      kept += counts.kept;
     }
   }
   // Far walls, spikes and locks make up most of every room's draws.
   EXPECT_GT(saved, 1000);
+  // Where the picture stays from frame to frame, what is drawn as it was is left as it stands.
+  if (GetParam().driver == nullptr || std::string_view(GetParam().driver) == "software") {
+    EXPECT_GT(kept, 50);
+  } else {
+    EXPECT_EQ(kept, 0);
+  }
 }
 
 // The colour of the pixel at the middle of room pixel (x, y).

@@ -135,8 +135,8 @@ SdlCanvas::Counts Target::draw(const DrawCalls& calls, SdlCanvas::Drawing drawin
       canvas_->text({text.text, text.x, text.y, text.font, text.colour});
     }
   }
-  const SdlCanvas::Counts counts = canvas_->counts();
   canvas_->end_frame();
+  const SdlCanvas::Counts counts = canvas_->counts();
   SDL_RenderFlush(renderer_.get());
   if (finish_ != nullptr) finish_();
   return counts;

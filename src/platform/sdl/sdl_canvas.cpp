@@ -85,6 +85,10 @@ bool dim_over_background(Colour colour) {
   return r >= 0 && g >= 0 && b >= 0 && std::min({r, g, b}) < kSteps;
 }
 
+bool overlap(const PixelBox& a, const PixelBox& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, const SpriteTextures& sprites, TextTextures& texts)
@@ -98,11 +102,73 @@ bool SdlCanvas::leave_out(bool white, Colour colour, PixelBox box) {
     ++counts_.saved;
     return true;
   }
-  drawn_.mark(box);
-  const PixelBox seen = drawn_.clipped(box);
-  if (!seen.empty()) drawn_boxes_.push_back(seen);
-  ++counts_.issued;
   return false;
+}
+
+void SdlCanvas::issue(Copy copy) {
+  // Whether something drawn before it in this frame lies under it.
+  copy.over_earlier = drawn_.any(copy.box);
+  drawn_.mark(copy.box);
+  copies_.push_back(copy);
+  // A frame that starts from the last one's picture is drawn at its end, once it is known which
+  // of the last frame's copies stay.
+  if (!retaining_) draw(copy);
+}
+
+void SdlCanvas::draw(const Copy& copy) {
+  ++counts_.issued;
+  SDL_SetTextureColorMod(copy.texture, copy.colour.r, copy.colour.g, copy.colour.b);
+  SDL_SetTextureAlphaMod(copy.texture, copy.alpha);
+  // A plain copy where nothing is mirrored: the software renderer's mirroring copy goes through a
+  // scratch picture of its own.
+  if (copy.flip == SDL_FLIP_NONE) {
+    SDL_RenderCopyF(renderer_, copy.texture, nullptr, &copy.target);
+  } else {
+    SDL_RenderCopyExF(renderer_, copy.texture, nullptr, &copy.target, 0.0, nullptr,
+                      static_cast<SDL_RendererFlip>(copy.flip));
+  }
+}
+
+void SdlCanvas::draw_retained_frame() {
+  // A copy the same as one of the last frame's, which lay over nothing else then, and which lies
+  // over nothing drawn before it now, is left as it stands: its pixels are what drawing it over
+  // the background gives, and what is drawn after it is drawn over it as it would be.
+  std::vector<char>& kept = kept_;
+  kept.assign(copies_.size(), 0);
+  std::size_t cursor = 0;  // the frames draw much the same things in the same order
+  for (std::size_t i = 0; i < copies_.size(); ++i) {
+    if (copies_[i].over_earlier) continue;
+    for (std::size_t step = 0; step < last_copies_.size(); ++step) {
+      const std::size_t j = (cursor + step) % last_copies_.size();
+      if (last_state_[j] == Old::alone && last_copies_[j] == copies_[i]) {
+        last_state_[j] = Old::kept;
+        kept[i] = 1;
+        cursor = j + 1;
+        ++counts_.kept;
+        break;
+      }
+    }
+  }
+  // The rest of the last frame goes back to background, in one run of fills; nothing of it lies
+  // under what is kept, which lay over nothing else.
+  bool painting = false;
+  for (std::size_t j = 0; j < last_copies_.size(); ++j) {
+    if (last_state_[j] == Old::kept) continue;
+    if (!painting) {
+      SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b,
+                             255);
+      painting = true;
+    }
+    const PixelBox& old = last_copies_[j].box;
+    SDL_FRect rect{static_cast<float>(old.left), static_cast<float>(old.top),
+                   static_cast<float>(old.right - old.left),
+                   static_cast<float>(old.bottom - old.top)};
+    place(rect);
+    SDL_RenderFillRectF(renderer_, &rect);
+  }
+  for (std::size_t i = 0; i < copies_.size(); ++i) {
+    if (kept[i] == 0) draw(copies_[i]);
+  }
 }
 
 SdlCanvas::TargetState SdlCanvas::target_state() const {
@@ -126,6 +192,20 @@ SdlCanvas::TargetState SdlCanvas::target_state() const {
   return state;
 }
 
+bool SdlCanvas::can_retain() const {
+  // The boxes may overlap, and a frame that drew over much of the room is cleared whole.
+  std::int64_t area = 0;
+  for (const Copy& copy : last_copies_) {
+    area += static_cast<std::int64_t>(copy.box.right - copy.box.left) *
+            (copy.box.bottom - copy.box.top);
+  }
+  const int width =
+      last_target_.logical_width > 0 ? last_target_.logical_width : last_target_.viewport.w;
+  const int height =
+      last_target_.logical_height > 0 ? last_target_.logical_height : last_target_.viewport.h;
+  return area * 3 <= static_cast<std::int64_t>(width) * height;
+}
+
 void SdlCanvas::begin_frame(Shown shown) {
   shown_ = shown == Shown::yes;
   counts_ = {};
@@ -139,16 +219,27 @@ void SdlCanvas::begin_frame(Shown shown) {
   const TargetState state = target_state();
   const bool same_target = state == last_target_;
   last_target_ = state;
-  if (drawing_ == Drawing::visible && !state.clipped) {
-    if (software_ && same_target && undraw_last_frame()) {
-      drawn_boxes_.clear();
-      return;
+  copies_.clear();
+  // The software renderer's picture stays from one frame to the next: this frame can start from
+  // the last one's, which is background and letterbox wherever the last frame drew nothing.
+  retaining_ =
+      drawing_ == Drawing::visible && !state.clipped && software_ && same_target && can_retain();
+  if (retaining_) {
+    for (std::size_t i = 0; i < last_copies_.size(); ++i) {
+      bool alone = true;
+      for (std::size_t j = 0; j < last_copies_.size() && alone; ++j) {
+        alone = i == j || !overlap(last_copies_[i].box, last_copies_[j].box);
+      }
+      last_state_[i] = alone ? Old::alone : Old::standing;
     }
-    drawn_boxes_.clear();
+    return;
+  }
+  last_copies_.clear();
+  last_state_.clear();
+  if (drawing_ == Drawing::visible && !state.clipped) {
     clear_room_and_bands(state);
     return;
   }
-  drawn_boxes_.clear();
   // With no letterbox to paint, one clear in the background colour gives the pixels of clear and
   // fill.
   if (room_covers_target(renderer_)) {
@@ -164,29 +255,15 @@ void SdlCanvas::begin_frame(Shown shown) {
   SDL_RenderFillRect(renderer_, nullptr);
 }
 
-bool SdlCanvas::undraw_last_frame() {
-  // The software renderer's picture stays from one frame to the next: where the last frame drew
-  // nothing it is background and letterbox already, and the rest is the boxes it drew in. Painted
-  // back to background, those leave the picture a clear would, for a fraction of the pixels. A
-  // last frame that drew over much of the room is cleared whole: the boxes may overlap.
-  std::int64_t area = 0;
-  for (const PixelBox& box : drawn_boxes_) {
-    area += static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
+void SdlCanvas::end_frame() {
+  if (shown_) {
+    if (retaining_) draw_retained_frame();
+    retaining_ = false;
+    std::swap(last_copies_, copies_);
+    copies_.clear();
+    last_state_.assign(last_copies_.size(), Old::standing);
   }
-  const std::int64_t room_area =
-      static_cast<std::int64_t>(last_target_.logical_width > 0 ? last_target_.logical_width
-                                                               : last_target_.viewport.w) *
-      (last_target_.logical_height > 0 ? last_target_.logical_height : last_target_.viewport.h);
-  if (area * 3 > room_area) return false;
-  SDL_SetRenderDrawColor(renderer_, kRoomBackground.r, kRoomBackground.g, kRoomBackground.b, 255);
-  for (const PixelBox& box : drawn_boxes_) {
-    SDL_FRect rect{static_cast<float>(box.left), static_cast<float>(box.top),
-                   static_cast<float>(box.right - box.left),
-                   static_cast<float>(box.bottom - box.top)};
-    place(rect);
-    SDL_RenderFillRectF(renderer_, &rect);
-  }
-  return true;
+  texts_.end_frame();
 }
 
 void SdlCanvas::clear_room_and_bands(const TargetState& state) {
@@ -238,19 +315,10 @@ void SdlCanvas::sprite(const SpriteDraw& draw) {
     flip |= SDL_FLIP_VERTICAL;
   }
   if (!within_reach(target)) return;
-  if (leave_out(sprite->white, draw.blend, box_of(target))) return;
+  const PixelBox box = drawn_.clipped(box_of(target));
+  if (leave_out(sprite->white, draw.blend, box)) return;
   place(target);
-  SDL_Texture* texture = sprite->texture.get();
-  SDL_SetTextureColorMod(texture, draw.blend.r, draw.blend.g, draw.blend.b);
-  SDL_SetTextureAlphaMod(texture, alpha);
-  // A plain copy where nothing is mirrored: the software renderer's mirroring copy goes through a
-  // scratch picture of its own.
-  if (flip == SDL_FLIP_NONE) {
-    SDL_RenderCopyF(renderer_, texture, nullptr, &target);
-  } else {
-    SDL_RenderCopyExF(renderer_, texture, nullptr, &target, 0.0, nullptr,
-                      static_cast<SDL_RendererFlip>(flip));
-  }
+  issue({sprite->texture.get(), target, draw.blend, alpha, flip, box});
 }
 
 void SdlCanvas::text(const TextDraw& draw) {
@@ -265,6 +333,7 @@ void SdlCanvas::text(const TextDraw& draw) {
   PixelBox box = box_of(target);
   ++box.right;
   ++box.bottom;
+  box = drawn_.clipped(box);
   if (leave_out(text.white, colour, box)) return;
   place_text(target);
   SDL_Texture* texture = text.texture.get();
@@ -276,9 +345,7 @@ void SdlCanvas::text(const TextDraw& draw) {
   if (software_ && dim_over_background(colour)) {
     if (SDL_Texture* stepped = texts_.stepped(draw.text, draw.font)) texture = stepped;
   }
-  SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
-  SDL_SetTextureAlphaMod(texture, 255);
-  SDL_RenderCopyF(renderer_, texture, nullptr, &target);
+  issue({texture, target, colour, 255, SDL_FLIP_NONE, box});
 }
 
 void SdlCanvas::place(SDL_FRect& target) const {

@@ -8,13 +8,18 @@
 // something drawn earlier in the frame lies under it is kept pixel by pixel; where anything does,
 // the draw is issued as asked, so the picture is the one drawing everything gives.
 //
-// Nor is background painted again where it is already. Each pixel of a frame is painted once, the
+// Nor is a pixel painted again to what it is already. Each pixel of a frame is painted once, the
 // background by a clear of the whole target and the letterbox colour over the bands beside the
-// room; and where the picture stays from frame to frame, as SDL's software renderer's does, only
-// the boxes the last frame drew in are painted back to background.
+// room. Where the picture stays from frame to frame, as SDL's software renderer's does, a frame
+// starts from the last one's: a draw that is the same as one of the last frame, which lay over
+// nothing else then and lies over nothing drawn before it now, is left as it stands, the rest of
+// the last frame is painted back to background, and the new draws follow in order; such a frame is
+// drawn by end_frame, which must come before the present. (The first frame on a target is drawn
+// as it is called, so that a single picture, a screenshot, needs no end_frame.)
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -37,25 +42,49 @@ class SdlCanvas final : public Canvas {
   void begin_frame(Shown shown = Shown::yes);
   void sprite(const SpriteDraw& draw) override;
   void text(const TextDraw& draw) override;
-  // After the frame's draws: lets the text cache forget texts that are no longer drawn.
-  void end_frame() { texts_.end_frame(); }
+  // After the frame's draws, before the present: finishes a frame that starts from the last one's
+  // picture, and lets the text cache forget texts that are no longer drawn.
+  void end_frame();
 
   // Every draw issued, the ones that change no pixel too: what the saving is measured and checked
   // against. The game draws only what can be seen.
   enum class Drawing : bool { visible, everything };
   void set_drawing(Drawing drawing) { drawing_ = drawing; }
 
-  // This frame's draw calls so far that reached the renderer, and the ones saved.
+  // This frame's draw calls (complete after end_frame): the ones that reached the renderer, the
+  // ones saved as the background itself, and the ones kept as the last frame drew them.
   struct Counts {
     int issued = 0;
     int saved = 0;
+    int kept = 0;
   };
   [[nodiscard]] Counts counts() const { return counts_; }
 
  private:
-  // Whether a draw of a `white` texture in `colour` over `box` can be left out, and if it cannot,
-  // notes the box as drawn.
+  // One copy of a texture onto the target, as issued.
+  struct Copy {
+    SDL_Texture* texture = nullptr;
+    SDL_FRect target{0, 0, 0, 0};  // placed, in room pixels
+    Colour colour;
+    Uint8 alpha = 255;
+    int flip = SDL_FLIP_NONE;
+    PixelBox box;               // the room pixels it may change
+    bool over_earlier = false;  // something drawn before it in the frame lies under it
+    friend bool operator==(const Copy& a, const Copy& b) {
+      return a.texture == b.texture && a.target.x == b.target.x && a.target.y == b.target.y &&
+             a.target.w == b.target.w && a.target.h == b.target.h && a.colour == b.colour &&
+             a.alpha == b.alpha && a.flip == b.flip;
+    }
+  };
+  // Whether a draw of a `white` texture in `colour` over `box` can be left out as the background.
   bool leave_out(bool white, Colour colour, PixelBox box);
+  // Notes the copy as drawn, and draws it, or in a frame that starts from the last one's, leaves
+  // it for the frame's end.
+  void issue(Copy copy);
+  void draw(const Copy& copy);
+  // The frame that started from the last one's: what stays of it stays, the rest goes back to
+  // background, then the new copies are drawn in order.
+  void draw_retained_frame();
   // What the picture is drawn on, as far as it decides which pixels a frame starts from.
   struct TargetState {
     int width = 0;  // the target, in window pixels
@@ -77,8 +106,8 @@ class SdlCanvas final : public Canvas {
   [[nodiscard]] TargetState target_state() const;
   // The background over the room and the letterbox colour round it, each pixel painted once.
   void clear_room_and_bands(const TargetState& state);
-  // Paints the boxes the last frame drew in back to background; false where a clear is cheaper.
-  bool undraw_last_frame();
+  // Whether this frame can start from the last one's picture rather than a clear.
+  [[nodiscard]] bool can_retain() const;
   // Where the renderer is to put a draw, in room pixels.
   void place(SDL_FRect& target) const;
   void place_text(SDL_FRect& target) const;
@@ -92,8 +121,15 @@ class SdlCanvas final : public Canvas {
   float scale_y_ = 1.0F;
   Drawing drawing_ = Drawing::visible;
   DrawnArea drawn_;
-  std::vector<PixelBox> drawn_boxes_;  // this frame's draws, in the room, as issued
-  TargetState last_target_;            // what the last shown frame was drawn on
+  std::vector<Copy> copies_;  // this frame's copies, issued or kept
+  TargetState last_target_;   // what the last shown frame was drawn on
+  // The last shown frame's copies, and for each whether it overlapped none of the others then and
+  // what has become of it in this frame.
+  enum class Old : std::uint8_t { standing, alone, painted_over, kept };
+  std::vector<Copy> last_copies_;
+  std::vector<Old> last_state_;
+  std::vector<char> kept_;  // which of this frame's copies stand from the last frame
+  bool retaining_ = false;  // this frame started from the last one's picture
   Counts counts_;
 };
 
