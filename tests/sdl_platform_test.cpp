@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/fixed_step.hpp"
 #include "level/png_size.hpp"
 #include "platform/sdl/colours.hpp"
-#include "app/fixed_step.hpp"
 #include "platform/sdl/font_files.hpp"
 #include "platform/sdl/platform_error.hpp"
 #include "platform/sdl/screenshot.hpp"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "picture/picture_target.hpp"
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/sdl_session.hpp"
+#include "registry/registry.hpp"
 #include "visibility/colour_ramp.hpp"
 
 namespace nearsight {

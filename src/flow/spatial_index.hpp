@@ -81,11 +81,11 @@ class SpatialIndex {
   int cell_height_ = kCell;
   int columns_ = 1;
   int rows_ = 1;
-  std::vector<int> head_;  // per cell: its first id, or kNone
-  std::vector<int> next_;  // per id: the next id in its cell
-  std::vector<int> prev_;  // per id: the id before it in its cell, or kNone for the first
-  std::vector<int> cell_;  // per id: its cell, kNone when not filed, kBig when kept apart
-  std::vector<int> big_;   // the ids of boxes larger than a cell
+  std::vector<int> head_;   // per cell: its first id, or kNone
+  std::vector<int> next_;   // per id: the next id in its cell
+  std::vector<int> prev_;   // per id: the id before it in its cell, or kNone for the first
+  std::vector<int> cell_;   // per id: its cell, kNone when not filed, kBig when kept apart
+  std::vector<int> big_;    // the ids of boxes larger than a cell
   std::vector<Box> filed_;  // per id: the box it was last filed under (empty: not filed)
 };
 
