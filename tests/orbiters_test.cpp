@@ -342,21 +342,8 @@ TEST(Orbiters, TheOrbitingKeyIsTakenOnItsLoop) {
 }
 
 // Every instance's position and numeric fields, as the runner's trace shows them.
-class FieldSnapshot final : public FieldVisitor {
- public:
-  void field(std::string_view name, int& value) override { add(name, value); }
-  void field(std::string_view name, std::int64_t& value) override {
-    add(name, static_cast<double>(value));
-  }
-  void field(std::string_view name, double& value) override { add(name, value); }
-  std::vector<std::pair<std::string, double>> values;
-
- private:
-  void add(std::string_view name, double value) { values.emplace_back(std::string(name), value); }
-};
-
 std::vector<std::pair<std::string, double>> snapshot(TestGame& game) {
-  FieldSnapshot snap;
+  FieldValues snap;
   for (const auto& inst : game.room().instances()) {
     snap.values.emplace_back(std::string(inst->obj()) + " x", inst->x);
     snap.values.emplace_back(std::string(inst->obj()) + " y", inst->y);

@@ -110,65 +110,66 @@ class DiskOutput {
   fs::path file_;
 };
 
+// The mixer on the disk driver, playing test sounds into a file that the test reads back.
+struct DiskAudio {
+  SoundDir sounds;
+  AudioDriver driver{"disk"};
+  DiskOutput output;
+  std::ostringstream log;
+  SdlAudio audio{sounds.dir(), log};
+};
+
 // Stereo 16-bit at the mixer's rate: a tenth of a second is this many bytes.
 constexpr std::uintmax_t kTenthOfASecond = SdlAudio::kFrequency / 10 * 4;
 
 TEST(SdlAudioTest, APlayedSoundIsHeardAndStopAllSilencesIt) {
-  const SoundDir sounds;
-  const AudioDriver driver("disk");
-  const DiskOutput output;
-  std::ostringstream log;
-  SdlAudio audio(sounds.dir(), log);
-  ASSERT_TRUE(audio.device_open()) << log.str();
-  EXPECT_EQ(log.str(), "");
+  DiskAudio disk;
+  ASSERT_TRUE(disk.audio.device_open()) << disk.log.str();
+  EXPECT_EQ(disk.log.str(), "");
 
-  ASSERT_TRUE(output.wait_for(2 * kTenthOfASecond));
-  EXPECT_EQ(output.peak(0, output.bytes()), 0) << "nothing plays before the game asks";
+  ASSERT_TRUE(disk.output.wait_for(2 * kTenthOfASecond));
+  EXPECT_EQ(disk.output.peak(0, disk.output.bytes()), 0) << "nothing plays before the game asks";
 
-  const std::uintmax_t started = output.bytes();
-  audio.play(Sound::music, true);
-  ASSERT_TRUE(output.wait_for(started + 3 * kTenthOfASecond));
+  const std::uintmax_t started = disk.output.bytes();
+  disk.audio.play(Sound::music, true);
+  ASSERT_TRUE(disk.output.wait_for(started + 3 * kTenthOfASecond));
   // One sound at full volume reaches the output as it is.
-  EXPECT_EQ(output.peak(started, output.bytes()), 8000);
+  EXPECT_EQ(disk.output.peak(started, disk.output.bytes()), 8000);
 
   // Looped, it is still heard well after its own length (a tenth of a second).
-  ASSERT_TRUE(output.wait_for(output.bytes() + 3 * kTenthOfASecond));
-  const std::uintmax_t later = output.bytes();
-  ASSERT_TRUE(output.wait_for(later + kTenthOfASecond));
-  EXPECT_EQ(output.peak(later, output.bytes()), 8000);
+  ASSERT_TRUE(disk.output.wait_for(disk.output.bytes() + 3 * kTenthOfASecond));
+  const std::uintmax_t later = disk.output.bytes();
+  ASSERT_TRUE(disk.output.wait_for(later + kTenthOfASecond));
+  EXPECT_EQ(disk.output.peak(later, disk.output.bytes()), 8000);
 
-  audio.stop_all();
-  const std::uintmax_t stopped = output.bytes();
+  disk.audio.stop_all();
+  const std::uintmax_t stopped = disk.output.bytes();
   // What was mixed before the stop may still be on its way out; a tenth of a second later the
   // output is silent and stays so.
-  ASSERT_TRUE(output.wait_for(stopped + 4 * kTenthOfASecond));
-  EXPECT_EQ(output.peak(stopped + kTenthOfASecond, output.bytes()), 0);
+  ASSERT_TRUE(disk.output.wait_for(stopped + 4 * kTenthOfASecond));
+  EXPECT_EQ(disk.output.peak(stopped + kTenthOfASecond, disk.output.bytes()), 0);
 
   // Two sounds at once are mixed.
-  const std::uintmax_t both = output.bytes();
-  audio.play(Sound::blip, false);
-  audio.play(Sound::keysound, false);
-  ASSERT_TRUE(output.wait_for(both + 3 * kTenthOfASecond));
-  EXPECT_EQ(output.peak(both, output.bytes()), 16000);
+  const std::uintmax_t both = disk.output.bytes();
+  disk.audio.play(Sound::blip, false);
+  disk.audio.play(Sound::keysound, false);
+  ASSERT_TRUE(disk.output.wait_for(both + 3 * kTenthOfASecond));
+  EXPECT_EQ(disk.output.peak(both, disk.output.bytes()), 16000);
 }
 
 // Each sound has a channel of its own: played again while it sounds, it starts over, and two
 // copies never add up.
 TEST(SdlAudioTest, ASoundPlayedAgainStartsOverRatherThanPilingUp) {
-  const SoundDir sounds;
-  const AudioDriver driver("disk");
-  const DiskOutput output;
-  std::ostringstream log;
-  SdlAudio audio(sounds.dir(), log);
-  ASSERT_TRUE(audio.device_open()) << log.str();
-  ASSERT_TRUE(output.wait_for(kTenthOfASecond));
-  const std::uintmax_t started = output.bytes();
+  DiskAudio disk;
+  ASSERT_TRUE(disk.audio.device_open()) << disk.log.str();
+  ASSERT_TRUE(disk.output.wait_for(kTenthOfASecond));
+  const std::uintmax_t started = disk.output.bytes();
   for (int i = 0; i < 4; ++i) {
-    audio.play(Sound::blip, false);
-    audio.play(Sound::music, true);
+    disk.audio.play(Sound::blip, false);
+    disk.audio.play(Sound::music, true);
   }
-  ASSERT_TRUE(output.wait_for(started + 3 * kTenthOfASecond));
-  EXPECT_EQ(output.peak(started, output.bytes()), 16000) << "one blip and one music";
+  ASSERT_TRUE(disk.output.wait_for(started + 3 * kTenthOfASecond));
+  EXPECT_EQ(disk.output.peak(started, disk.output.bytes()), 16000) << "one blip and one music";
 }
 
 // The game's own sounds, all five at once and the effects played again and again over them, as a
@@ -217,37 +218,33 @@ TEST(SdlAudioTest, NoAudioDeviceRunsSilentAndSaysSoOnce) {
 // goes on silent, says so once, and later sounds and removals are nothing. A capture device's
 // removal is not the game's.
 TEST(SdlAudioTest, TheDeviceLostDuringTheRunLeavesTheGameSilentAndSaysSoOnce) {
-  const SoundDir sounds;
-  const AudioDriver driver("disk");
-  const DiskOutput output;
-  std::ostringstream log;
-  SdlAudio audio(sounds.dir(), log);
-  ASSERT_TRUE(audio.device_open()) << log.str();
-  audio.play(Sound::music, true);
-  ASSERT_TRUE(output.wait_for(2 * kTenthOfASecond));
+  DiskAudio disk;
+  ASSERT_TRUE(disk.audio.device_open()) << disk.log.str();
+  disk.audio.play(Sound::music, true);
+  ASSERT_TRUE(disk.output.wait_for(2 * kTenthOfASecond));
 
   SDL_Event removed{};
   removed.type = SDL_AUDIODEVICEREMOVED;
   removed.adevice.which = 2;
   removed.adevice.iscapture = 1;
-  audio.handle(removed);
-  EXPECT_TRUE(audio.device_open()) << "a microphone is not the game's";
-  EXPECT_EQ(log.str(), "");
+  disk.audio.handle(removed);
+  EXPECT_TRUE(disk.audio.device_open()) << "a microphone is not the game's";
+  EXPECT_EQ(disk.log.str(), "");
 
   removed.adevice.iscapture = 0;
-  audio.handle(removed);
-  EXPECT_FALSE(audio.device_open());
+  disk.audio.handle(removed);
+  EXPECT_FALSE(disk.audio.device_open());
   int frequency = 0;
   Uint16 format = 0;
   int channels = 0;
   EXPECT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 0) << "the mixer is closed";
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
-  audio.play(Sound::blip, false);
-  audio.play(Sound::music, true);
-  audio.stop_all();
-  audio.handle(removed);
-  const std::string said = log.str();
+  disk.audio.play(Sound::blip, false);
+  disk.audio.play(Sound::music, true);
+  disk.audio.stop_all();
+  disk.audio.handle(removed);
+  const std::string said = disk.log.str();
   EXPECT_EQ(said, "nearsight: the audio device is gone; the game runs silent\n");
 }
 

@@ -445,6 +445,33 @@ TEST(ShippedLevels, GiveNoWarnings) {
   EXPECT_TRUE(warnings.empty()) << listed(warnings);
 }
 
+// Every level of `rooms` in turn, its player standing at its entry, for two full orbits (720
+// frames) or until it is left; `look(level, frame, drawn)` sees each frame as drawn, before its
+// room change.
+template <class Look>
+void stand_in_each_level(const RoomSequence& rooms, const SpriteCatalog& sprites, Look&& look) {
+  RecordingPlatform platform;
+  Game game(rooms, sprites, platform.platform(), DateTime{});
+  for (const RoomLayout* level : levels(rooms)) {
+    SCOPED_TRACE(level->name);
+    const int index = static_cast<int>(level - rooms.data());
+    game.start(index);
+    for (int frame = 1; frame <= 720 && game.room().index() == index; ++frame) {
+      FrameInput input;
+      input.clock = frame_clock(DateTime{}, frame);
+      platform.step(game, input,
+                    [&](const Game& drawn) { look(*level, frame, drawn, platform.canvas); });
+    }
+  }
+}
+
+// Where an instance stands in a frame, for a message.
+std::string standing(const Instance& inst, int frame) {
+  std::ostringstream where;
+  where << inst.obj() << " at (" << inst.x << ", " << inst.y << ") in frame " << frame;
+  return where.str();
+}
+
 // The run timer's text stands on the floor of every level: no solid or hazard is under it when
 // the level begins, nor passes under it in two full orbits (720 frames). Its box is the one the
 // game's own text renderer makes of the first frame's timer text, in the real font.
@@ -458,20 +485,24 @@ TEST(ShippedLevels, NothingStandsUnderTheRunTimer) {
   const SdlPtr<SDL_Renderer> renderer(SDL_CreateSoftwareRenderer(surface.get()));
   ASSERT_TRUE(renderer) << SDL_GetError();
   TextTextures texts(renderer.get());
-  RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform(), DateTime{});
-  for (const RoomLayout* level : levels(rooms)) {
-    SCOPED_TRACE(level->name);
-    const int index = static_cast<int>(level - rooms.data());
-    game.start(index);
-    std::optional<Box> timer;
-    std::vector<std::string> under;
-    for (int frame = 1; frame <= 720 && game.room().index() == index; ++frame) {
-      FrameInput input;
-      input.clock = frame_clock(DateTime{}, frame);
-      platform.step(game, input, [&](const Game& drawn) {
-        if (!timer) {
-          const std::vector<RecordedText> drawn_texts = platform.canvas.texts();
+  std::string level_name;
+  std::optional<Box> timer;
+  std::vector<std::string> under;
+  const auto report = [&] {
+    if (!timer) return;
+    EXPECT_TRUE(under.empty()) << level_name << ": under the timer's text at (" << timer->x << ", "
+                               << timer->y << "), " << timer->w << " x " << timer->h << ":"
+                               << listed(under);
+  };
+  stand_in_each_level(
+      rooms, sprites,
+      [&](const RoomLayout& level, int frame, const Game& drawn, const RecordingCanvas& canvas) {
+        if (frame == 1) {
+          report();
+          level_name = level.name;
+          timer.reset();
+          under.clear();
+          const std::vector<RecordedText> drawn_texts = canvas.texts();
           ASSERT_EQ(drawn_texts.size(), 1u);
           const RecordedText& text = drawn_texts.front();
           const TextTexture& rendered = texts.get(text.text, text.font);
@@ -480,37 +511,20 @@ TEST(ShippedLevels, NothingStandsUnderTheRunTimer) {
                       static_cast<int>(std::ceil(rendered.width)),
                       static_cast<int>(std::ceil(rendered.height))};
         }
+        ASSERT_TRUE(timer);
         for (const auto& inst : drawn.room().instances()) {
-          if (!inst->alive() || !inst->is(kSolid | kHazard) || !inst->box().overlaps(*timer)) {
-            continue;
+          if (inst->alive() && inst->is(kSolid | kHazard) && inst->box().overlaps(*timer) &&
+              under.size() < 5) {
+            under.push_back(standing(*inst, frame));
           }
-          std::ostringstream where;
-          where << inst->obj() << " at (" << inst->x << ", " << inst->y << ") in frame " << frame;
-          if (under.size() < 5) under.push_back(where.str());
         }
       });
-      ASSERT_TRUE(timer);
-    }
-    EXPECT_TRUE(under.empty()) << "under the timer's text at (" << timer->x << ", " << timer->y
-                               << "), " << timer->w << " x " << timer->h << ":" << listed(under);
-  }
+  report();
 }
 
 // The order of an instance's parameters cannot change it: for every entry of the table, every
 // order of its assignments gives a fresh instance of its object the same fields.
 TEST(ParameterTable, AnyOrderOfTheAssignmentsGivesTheSameInstance) {
-  class Fields final : public FieldVisitor {
-   public:
-    void field(std::string_view name, int& value) override { add(name, value); }
-    void field(std::string_view name, std::int64_t& value) override {
-      add(name, static_cast<double>(value));
-    }
-    void field(std::string_view name, double& value) override { add(name, value); }
-    std::vector<std::pair<std::string, double>> values;
-
-   private:
-    void add(std::string_view name, double value) { values.emplace_back(name, value); }
-  };
   for (const ParameterEntry& entry : parameter_table()) {
     for (const std::string_view obj : {"spike_obj", "movingblock", "wall_obj", "wall_obj_orb"}) {
       SCOPED_TRACE(std::string(entry.room) + " " + std::to_string(entry.first) + " on " +
@@ -520,7 +534,7 @@ TEST(ParameterTable, AnyOrderOfTheAssignmentsGivesTheSameInstance) {
       do {
         const std::unique_ptr<Instance> made = game_objects().find(obj)->make();
         for (const Parameter& parameter : order) apply_parameter(*made, parameter);
-        Fields fields;
+        FieldValues fields;
         made->visit_fields(fields);
         if (!first) first = fields.values;
         EXPECT_EQ(fields.values, *first) << assignments(order);
@@ -537,31 +551,20 @@ TEST(ParameterTable, AnyOrderOfTheAssignmentsGivesTheSameInstance) {
 TEST(ShippedLevels, EverythingStaysInsideItsRoom) {
   const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
   const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
-  RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform(), DateTime{});
-  for (const RoomLayout* level : levels(rooms)) {
-    SCOPED_TRACE(level->name);
-    const int index = static_cast<int>(level - rooms.data());
-    game.start(index);
-    std::vector<std::string> outside;
-    for (int frame = 1; frame <= 720 && game.room().index() == index; ++frame) {
-      FrameInput input;
-      input.clock = frame_clock(DateTime{}, frame);
-      platform.step(game, input, [&](const Game& drawn) {
+  std::vector<std::string> outside;
+  stand_in_each_level(
+      rooms, sprites,
+      [&](const RoomLayout& level, int frame, const Game& drawn, const RecordingCanvas&) {
         for (const auto& inst : drawn.room().instances()) {
           const Box box = inst->box();
-          if (!inst->alive() || (box.x >= 0 && box.y >= 0 && box.x + box.w <= level->width &&
-                                 box.y + box.h <= level->height)) {
-            continue;
+          const bool inside = box.x >= 0 && box.y >= 0 && box.x + box.w <= level.width &&
+                              box.y + box.h <= level.height;
+          if (inst->alive() && !inside && outside.size() < 5) {
+            outside.push_back(level.name + ": " + standing(*inst, frame));
           }
-          std::ostringstream where;
-          where << inst->obj() << " at (" << box.x << ", " << box.y << ") in frame " << frame;
-          if (outside.size() < 5) outside.push_back(where.str());
         }
       });
-    }
-    EXPECT_TRUE(outside.empty()) << listed(outside);
-  }
+  EXPECT_TRUE(outside.empty()) << listed(outside);
 }
 
 }  // namespace

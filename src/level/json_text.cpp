@@ -97,37 +97,12 @@ class DocumentBuilder final : public nlohmann::json_sax<json> {
   std::string error_;
 };
 
-// The byte at which the containers first nest deeper than `limit`.
-std::size_t nesting_offset(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return i;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return text.size();
-}
-
-// The byte at which the `count`-th key of the text (from 1) starts: the parser reports keys
-// without their place. Up to that key the text has parsed, so a string followed by a colon is
-// a key and nothing else is.
-std::size_t key_offset(std::string_view text, std::size_t count) {
-  std::size_t seen = 0;
+// Walks JSON text byte by byte, telling its strings apart: `outside(i)` for each byte outside a
+// string, and `string_ends(start, end)` for each string, from its opening quote to its closing
+// one. Either returns true to stop the walk, which then returns the byte it stopped at (a
+// string's start); a walk to the end returns the text's size.
+template <class Outside, class StringEnds>
+std::size_t walk_json(std::string_view text, Outside&& outside, StringEnds&& string_ends) {
   bool in_string = false;
   bool escaped = false;
   std::size_t start = 0;
@@ -137,6 +112,8 @@ std::size_t key_offset(std::string_view text, std::size_t count) {
       if (c == '"') {
         in_string = true;
         start = i;
+      } else if (outside(i)) {
+        return i;
       }
       continue;
     }
@@ -146,11 +123,37 @@ std::size_t key_offset(std::string_view text, std::size_t count) {
       escaped = true;
     } else if (c == '"') {
       in_string = false;
-      const auto next = text.find_first_not_of(" \t\r\n", i + 1);
-      if (next != std::string_view::npos && text[next] == ':' && ++seen == count) return start;
+      if (string_ends(start, i)) return start;
     }
   }
   return text.size();
+}
+
+// The byte at which the containers first nest deeper than `limit`.
+std::size_t nesting_offset(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  return walk_json(
+      text,
+      [&](std::size_t i) {
+        const char c = text[i];
+        if (c == '[' || c == '{') return ++depth > limit;
+        if ((c == ']' || c == '}') && depth > 0) --depth;
+        return false;
+      },
+      [](std::size_t, std::size_t) { return false; });
+}
+
+// The byte at which the `count`-th key of the text (from 1) starts: the parser reports keys
+// without their place. Up to that key the text has parsed, so a string followed by a colon is
+// a key and nothing else is.
+std::size_t key_offset(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  return walk_json(
+      text, [](std::size_t) { return false; },
+      [&](std::size_t, std::size_t end) {
+        const auto next = text.find_first_not_of(" \t\r\n", end + 1);
+        return next != std::string_view::npos && text[next] == ':' && ++seen == count;
+      });
 }
 
 // Line and column (both from 1) of byte `offset`; columns count characters, not UTF-8 bytes.

@@ -2,6 +2,7 @@
 // Small rooms built in code, and a game running them on the recording platform.
 
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -143,6 +144,21 @@ class TestGame {
   std::optional<Game> game_;
   RoomRequest last_request_;
   int last_room_ = 0;
+};
+
+// An instance's numeric fields under the names the game gives them, in the order it walks them,
+// whole ones as reals: what the runner's trace shows of it.
+class FieldValues final : public FieldVisitor {
+ public:
+  void field(std::string_view name, int& value) override { add(name, value); }
+  void field(std::string_view name, std::int64_t& value) override {
+    add(name, static_cast<double>(value));
+  }
+  void field(std::string_view name, double& value) override { add(name, value); }
+  std::vector<std::pair<std::string, double>> values;
+
+ private:
+  void add(std::string_view name, double value) { values.emplace_back(std::string(name), value); }
 };
 
 // The frame's draw of the instance with layout index `id`; none: nullptr.
