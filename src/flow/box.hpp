@@ -32,11 +32,17 @@ constexpr int axis_gap(int a_start, int a_size, int b_start, int b_size) {
   return std::max({0, b_start - (a_start + a_size), a_start - (b_start + b_size)});
 }
 
-// Straight-line distance between the nearest points of two boxes; 0 when they overlap.
-inline double box_distance(const Box& a, const Box& b) {
+// The square of the straight-line distance between the nearest points of two boxes; 0 when
+// they overlap. The gaps are whole pixels, so it is exact in a double up to 2^53.
+constexpr double box_distance_squared(const Box& a, const Box& b) {
   const double dx = axis_gap(a.x, a.w, b.x, b.w);
   const double dy = axis_gap(a.y, a.h, b.y, b.h);
-  return std::sqrt(dx * dx + dy * dy);
+  return dx * dx + dy * dy;
+}
+
+// Straight-line distance between the nearest points of two boxes; 0 when they overlap.
+inline double box_distance(const Box& a, const Box& b) {
+  return std::sqrt(box_distance_squared(a, b));
 }
 
 constexpr int sign(int v) { return (v > 0) - (v < 0); }

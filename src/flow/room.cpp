@@ -206,12 +206,15 @@ Instance* Room::first(KindMask kinds) const {
   return nullptr;
 }
 
-double Room::player_distance(const Instance& asking) {
+double Room::player_distance(const Instance& asking, double limit) {
   if (audit_ != nullptr) ++audit_->distance_queries;
+  const double limit_squared = limit * limit;
   double nearest = kUnbounded;
   const Box mine = asking.box();
   for (const Instance* player : players()) {
-    if (player->alive()) nearest = std::min(nearest, box_distance(mine, player->box()));
+    if (!player->alive()) continue;
+    const double squared = box_distance_squared(mine, player->box());
+    if (squared <= limit_squared) nearest = std::min(nearest, std::sqrt(squared));
   }
   return nearest;
 }

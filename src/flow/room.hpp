@@ -95,27 +95,10 @@ class Room {
   // instance (a push) tells the room, so that box queries find it where it now is. An instance's
   // moves in its own update need no word: the frame's updates file it again afterwards.
   void moved(const Instance& inst) { grid_.place(inst.id(), inst.box()); }
-  // Pixels from `asking`'s box to the nearest player box, 0 on overlap; kUnbounded with no player.
-  [[nodiscard]] double player_distance(const Instance& asking);
-  // Whether every player is farther than `limit` from `asking` (or there is none): told without
-  // a square root, as most of a dark room's objects are.
-  [[nodiscard]] bool players_beyond(const Instance& asking, double limit) const {
-    // Gaps are whole pixels, so their squares are exact in a double up to 2^53.
-    const double limit_squared = limit * limit;
-    const Box mine = asking.box();
-    for (const Instance* player : players()) {
-      if (!player->alive()) continue;
-      const Box theirs = player->box();
-      const double dx = axis_gap(mine.x, mine.w, theirs.x, theirs.w);
-      const double dy = axis_gap(mine.y, mine.h, theirs.y, theirs.h);
-      if (dx * dx + dy * dy <= limit_squared) return false;
-    }
-    return true;
-  }
-  // A distance query answered without player_distance still counts as one.
-  void count_distance_query() {
-    if (audit_ != nullptr) ++audit_->distance_queries;
-  }
+  // Pixels from `asking`'s box to the nearest player box, 0 on overlap; kUnbounded with no player
+  // within `limit`. A player beyond the limit is told from its squared gap, without a square
+  // root, as most of a dark room's objects are far from every player.
+  [[nodiscard]] double player_distance(const Instance& asking, double limit = kUnbounded);
   // Counts into `audit` from now on; nullptr: counts nothing.
   void set_audit(QueryAudit* audit) { audit_ = audit; }
 

@@ -25,20 +25,17 @@ double scaled_distance(double distance, double factor, int room_width);
 
 // Shade index: 1 + 255 r K, rounded half away from zero, within 1 to 255.
 int shade_index(double distance, double factor, int room_width);
+// The distance from which every shade index is the last row: 1 + 255 r K rounds to it from
+// kLastReadRow - 0.5 on. Kept a pixel beyond that edge, so that nothing near it is cut short.
+// Measuring no farther spares most of a dark room's objects a square root.
+inline double last_row_distance(double factor, int room_width) {
+  if (room_width <= 0 || !(factor > 0.0)) return kUnbounded;
+  return room_width * ((kLastReadRow - 1.5) / 255.0 / factor) + 1.0;
+}
 // The shade index of `inst` by its player distance in `room`.
 inline int shade_of(Room& room, const Instance& inst, double factor) {
   const int width = room.width();
-  // Every object farther than this is in the last row: 1 + 255 r K rounds to it from
-  // kLastReadRow - 0.5 on. Kept a pixel beyond that edge, so that nothing near it is cut short;
-  // most of a dark room is past it, and is shaded without a square root or a division.
-  if (width > 0 && factor > 0.0) {
-    const double last_row_from = width * ((kLastReadRow - 1.5) / 255.0 / factor) + 1.0;
-    if (room.players_beyond(inst, last_row_from)) {
-      room.count_distance_query();
-      return kLastReadRow;
-    }
-  }
-  return shade_index(room.player_distance(inst), factor, width);
+  return shade_index(room.player_distance(inst, last_row_distance(factor, width)), factor, width);
 }
 // Opacity: 1 - 7 r, within 0 to 1.
 double fade_opacity(double distance, int room_width);

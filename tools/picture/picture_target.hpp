@@ -27,13 +27,7 @@
 
 namespace nearsight::picture {
 
-struct TextCall {
-  std::string text;
-  double x = 0.0;
-  double y = 0.0;
-  Font font = Font::font0;
-  std::optional<Colour> colour;
-};
+using TextCall = RecordedText;
 using DrawCall = std::variant<SpriteDraw, TextCall>;
 using DrawCalls = std::vector<DrawCall>;
 

@@ -9,8 +9,6 @@
 namespace nearsight::sim {
 
 DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms) {
-  // The game's own frames: the clock of every other driver.
-  if (frame_ms == kGameFrameMs) return frame_clock(start, frame);
   const double micros = static_cast<double>(frame) * frame_ms * 1000.0;
   return start + std::chrono::microseconds{std::llround(micros)};
 }
