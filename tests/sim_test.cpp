@@ -173,11 +173,13 @@ TEST(SimDateTime, RefusesWhatIsNotADateTime) {
   const std::vector<std::string_view> cases = {
       "",
       "2030-01-01",
-      "2030-01-01T00:00:00",        // no zone
-      "2030-01-01 00:00:00Z",       // no T
-      "2030-01-01t00:00:00z",       // lower case
-      "2030-1-01T00:00:00Z",        // short month
-      "30-01-01T00:00:00Z",         // short year
+      "2030-01-01T00:00:00",   // no zone
+      "2030-01-01 00:00:00Z",  // no T
+      "2030-01-01t00:00:00z",  // lower case
+      "2030-1-01T00:00:00Z",   // short month
+      "30-01-01T00:00:00Z",    // short year
+      "2030-01-01T-0:00:00Z",  // a sign where a digit goes
+      "+030-01-01T00:00:00Z",
       "2030-01-01T00:00Z",          // no seconds
       "2030-01-01T00:00:00.Z",      // empty fraction
       "2030-01-01T00:00:00,5Z",     // comma fraction

@@ -17,7 +17,10 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Exactly `count` digits at `pos`, moving past them.
 std::optional<int> digits(std::string_view text, std::size_t& pos, std::size_t count) {
   if (text.size() - pos < count) return std::nullopt;
-  const auto value = parse_number<int>(text.substr(pos, count), 0);
+  const std::string_view field = text.substr(pos, count);
+  // Digits only: the number reader would take a sign, and "-0" is no two-digit hour.
+  if (field.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const auto value = parse_number<int>(field, 0);
   if (!value) return std::nullopt;
   pos += count;
   return value;

@@ -51,7 +51,6 @@
 #include "platform/sdl/colours.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "registry/registry.hpp"
-#include "visibility/colour_ramp.hpp"
 
 namespace {
 
@@ -615,7 +614,7 @@ std::vector<fs::path> refresh_maps(const fs::path& levels, const std::vector<jso
 
 std::vector<std::string> map_faults(const fs::path& levels, const std::vector<json>& tilesets) {
   std::vector<std::string> faults;
-  const std::string background = colour_text(kFarColour);
+  const std::string background = colour_text(kRoomBackground);
   for (const fs::path& map_file : list_directory(levels, ".tmj", "level")) {
     const std::string name = map_file.string();
     json map;

@@ -133,8 +133,6 @@ void SdlCanvas::draw_retained_frame() {
   // A copy the same as one of the last frame's, which lay over nothing else then, and which lies
   // over nothing drawn before it now, is left as it stands: its pixels are what drawing it over
   // the background gives, and what is drawn after it is drawn over it as it would be.
-  std::vector<char>& kept = kept_;
-  kept.assign(copies_.size(), 0);
   std::size_t cursor = 0;  // the frames draw much the same things in the same order
   for (std::size_t i = 0; i < copies_.size(); ++i) {
     if (copies_[i].over_earlier) continue;
@@ -142,7 +140,7 @@ void SdlCanvas::draw_retained_frame() {
       const std::size_t j = (cursor + step) % last_copies_.size();
       if (last_state_[j] == Old::alone && last_copies_[j] == copies_[i]) {
         last_state_[j] = Old::kept;
-        kept[i] = 1;
+        copies_[i].kept = true;
         cursor = j + 1;
         ++counts_.kept;
         break;
@@ -167,7 +165,7 @@ void SdlCanvas::draw_retained_frame() {
     SDL_RenderFillRectF(renderer_, &rect);
   }
   for (std::size_t i = 0; i < copies_.size(); ++i) {
-    if (kept[i] == 0) draw(copies_[i]);
+    if (!copies_[i].kept) draw(copies_[i]);
   }
 }
 

@@ -70,6 +70,7 @@ class SdlCanvas final : public Canvas {
     int flip = SDL_FLIP_NONE;
     PixelBox box;               // the room pixels it may change
     bool over_earlier = false;  // something drawn before it in the frame lies under it
+    bool kept = false;          // it stands from the last frame, as that frame drew it
     friend bool operator==(const Copy& a, const Copy& b) {
       return a.texture == b.texture && a.target.x == b.target.x && a.target.y == b.target.y &&
              a.target.w == b.target.w && a.target.h == b.target.h && a.colour == b.colour &&
@@ -125,10 +126,9 @@ class SdlCanvas final : public Canvas {
   TargetState last_target_;   // what the last shown frame was drawn on
   // The last shown frame's copies, and for each whether it overlapped none of the others then and
   // what has become of it in this frame.
-  enum class Old : std::uint8_t { standing, alone, painted_over, kept };
+  enum class Old : std::uint8_t { standing, alone, kept };
   std::vector<Copy> last_copies_;
   std::vector<Old> last_state_;
-  std::vector<char> kept_;  // which of this frame's copies stand from the last frame
   bool retaining_ = false;  // this frame started from the last one's picture
   Counts counts_;
 };
