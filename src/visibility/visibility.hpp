@@ -35,7 +35,10 @@ inline double last_row_distance(double factor, int room_width) {
 // The shade index of `inst` by its player distance in `room`.
 inline int shade_of(Room& room, const Instance& inst, double factor) {
   const int width = room.width();
-  return shade_index(room.player_distance(inst, last_row_distance(factor, width)), factor, width);
+  const double limit = last_row_distance(factor, width);
+  const double distance = room.player_distance(inst, limit);
+  // Past a limit, which only a positive factor in a room with a width sets, is the last row.
+  return distance > limit ? kLastReadRow : shade_index(distance, factor, width);
 }
 // Opacity: 1 - 7 r, within 0 to 1.
 double fade_opacity(double distance, int room_width);
