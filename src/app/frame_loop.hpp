@@ -46,13 +46,15 @@ class FrameLoop {
 
   // Takes the events that have come, each to `handle` and then to `use` in order, until `use`
   // returns false (the player quits): then returns false. While paused it first waits in SDL
-  // for an event.
+  // for an event, unless it `may_wait` not (a browser, which must never block, stops calling
+  // while its page is hidden).
   template <class Use>
-  bool take_events(Use&& use) {
+  bool take_events(Use&& use, bool may_wait = true) {
     SDL_Event event;
-    int have = paused_ ? SDL_WaitEvent(&event) : SDL_PollEvent(&event);
+    const bool wait = paused_ && may_wait;
+    int have = wait ? SDL_WaitEvent(&event) : SDL_PollEvent(&event);
     // A wait that fails would otherwise be tried again at once, round and round.
-    if (have == 0 && paused_) SDL_Delay(kNapWhenWaitFails);
+    if (have == 0 && wait) SDL_Delay(kNapWhenWaitFails);
     for (; have != 0; have = SDL_PollEvent(&event)) {
       handle(event);
       if (!use(event)) return false;

@@ -2,12 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "app/asset_paths.hpp"
 #include "app/frame_loop.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
+#include "level/level_error.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
 #include "platform/sdl/platform_error.hpp"
@@ -25,72 +29,123 @@ namespace nearsight {
 
 namespace {
 
-int start_and_loop(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
-  const auto assets = assets_dir();
-  const RoomSequence rooms = load_levels(setup.levels.value_or(assets / "levels"), game_objects());
+RoomSequence load_rooms(std::ostream& log, const std::filesystem::path& dir) {
+  RoomSequence rooms = load_levels(dir, game_objects());
   // Rooms that cannot move a run on still load, as the rules allow; the author hears of them.
   for (const std::string& warning : room_warnings(rooms)) {
     log << "nearsight: warning: " << warning << '\n';
   }
-  const SpriteCatalog sprites = load_sprites(assets / "sprites", game_objects());
+  return rooms;
+}
 
-  const SdlSession session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
-  SdlWindow window("Nearsight", rooms.front().width, rooms.front().height);
-  const SpriteTextures sprite_textures(window.renderer(), sprites, assets / "sprites");
-  TextTextures text_textures(window.renderer());
-  SdlCanvas canvas(window.renderer(), sprite_textures, text_textures);
-  SdlPads pads;
-  SdlAudio audio(assets / "sounds", log);
-  WallClock clock;
-
-  Game game(rooms, sprites, Platform{audio, canvas}, clock.now());
-  game.start();
-  FrameInput input;
-
-  FrameLoop loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off);
-  const auto use = [&](const SDL_Event& event) {
-    switch (window.handle(event)) {
-      case SdlWindow::EventUse::quit: return false;
-      case SdlWindow::EventUse::used: return true;
-      case SdlWindow::EventUse::pass_on: break;
-    }
-    pads.handle(event);
-    audio.handle(event);
-    return true;
-  };
-  std::int64_t presented = 0;
-  for (;;) {
-    if (!loop.take_events(use)) return 0;
-    const FrameLoop::Turn turn = loop.next(FrameLoop::Clock::now());
-    if (turn.resumed) pads.drop_presses();
-    switch (turn.what) {
-      case FrameLoop::Turn::Do::wait_for_events: continue;
-      case FrameLoop::Turn::Do::sleep: SDL_Delay(static_cast<Uint32>(turn.nap.count())); continue;
-      case FrameLoop::Turn::Do::run: break;
-    }
-    // Only the last of the frames due is shown; the ones before it run all their steps, but what
-    // they draw would be covered before anyone saw it.
-    for (int i = 0; i < turn.frames; ++i) {
-      pads.latch();
-      input.pads = pads.slots();
-      input.clock = clock.now();
-      window.set_room_size(game.room().width(), game.room().height());
-      text_textures.set_scale(window.scale());
-      canvas.begin_frame(i + 1 == turn.frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
-      game.step(input);
-      canvas.end_frame();
-    }
-    window.present();
-    ++presented;
-    if (hooks.after_present && !hooks.after_present(presented)) return 0;
+int room_index(const RoomSequence& rooms, const std::string& name) {
+  if (name.empty()) return 0;
+  for (std::size_t i = 0; i < rooms.size(); ++i) {
+    if (rooms[i].name == name) return static_cast<int>(i);
   }
+  throw LevelError("no room named \"" + name + "\" in the levels");
 }
 
 }  // namespace
 
-int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
+struct RunningGame::Parts {
+  Parts(std::ostream& log, GameRunHooks run_hooks, GameSetup run_setup)
+      : hooks(std::move(run_hooks)),
+        setup(std::move(run_setup)),
+        assets(assets_dir()),
+        rooms(load_rooms(log, setup.levels.value_or(assets / "levels"))),
+        sprites(load_sprites(assets / "sprites", game_objects())),
+        session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER),
+        window("Nearsight", rooms.front().width, rooms.front().height),
+        sprite_textures(window.renderer(), sprites, assets / "sprites"),
+        text_textures(window.renderer()),
+        canvas(window.renderer(), sprite_textures, text_textures),
+        audio(assets / "sounds", log),
+        game(rooms, sprites, Platform{audio, canvas},
+             setup.script ? setup.script->clock_start : clock.now()),
+        loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
+    game.start(setup.script ? room_index(rooms, setup.script->room) : 0);
+  }
+
+  GameRunHooks hooks;
+  GameSetup setup;
+  std::filesystem::path assets;
+  RoomSequence rooms;
+  SpriteCatalog sprites;
+  SdlSession session;
+  SdlWindow window;
+  SpriteTextures sprite_textures;
+  TextTextures text_textures;
+  SdlCanvas canvas;
+  SdlPads pads;
+  SdlAudio audio;
+  WallClock clock;
+  Game game;
+  FrameInput input;
+  FrameLoop loop;
+  std::int64_t frames = 0;
+  std::int64_t presented = 0;
+};
+
+RunningGame::RunningGame(std::ostream& log, GameRunHooks hooks, GameSetup setup)
+    : parts_(std::make_unique<Parts>(log, std::move(hooks), std::move(setup))) {}
+
+RunningGame::~RunningGame() = default;
+
+std::int64_t RunningGame::frames_run() const { return parts_->frames; }
+
+RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
+  Parts& p = *parts_;
+  const auto use = [&](const SDL_Event& event) {
+    switch (p.window.handle(event)) {
+      case SdlWindow::EventUse::quit: return false;
+      case SdlWindow::EventUse::used: return true;
+      case SdlWindow::EventUse::pass_on: break;
+    }
+    p.pads.handle(event);
+    p.audio.handle(event);
+    return true;
+  };
+  if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
+  const FrameLoop::Turn turn = p.loop.next(now);
+  if (turn.resumed) p.pads.drop_presses();
+  switch (turn.what) {
+    case FrameLoop::Turn::Do::wait_for_events: return {};
+    case FrameLoop::Turn::Do::sleep: return {true, turn.nap};
+    case FrameLoop::Turn::Do::run: break;
+  }
+  // A run that ends at a given frame shows that frame, whatever the frames due.
+  int frames = turn.frames;
+  if (p.setup.last_frame) {
+    frames = static_cast<int>(std::min<std::int64_t>(frames, *p.setup.last_frame - p.frames));
+  }
+  // Only the last of the frames due is shown; the ones before it run all their steps, but what
+  // they draw would be covered before anyone saw it.
+  for (int i = 0; i < frames; ++i) {
+    ++p.frames;
+    if (p.setup.script) {
+      p.setup.script->frame_input(p.frames, p.input);
+    } else {
+      p.pads.latch();
+      p.input.pads = p.pads.slots();
+      p.input.clock = p.clock.now();
+    }
+    p.window.set_room_size(p.game.room().width(), p.game.room().height());
+    p.text_textures.set_scale(p.window.scale());
+    p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
+    p.game.step(p.input);
+    p.canvas.end_frame();
+  }
+  p.window.present();
+  ++p.presented;
+  if (p.hooks.after_present && !p.hooks.after_present(p.presented)) return {false, {}};
+  if (p.setup.last_frame && p.frames >= *p.setup.last_frame) return {false, {}};
+  return {};
+}
+
+int report_start_faults(std::ostream& log, const std::function<int()>& body) {
   try {
-    return start_and_loop(log, hooks, setup);
+    return body();
   } catch (const LevelError& error) {
     log << "nearsight: " << error.what() << '\n';
     return 2;
@@ -101,6 +156,17 @@ int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setu
     log << "nearsight: " << error.what() << '\n';
     return 1;
   }
+}
+
+int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
+  return report_start_faults(log, [&] {
+    RunningGame game(log, hooks, setup);
+    for (;;) {
+      const RunningGame::Turn turn = game.turn(RunningGame::Clock::now());
+      if (!turn.go_on) return 0;
+      if (turn.nap.count() > 0) SDL_Delay(static_cast<Uint32>(turn.nap.count()));
+    }
+  });
 }
 
 }  // namespace nearsight

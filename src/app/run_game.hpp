@@ -2,12 +2,18 @@
 // The whole game on the SDL platform: the start (levels, sprites, window and renderer, textures,
 // fonts, sound), then the 60 Hz loop until the player quits.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
+
+#include "flow/frame_input.hpp"
+#include "platform/types.hpp"
 
 namespace nearsight {
 
@@ -20,7 +26,54 @@ struct GameRunHooks {
 struct GameSetup {
   // The level directory to play; none: the game's own.
   std::optional<std::filesystem::path> levels;
+
+  // A run whose pads and clock are scripted, as the headless runner's are, in place of the
+  // gamepads, the keyboard and the wall clock: a recorded run played back on the real platform,
+  // frame for frame the runner's.
+  struct Script {
+    std::string room;  // the room to start in; empty: the first
+    DateTime clock_start{};
+    // Sets the pads and the clock of frame `frame` (1 is the first) in `input`, which holds the
+    // last frame's.
+    std::function<void(std::int64_t frame, FrameInput& input)> frame_input;
+  };
+  std::optional<Script> script{};
+  // The run ends, as a quit does, once this frame has been presented; it is the last frame run.
+  std::optional<std::int64_t> last_frame{};
 };
+
+// The game started and its loop taken one turn at a time. run_game turns it in a loop of its own;
+// the browser, which must be given back control between frames, once an animation frame.
+class RunningGame {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Loads and opens everything. Throws what run_game reports as a start-up fault.
+  RunningGame(std::ostream& log, GameRunHooks hooks, GameSetup setup);
+  ~RunningGame();
+  RunningGame(const RunningGame&) = delete;
+  RunningGame& operator=(const RunningGame&) = delete;
+
+  // Whether a paused game may wait in SDL for an event; in a browser nothing may block.
+  enum class Waiting : bool { allowed, never };
+
+  struct Turn {
+    bool go_on = true;                 // false: the player quit, or the last frame has been shown
+    std::chrono::milliseconds nap{0};  // how long a loop of its own sleeps before the next turn
+  };
+  // Takes the events, then runs the frames due at `now` and presents the last of them.
+  Turn turn(Clock::time_point now, Waiting waiting = Waiting::allowed);
+
+  [[nodiscard]] std::int64_t frames_run() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// Runs `body` and returns its status; a start-up fault it throws ends it with one line on `log`
+// and status 2 (1 for anything else), as run_game's.
+int report_start_faults(std::ostream& log, const std::function<int()>& body);
 
 // Returns the exit status: 0 after a quit; 2 after a start-up fault (no display, bad level data,
 // a missing or damaged sprite or sound file, no font), with one line on `log` saying what is

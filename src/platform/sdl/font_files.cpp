@@ -1,6 +1,9 @@
 #include "platform/sdl/font_files.hpp"
 
+// A browser has no fontconfig: the page's files hold the faces where Debian's package puts them.
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -31,6 +34,7 @@ bool is_file(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
+#ifndef __EMSCRIPTEN__
 // fontconfig always answers with some font; only DejaVu Sans of the right weight will do, so
 // that texts are the same size on every machine.
 std::optional<std::filesystem::path> match(const Face& face) {
@@ -57,12 +61,15 @@ std::optional<std::filesystem::path> match(const Face& face) {
   if (file && !is_file(*file)) file.reset();
   return file;
 }
+#endif
 
 }  // namespace
 
 std::filesystem::path find_font_file(Font font, const std::filesystem::path& debian_dir) {
   const Face face = face_of(font);
+#ifndef __EMSCRIPTEN__
   if (auto file = match(face)) return *file;
+#endif
   if (const auto file = debian_dir / face.file; is_file(file)) return file;
   throw PlatformError(std::string("no font for ") + std::string(font_name(font)) + ": " +
                       face.pattern + " is not installed; install fonts-dejavu-core");
