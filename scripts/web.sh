@@ -7,6 +7,8 @@
 #
 #   bash scripts/web.sh                     build
 #   bash scripts/web.sh --serve [--port N]  build, then serve the build directory on localhost
+#
+# NEARSIGHT_JOBS caps the parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +29,7 @@ out=$(cd "$out" && pwd)
 deps=$out/deps
 prefix=$deps/prefix
 stamps=$deps/stamps
-jobs=$(nproc)
+jobs=${NEARSIGHT_JOBS:-$(nproc)}
 mkdir -p "$deps" "$prefix" "$stamps"
 
 say() { echo "web: $*"; }
@@ -196,14 +198,14 @@ for face in DejaVuSans.ttf DejaVuSans-Bold.ttf; do
 done
 
 # --- Our code ---------------------------------------------------------------------------------
-say "building the pages"
+say "building the game and its pages"
 emcmake cmake -S web -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DNEARSIGHT_FONT_DIR="$fonts" -DNEARSIGHT_PAGE_DIR="$out" \
   >"$out/cmake.log" 2>&1 || { cat "$out/cmake.log" >&2; exit 1; }
 cmake --build "$out/cmake" --parallel "$jobs"
-say "built $out/smoke/index.html"
+say "built $out/index.html (the game) and $out/smoke/index.html (the libraries' smoke test)"
 
 if $serve; then
-  say "the smoke page is at /smoke/; Ctrl+C stops the server"
+  say "serving the game; open the address below in a browser, Ctrl+C stops the server"
   exec python3 web/serve.py --port "$port" "$out"
 fi

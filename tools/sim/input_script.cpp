@@ -1,5 +1,7 @@
 #include "sim/input_script.hpp"
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -64,6 +66,11 @@ std::vector<InputLine> parse_input_script(std::istream& in, std::string_view nam
   }
   if (in.bad()) throw InputError(std::string(name) + ": cannot be read");
   return lines;
+}
+
+DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms) {
+  const double micros = static_cast<double>(frame) * frame_ms * 1000.0;
+  return start + std::chrono::microseconds{std::llround(micros)};
 }
 
 void InputPlayer::apply(std::int64_t frame, FrameInput& input) {

@@ -1,6 +1,6 @@
 #pragma once
 // The runner's pad script: lines `FRAME PAD LH LY [A] [RB]`, played back frame by frame into the
-// frames' inputs.
+// frames' inputs, and the runner's clock beside it.
 
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +38,10 @@ std::vector<InputLine> parse_input_script(std::istream& in, std::string_view nam
 // The pad script in `file` (a level's solution, a recorded run); none when the file cannot be
 // opened. Throws InputError for a line that is not a pad script's.
 std::optional<std::vector<InputLine>> read_input_file(const std::filesystem::path& file);
+
+// What the clock reads before frame `frame` (1 is the first): `start` plus `frame` x `frame_ms`,
+// rounded to the microsecond. Computed from the frame number, so a long run does not drift.
+DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms);
 
 // Plays a script back in frame order.
 class InputPlayer {

@@ -8,11 +8,6 @@
 
 namespace nearsight::sim {
 
-DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms) {
-  const double micros = static_cast<double>(frame) * frame_ms * 1000.0;
-  return start + std::chrono::microseconds{std::llround(micros)};
-}
-
 namespace {
 
 // After each frame's draws: the frame's record closed, its trace line, its screenshots.

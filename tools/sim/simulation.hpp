@@ -18,10 +18,6 @@
 
 namespace nearsight::sim {
 
-// What the clock reads before frame `frame` (1 is the first): `start` plus `frame` x `frame_ms`,
-// rounded to the microsecond. Computed from the frame number, so a long run does not drift.
-DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms);
-
 inline constexpr double kGameFrameMs = 1000.0 / kFrameRate;
 
 // Renders the frame just run (its draws and texts as `platform` recorded them, in `room`) to the

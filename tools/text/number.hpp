@@ -5,9 +5,11 @@
 // real number is finite, so "inf" and "nan" are not numbers. A value outside the range, or one
 // that its type cannot hold, is refused like a word that is no number at all.
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <concepts>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -20,14 +22,45 @@ namespace nearsight::text {
 template <class T>
 concept Number = (std::integral<T> && !std::same_as<T, bool>) || std::floating_point<T>;
 
+namespace detail {
+// Whether the whole word is a T, as std::from_chars reads it.
+template <Number T>
+bool read_whole(std::string_view word, T& value) {
+  const char* const end = word.data() + word.size();
+#if !defined(__cpp_lib_to_chars)
+  // A C++ library without from_chars for real numbers (the browser build's): strtod, which
+  // reads the C locale's numbers there, on the words that from_chars takes, so not on a space,
+  // a '+' or hexadecimal, which strtod would take too.
+  if constexpr (std::floating_point<T>) {
+    if (word.empty() || word.front() == '+' || word.find_first_of(" \t\n\v\f\rxX") != word.npos)
+      return false;
+    const std::string text(word);
+    char* stop = nullptr;
+    errno = 0;
+    const long double read = std::strtold(text.c_str(), &stop);
+    if (errno == ERANGE || stop != text.c_str() + text.size()) return false;
+    if (std::isfinite(read) &&
+        (read > std::numeric_limits<T>::max() || read < std::numeric_limits<T>::lowest()))
+      return false;
+    value = static_cast<T>(read);
+    return true;
+  } else {
+    const auto [stop, error] = std::from_chars(word.data(), end, value);
+    return error == std::errc{} && stop == end;
+  }
+#else
+  const auto [stop, error] = std::from_chars(word.data(), end, value);
+  return error == std::errc{} && stop == end;
+#endif
+}
+}  // namespace detail
+
 // The whole word as a T from `min` to `max` (both included), or none.
 template <Number T>
 std::optional<T> parse_number(std::string_view word, T min = std::numeric_limits<T>::lowest(),
                               T max = std::numeric_limits<T>::max()) {
   T value{};
-  const char* const end = word.data() + word.size();
-  const auto [stop, error] = std::from_chars(word.data(), end, value);
-  if (error != std::errc{} || stop != end) return std::nullopt;
+  if (!detail::read_whole(word, value)) return std::nullopt;
   if constexpr (std::floating_point<T>) {
     if (!std::isfinite(value)) return std::nullopt;
   }

@@ -16,7 +16,9 @@ namespace nearsight {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 constexpr std::string_view kFamily = "DejaVu Sans";
+#endif
 
 struct Face {
   const char* pattern;  // fontconfig's name syntax

@@ -34,10 +34,13 @@ extern "C" void quiet_alsa_error(const char* /*file*/, int /*line*/, const char*
 class QuietAlsa {
  public:
   QuietAlsa() {
+    // A browser has no ALSA, and a page that asks to load a library is stopped.
+#ifndef __EMSCRIPTEN__
     library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr) return;
     set_handler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
     if (set_handler_ != nullptr) set_handler_(&quiet_alsa_error);
+#endif
   }
   ~QuietAlsa() {
     if (set_handler_ != nullptr) set_handler_(nullptr);  // ALSA's own handler again
