@@ -6,11 +6,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${NEARSIGHT_WEB_BUILD_DIR:-build-web}
 
-bash scripts/install-deps.sh chromium g++ pkg-config \
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
+# The desktop's own packages too: the runner's screenshots and the desktop build of the page's
+# program are what the page is compared with.
+bash scripts/install-deps.sh
+bash scripts/install-deps.sh chromium
 if ! command -v npm >/dev/null 2>&1; then bash scripts/install-deps.sh npm; fi
 bash scripts/web.sh
 out=$(cd "$out" && pwd)
+jobs=${NEARSIGHT_JOBS:-$(nproc)}
+
+# nearsight-sim and nearsight-page from the desktop build directory, configured here with neither
+# tests nor benchmarks when there is none yet.
+native_build=${NEARSIGHT_BUILD_DIR:-build}
+if [ ! -f "$native_build/CMakeCache.txt" ]; then
+  cmake -S . -B "$native_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNEARSIGHT_BUILD_TESTS=OFF -DNEARSIGHT_BUILD_BENCHMARKS=OFF >/dev/null
+fi
+cmake --build "$native_build" --parallel "$jobs" --target nearsight-sim nearsight-page
+native_build=$(cd "$native_build" && pwd)
 
 # puppeteer-core as the lock file pins it, installed again only when the lock file changes; it
 # drives the Chromium installed above and downloads no browser of its own.
@@ -35,4 +48,5 @@ if [ ! -x "$native" ] || [ web/smoke/smoke.cpp -nt "$native" ]; then
 fi
 
 NODE_PATH=$node_dir/node_modules NEARSIGHT_WEB_BUILD_DIR=$out NEARSIGHT_NATIVE_SMOKE=$native \
-  NEARSIGHT_FONT_DIR=$out/fonts node --test web/test/*.test.cjs
+  NEARSIGHT_FONT_DIR=$out/fonts NEARSIGHT_SIM=$native_build/nearsight-sim \
+  NEARSIGHT_NATIVE_PAGE=$native_build/nearsight-page node --test web/test/*.test.cjs

@@ -35,9 +35,11 @@ function startServer(dir = buildDir) {
 
 // Chromium as Debian ships it. Its sandbox cannot start as root; WebGL comes from SwiftShader,
 // since a test machine has no GPU; sound may start without a click, as after a player's first key.
-function launchBrowser() {
-  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-    '--autoplay-policy=no-user-gesture-required'];
+// With { autoplay: false } the browser holds sound back until the page's first key or click, as
+// a player's browser does.
+function launchBrowser({ autoplay = true } = {}) {
+  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader'];
+  if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
     executablePath: process.env.NEARSIGHT_CHROMIUM || '/usr/bin/chromium',
@@ -111,9 +113,69 @@ async function readCanvas(page, selector = 'canvas') {
   return { width, height, data: Buffer.from(base64, 'base64') };
 }
 
+// A PNG file's pixels as the browser decodes it, in readCanvas's form.
+async function decodePng(page, file) {
+  const png = require('node:fs').readFileSync(file).toString('base64');
+  const { width, height, base64 } = await page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${png}`;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const bytes = context.getImageData(0, 0, image.width, image.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return { width: image.width, height: image.height, base64: btoa(text) };
+  }, png);
+  return { width, height, data: Buffer.from(base64, 'base64') };
+}
+
+// A standard-mapping gamepad behind the page's Gamepad API, for evaluateOnNewDocument: the page
+// gets window.testPad with plug(), unplug(), button(index, down) and axis(index, value).
+function fakeGamepad() {
+  const pads = [null, null, null, null];
+  navigator.getGamepads = () => pads;
+  let pad = null;
+  const touch = () => { pad.timestamp = performance.now(); };
+  const send = (type) => {
+    const event = new Event(type);
+    Object.defineProperty(event, 'gamepad', { value: pad });
+    window.dispatchEvent(event);
+  };
+  window.testPad = {
+    plug() {
+      pad = { id: 'Nearsight test pad', index: 0, connected: true, mapping: 'standard',
+        timestamp: performance.now(), axes: [0, 0, 0, 0],
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+      pads[0] = pad;
+      send('gamepadconnected');
+    },
+    unplug() {
+      pad.connected = false;
+      pads[0] = null;
+      send('gamepaddisconnected');
+    },
+    button(index, down) {
+      pad.buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      touch();
+    },
+    axis(index, value) {
+      pad.axes[index] = value;
+      touch();
+    },
+  };
+}
+
 function pixel(image, x, y) {
   const at = (y * image.width + x) * 4;
   return [...image.data.subarray(at, at + 4)];
 }
 
-module.exports = { repo, buildDir, startServer, launchBrowser, openPage, readCanvas, pixel };
+module.exports = {
+  repo, buildDir, startServer, launchBrowser, openPage, readCanvas, decodePng, fakeGamepad, pixel,
+};

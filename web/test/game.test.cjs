@@ -1,0 +1,361 @@
+// The game's page in headless Chromium: it starts clean with the boot screen and then the title
+// and its demo, the keyboard and a gamepad plugged into the Gamepad API start a run and steer the
+// avatar, a pad script's frames are the headless runner's pictures, and the time the page spends
+// on a frame is set beside the desktop build's.
+'use strict';
+
+const { describe, test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { repo, startServer, launchBrowser, openPage, readCanvas, decodePng, fakeGamepad } =
+  require('./harness.cjs');
+
+const sim = process.env.NEARSIGHT_SIM;
+const nativePage = process.env.NEARSIGHT_NATIVE_PAGE;
+
+// The room's size; the page is made as wide as the room, so the room is shown at one canvas
+// pixel per room pixel, letterboxed above and below.
+const room = { width: 1280, height: 800 };
+const viewport = { width: room.width, height: 1000 };
+
+// WebGL and SDL's software renderer (the runner's screenshots) round a blend differently, and
+// the page's GL scaling and sampling of a sprite placed between pixels differ from software's by
+// a little more at sprite edges. A pixel counts as different beyond this many steps of 255 in a
+// channel; a picture may differ in a few pixels so counted, no more.
+const pixelTolerance = 8;
+const differentShare = 0.002;
+// The boot image is drawn stretched to twice its size, and the page's stretch (with WebGL, and
+// with SDL's software renderer alike) differs from the runner's screenshot's along the edges of
+// the image's blocks, by up to 76 steps in about 3 % of the pixels; the rest is the same.
+const stretched = { share: 0.05, mean: 2 };
+
+const lv1Script = fs.readFileSync(path.join(repo, 'tests', 'solutions', 'lv1.txt'), 'utf8');
+
+// The room's part of the page's canvas, where SDL letterboxes it.
+function roomOf(canvas) {
+  const scale = Math.min(canvas.width / room.width, canvas.height / room.height);
+  assert.equal(scale, 1, `the canvas is ${canvas.width}x${canvas.height}: not one room pixel a pixel`);
+  const top = Math.floor((canvas.height - room.height) / 2);
+  const left = Math.floor((canvas.width - room.width) / 2);
+  const data = Buffer.alloc(room.width * room.height * 4);
+  for (let y = 0; y < room.height; ++y) {
+    const from = ((top + y) * canvas.width + left) * 4;
+    canvas.data.copy(data, y * room.width * 4, from, from + room.width * 4);
+  }
+  return { width: room.width, height: room.height, data };
+}
+
+// How two pictures of the same size differ: the largest channel difference, the mean of each
+// pixel's largest, and how many pixels differ beyond `tolerance`, within `box` (default all).
+function difference(a, b, tolerance = pixelTolerance, box = { x: 0, y: 0, width: a.width,
+  height: a.height }) {
+  assert.equal(a.width, b.width);
+  assert.equal(a.height, b.height);
+  let largest = 0;
+  let sum = 0;
+  let beyond = 0;
+  for (let y = box.y; y < box.y + box.height; ++y) {
+    for (let x = box.x; x < box.x + box.width; ++x) {
+      const at = (y * a.width + x) * 4;
+      let here = 0;
+      for (let c = 0; c < 3; ++c) here = Math.max(here, Math.abs(a.data[at + c] - b.data[at + c]));
+      largest = Math.max(largest, here);
+      sum += here;
+      if (here > tolerance) ++beyond;
+    }
+  }
+  const pixels = box.width * box.height;
+  return { largest, mean: sum / pixels, beyond, share: beyond / pixels };
+}
+
+function describeDifference(d) {
+  return `largest ${d.largest}, mean ${d.mean.toFixed(3)}, ${d.beyond} pixels ` +
+    `(${(100 * d.share).toFixed(3)} %) beyond ${pixelTolerance}`;
+}
+
+// The avatar: the centre of the near-white pixels of the room above its bottom tenth, where the
+// timer is written in white.
+function avatarOf(picture) {
+  let count = 0;
+  let sumX = 0;
+  let sumY = 0;
+  for (let y = 0; y < picture.height * 0.9; ++y) {
+    for (let x = 0; x < picture.width; ++x) {
+      const at = (y * picture.width + x) * 4;
+      if (picture.data[at] > 230 && picture.data[at + 1] > 230 && picture.data[at + 2] > 230) {
+        ++count;
+        sumX += x;
+        sumY += y;
+      }
+    }
+  }
+  return count > 0 ? { x: sumX / count, y: sumY / count, pixels: count } : null;
+}
+
+// The near-white pixels of the room's bottom right corner, where a level writes the run timer
+// (and where the title's credit line does not reach).
+function timerInk(picture) {
+  let count = 0;
+  for (let y = Math.floor(picture.height * 0.9); y < picture.height; ++y) {
+    for (let x = Math.floor(picture.width * 0.8); x < picture.width; ++x) {
+      const at = (y * picture.width + x) * 4;
+      if (picture.data[at] > 230 && picture.data[at + 1] > 230 && picture.data[at + 2] > 230) ++count;
+    }
+  }
+  return count;
+}
+
+// The runner's screenshots of `frames` of a run; args are the runner's.
+function runnerPictures(args, frames) {
+  assert.ok(sim, 'NEARSIGHT_SIM names the desktop build of nearsight-sim');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nearsight-web-'));
+  const shots = frames.flatMap((frame) => ['--screenshot', `${frame}:${dir}/${frame}.png`]);
+  execFileSync(sim, [...args, '--frames', String(Math.max(...frames)), ...shots],
+    { stdio: ['ignore', 'ignore', 'inherit'] });
+  return { dir, file: (frame) => path.join(dir, `${frame}.png`) };
+}
+
+const framesRun = (page) => page.evaluate(() => Module.calledRun ? Module._nearsight_frames_run() : 0);
+const waitForFrame = (page, frame, timeout = 30000) =>
+  page.waitForFunction((frame) => typeof Module === 'object' && Module.calledRun &&
+    Module._nearsight_frames_run() >= frame, { timeout, polling: 16 }, frame);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+describe('the game page', () => {
+  let server;
+  let browser;
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  async function open(query = '', options = {}) {
+    const opened = await openPage(browser, 'about:blank', options);
+    await opened.page.setViewport(viewport);
+    await opened.page.goto(`${server.url}${query}`, { waitUntil: 'load' });
+    return opened;
+  }
+
+  test('names the game, shows the controls, and starts clean with the boot screen and then ' +
+    'the title with its demo', async (t) => {
+    const { page, problems, waitForLine } = await open();
+    try {
+      assert.equal(await page.title(), 'Nearsight');
+      const header = await page.$eval('header', (element) => element.textContent);
+      for (const words of ['Nearsight', 'Move', 'Start', 'Restart the room', 'Fullscreen']) {
+        assert.ok(header.includes(words), `the page's header has no "${words}": ${header}`);
+      }
+      await waitForLine(/^nearsight: started$/);
+
+      // The boot screen stands still for its 150 frames: any of them is the runner's.
+      const shots = runnerPictures([], [60, 300]);
+      await waitForFrame(page, 30);
+      const boot = roomOf(await readCanvas(page));
+      assert.ok(await framesRun(page) < 150, 'the boot screen was over before it was read');
+      const bootDifference = difference(boot, await decodePng(page, shots.file(60)));
+      t.diagnostic(`boot screen against the runner's frame 60: ${describeDifference(bootDifference)}`);
+      assert.ok(bootDifference.share <= stretched.share && bootDifference.mean <= stretched.mean,
+        describeDifference(bootDifference));
+
+      // The title: its credit line is the runner's, and the demo moves behind it.
+      await waitForFrame(page, 300);
+      const title = roomOf(await readCanvas(page));
+      await sleep(500);
+      const later = roomOf(await readCanvas(page));
+      const runnerTitle = await decodePng(page, shots.file(300));
+      const credit = { x: 0, y: 700, width: room.width, height: 80 };
+      const creditDifference = difference(title, runnerTitle, pixelTolerance, credit);
+      t.diagnostic(`title's credit line against the runner's: ${describeDifference(creditDifference)}`);
+      assert.ok(creditDifference.share <= differentShare, describeDifference(creditDifference));
+      assert.ok(difference(title, boot).share > 0.1, 'the title looks like the boot screen');
+      const moved = difference(title, later);
+      assert.ok(moved.beyond > 100, `the demo did not move in half a second: ${describeDifference(moved)}`);
+      assert.ok(avatarOf(title) && avatarOf(later), 'no demo runner on the title');
+      assert.equal(timerInk(title), 0, 'a run timer on the title');
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  // Starts a run on the title with `start`, then steers right with `steer` and lets go with
+  // `rest`; the avatar must stay put at rest and move right when steered.
+  async function startAndSteer(page, { start, steer, rest }) {
+    await waitForFrame(page, 160);
+    await start();
+    // The level's first frames: the run timer is written in its corner, as on no screen before.
+    await sleep(300);
+    const level = roomOf(await readCanvas(page));
+    assert.ok(timerInk(level) > 20, 'no run timer: the run did not start');
+    const first = avatarOf(level);
+    assert.ok(first, 'no avatar in the level');
+    await sleep(300);
+    const still = avatarOf(roomOf(await readCanvas(page)));
+    assert.ok(Math.abs(still.x - first.x) < 1 && Math.abs(still.y - first.y) < 1,
+      `the avatar moved from ${JSON.stringify(first)} to ${JSON.stringify(still)} at rest`);
+    await steer();
+    await sleep(250);
+    await rest();
+    const steered = avatarOf(roomOf(await readCanvas(page)));
+    assert.ok(steered.x - still.x > 20,
+      `steered right, the avatar went from ${JSON.stringify(still)} to ${JSON.stringify(steered)}`);
+    return { first, steered };
+  }
+
+  test('the keyboard starts a run and steers the avatar', async () => {
+    const { page, problems } = await open();
+    try {
+      const before = await framesRun(page);
+      await startAndSteer(page, {
+        start: () => page.keyboard.press('Enter'),
+        steer: () => page.keyboard.down('ArrowRight'),
+        rest: () => page.keyboard.up('ArrowRight'),
+      });
+      assert.ok(await framesRun(page) > before);
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a gamepad plugged in while the page runs starts a run and steers the avatar',
+    async () => {
+      const { page, problems } = await open('', { beforeLoad: fakeGamepad });
+      try {
+        await waitForFrame(page, 10);
+        await page.evaluate(() => window.testPad.plug());
+        await startAndSteer(page, {
+          start: async () => {
+            await page.evaluate(() => window.testPad.button(0, true));
+            await sleep(100);
+            await page.evaluate(() => window.testPad.button(0, false));
+          },
+          steer: () => page.evaluate(() => window.testPad.axis(0, 1)),
+          rest: () => page.evaluate(() => window.testPad.axis(0, 0)),
+        });
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+
+  // Browsers that lack what the game is made of: the page says so in words.
+  const lacking = [
+    { name: 'WebAssembly', hide: () => { delete window.WebAssembly; },
+      says: /cannot run WebAssembly/, starts: false },
+    { name: 'WebGL', says: /no WebGL/, starts: true,
+      hide: () => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+          return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+        };
+      } },
+  ];
+  for (const lack of lacking) {
+    test(`says plainly when the browser has no ${lack.name}`, async (t) => {
+      const { page, problems, waitForLine } = await open('', { beforeLoad: lack.hide });
+      try {
+        await page.waitForFunction((pattern) => new RegExp(pattern).test(
+          document.getElementById('message').textContent), { timeout: 10000 }, lack.says.source);
+        if (lack.starts) {
+          // SDL falls back to its software renderer, drawing through the canvas's 2D context:
+          // the boot screen is the runner's.
+          await waitForLine(/^nearsight: started$/);
+          await waitForFrame(page, 30);
+          const boot = roomOf(await readCanvas(page));
+          const found = difference(boot, await decodePng(page, runnerPictures([], [60]).file(60)));
+          t.diagnostic(`boot screen without WebGL against the runner's: ${describeDifference(found)}`);
+          assert.ok(found.share <= stretched.share && found.mean <= stretched.mean,
+            describeDifference(found));
+          assert.deepEqual(problems, []);
+        } else {
+          assert.equal(await page.evaluate(() => Boolean(window.Module && Module.calledRun)),
+            false, 'the game started without WebAssembly');
+        }
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  test('says when the browser holds the sound back, and the sound starts at the first key',
+    async () => {
+      const quiet = await launchBrowser({ autoplay: false });
+      try {
+        const { page, problems, waitForLine } = await openPage(quiet, server.url);
+        await waitForLine(/^nearsight: started$/);
+        const context = () => page.evaluate(() => Module.SDL2.audioContext.state);
+        await page.waitForFunction(() => /holds the sound back/.test(
+          document.getElementById('message').textContent), { timeout: 10000 });
+        assert.equal(await context(), 'suspended');
+        await page.keyboard.press('Space');
+        await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running',
+          { timeout: 10000 });
+        await page.waitForFunction(() => document.getElementById('message').textContent === '',
+          { timeout: 10000 });
+        assert.deepEqual(problems, []);
+      } finally {
+        await quiet.close();
+      }
+    });
+
+  // A pad script's frames, each shown as the last of a run that ends there.
+  const scripted = [
+    { name: 'the title and its demo', args: [], query: 'input=', frames: [200] },
+    { name: 'lv1 as its solution plays it', args: ['--room', 'lv1'],
+      query: `room=lv1&input=${encodeURIComponent(lv1Script)}`, frames: [1, 90, 240] },
+  ];
+  for (const run of scripted) {
+    test(`a pad script's frames are the runner's pictures: ${run.name}`, async (t) => {
+      const script = path.join(os.tmpdir(), `nearsight-web-script-${process.pid}.txt`);
+      fs.writeFileSync(script, decodeURIComponent(run.query.replace(/^.*input=/, '')));
+      const shots = runnerPictures([...run.args, '--input', script], run.frames);
+      for (const frame of run.frames) {
+        const { page, problems, waitForLine } = await open(`?${run.query}&frames=${frame}`);
+        try {
+          await waitForLine(new RegExp(`^nearsight: stopped after frame ${frame}$`), 60000);
+          const picture = roomOf(await readCanvas(page));
+          const found = difference(picture, await decodePng(page, shots.file(frame)));
+          t.diagnostic(`frame ${frame}: ${describeDifference(found)}`);
+          assert.ok(found.share <= differentShare, `frame ${frame}: ${describeDifference(found)}`);
+          assert.deepEqual(problems, []);
+        } finally {
+          await page.close();
+        }
+      }
+    });
+  }
+
+  test('the time a frame takes on the page, beside the desktop build', async (t) => {
+    const frames = 600;
+    const { page, problems, waitForLine } =
+      await open(`?room=lv1&input=${encodeURIComponent(lv1Script)}&frames=${frames}`);
+    let onPage;
+    try {
+      await waitForLine(/^nearsight: stopped after frame /, 60000);
+      onPage = await waitForLine(/^nearsight: \d+ frames in /);
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+    assert.ok(nativePage, 'NEARSIGHT_NATIVE_PAGE names the desktop build of web/main.cpp');
+    const script = path.join(os.tmpdir(), `nearsight-web-lv1-${process.pid}.txt`);
+    fs.writeFileSync(script, lv1Script);
+    const native = execFileSync(nativePage,
+      ['--room', 'lv1', '--input', script, '--frames', String(frames)],
+      { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy' },
+        encoding: 'utf8' }).split('\n').find((line) => / frames in /.test(line));
+    t.diagnostic(`page (Chromium, WebGL on SwiftShader):  ${onPage.replace('nearsight: ', '')}`);
+    t.diagnostic(`desktop (SDL offscreen):                ${native.replace('nearsight: ', '')}`);
+    for (const line of [onPage, native]) {
+      assert.match(line, new RegExp(`^nearsight: ${frames} frames in \\d+ turns, [\\d.]+ ms a frame`));
+    }
+  });
+});
