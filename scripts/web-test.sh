@@ -2,22 +2,29 @@
 # Builds the browser version (scripts/web.sh) and runs its tests in Debian's Chromium, headless,
 # driven by puppeteer-core from the npm registry. The test programs' own state (node_modules, the
 # desktop build of the smoke program) stays in the build directory too.
+#
+#   bash scripts/web-test.sh     NEARSIGHT_JOBS caps the parallel jobs, as for scripts/web.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${NEARSIGHT_WEB_BUILD_DIR:-build-web}
 
 # The desktop's own packages too: the runner's screenshots and the desktop build of the page's
 # program are what the page is compared with.
-bash scripts/install-deps.sh
-bash scripts/install-deps.sh chromium
+bash scripts/install-deps.sh chromium build-essential cmake ninja-build pkg-config \
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev \
+  fonts-dejavu-core nlohmann-json3-dev
 if ! command -v npm >/dev/null 2>&1; then bash scripts/install-deps.sh npm; fi
 bash scripts/web.sh
 out=$(cd "$out" && pwd)
 jobs=${NEARSIGHT_JOBS:-$(nproc)}
 
-# nearsight-sim and nearsight-page from the desktop build directory, configured here with neither
-# tests nor benchmarks when there is none yet.
+# nearsight-sim and nearsight-page from the desktop build directory ($NEARSIGHT_BUILD_DIR, or
+# build/ once it exists); without one, from a build of their own in the browser build directory,
+# with neither tests nor benchmarks, so that build/ is left for scripts/build.sh to configure.
 native_build=${NEARSIGHT_BUILD_DIR:-build}
+if [ -z "${NEARSIGHT_BUILD_DIR:-}" ] && [ ! -f build/CMakeCache.txt ]; then
+  native_build=$out/desktop
+fi
 if [ ! -f "$native_build/CMakeCache.txt" ]; then
   cmake -S . -B "$native_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DNEARSIGHT_BUILD_TESTS=OFF -DNEARSIGHT_BUILD_BENCHMARKS=OFF >/dev/null
