@@ -246,6 +246,40 @@ describe('the game page', () => {
       }
     });
 
+  test('the Fullscreen button fills the screen with the room at its proportions, with bands',
+    async () => {
+      const { page, problems } = await open();
+      try {
+        await waitForFrame(page, 10);
+        await page.click('#fullscreen');
+        await page.waitForFunction(() => {
+          const canvas = document.getElementById('canvas');
+          return document.fullscreenElement?.id === 'stage' && canvas.clientWidth === innerWidth &&
+            canvas.clientHeight === innerHeight && canvas.width === canvas.clientWidth &&
+            canvas.height === canvas.clientHeight;
+        }, { timeout: 10000 });
+        await waitForFrame(page, 60);
+        const picture = await readCanvas(page);
+        // The room's box in the canvas, as the proportions give it; bands are black.
+        const scale = Math.min(picture.width / room.width, picture.height / room.height);
+        const box = { width: Math.round(room.width * scale), height: Math.round(room.height * scale) };
+        box.x = Math.floor((picture.width - box.width) / 2);
+        box.y = Math.floor((picture.height - box.height) / 2);
+        assert.ok(box.x > 2 || box.y > 2, `the screen ${picture.width}x${picture.height} has ` +
+          'the room\'s proportions: no bands to look at');
+        const black = (x, y) => [0, 1, 2].every((c) => picture.data[(y * picture.width + x) * 4 + c] === 0);
+        const inBand = box.y > 2 ? [[picture.width / 2, 1], [picture.width / 2, picture.height - 2]]
+          : [[1, picture.height / 2], [picture.width - 2, picture.height / 2]];
+        for (const [x, y] of inBand) assert.ok(black(x | 0, y | 0), `no band at ${x},${y}`);
+        // The boot image reaches the room's edges, and is nowhere black there.
+        const inRoom = [[box.x + 2, box.y + 2], [box.x + box.width - 3, box.y + box.height - 3]];
+        for (const [x, y] of inRoom) assert.ok(!black(x, y), `the room is black at ${x},${y}`);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+
   // Browsers that lack what the game is made of: the page says so in words.
   const lacking = [
     { name: 'WebAssembly', hide: () => { delete window.WebAssembly; },
