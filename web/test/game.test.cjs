@@ -1,7 +1,9 @@
 // The game's page in headless Chromium: it starts clean with the boot screen and then the title
 // and its demo, the keyboard and a gamepad plugged into the Gamepad API start a run and steer the
-// avatar, a pad script's frames are the headless runner's pictures, and the time the page spends
-// on a frame is set beside the desktop build's.
+// avatar, fullscreen keeps the room's proportions, displays of 30 and 144 Hz get 60 frames a
+// second, a browser without WebAssembly, WebGL or sound before a key is told so, a pad script's
+// frames are the headless runner's pictures, and the time the page spends on a frame is set
+// beside the desktop build's.
 'use strict';
 
 const { describe, test, before, after } = require('node:test');
@@ -279,6 +281,44 @@ describe('the game page', () => {
         await page.close();
       }
     });
+
+  // Displays of other rates than 60 Hz, their animation frames made by the test: the game still
+  // runs 60 frames a second of real time, catching up on a slow display and idling on a fast one.
+  const displays = [{ hz: 30 }, { hz: 144 }];
+  for (const display of displays) {
+    test(`runs 60 frames a second on a ${display.hz} Hz display`, async (t) => {
+      const { page, problems } = await open('', {
+        beforeLoad: `(() => {
+          const period = 1000 / ${display.hz};
+          let next = performance.now();
+          window.displayFrames = 0;
+          window.requestAnimationFrame = (callback) => {
+            ++window.displayFrames;
+            next = Math.max(next + period, performance.now());
+            return setTimeout(() => callback(performance.now()), next - performance.now());
+          };
+        })()`,
+      });
+      try {
+        await waitForFrame(page, 10);
+        const sample = () => page.evaluate(() =>
+          [performance.now(), Module._nearsight_frames_run(), window.displayFrames]);
+        const [startTime, startFrames, startShown] = await sample();
+        await sleep(3000);
+        const [endTime, endFrames, endShown] = await sample();
+        const perSecond = (count) => (count * 1000) / (endTime - startTime);
+        const rate = perSecond(endFrames - startFrames);
+        const shown = perSecond(endShown - startShown);
+        t.diagnostic(`${display.hz} Hz display (${shown.toFixed(1)} animation frames a second): ` +
+          `${rate.toFixed(1)} game frames a second`);
+        assert.ok(Math.abs(shown - display.hz) < display.hz * 0.25, `the display ran at ${shown} Hz`);
+        assert.ok(rate > 54 && rate < 66, `${rate} frames a second on a ${display.hz} Hz display`);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
 
   // Browsers that lack what the game is made of: the page says so in words.
   const lacking = [
