@@ -208,6 +208,12 @@ describe('the game page', () => {
     const steered = avatarOf(roomOf(await readCanvas(page)));
     assert.ok(steered.x - still.x > 20,
       `steered right, the avatar went from ${JSON.stringify(still)} to ${JSON.stringify(steered)}`);
+    // The run timer counts real time: a second and a half into the run it reads otherwise.
+    await sleep(1500 - 850);
+    const timer = { x: room.width * 0.8, y: room.height * 0.9, width: room.width * 0.2,
+      height: room.height * 0.1 };
+    const ticked = difference(level, roomOf(await readCanvas(page)), pixelTolerance, timer);
+    assert.ok(ticked.beyond > 10, `the run timer stood still: ${describeDifference(ticked)}`);
     return { first, steered };
   }
 
