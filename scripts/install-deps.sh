@@ -21,7 +21,9 @@ packages=(
   build-essential git python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils
+  # The Debian package's tools: CPack asks `file` which files are programs, dpkg-shlibdeps what
+  # they link, desktop-file-validate about the desktop entry.
+  dpkg-dev file desktop-file-utils
   # The Tiled editor and its rasterizer (the levels' round trip and pictures), ImageMagick.
   tiled imagemagick
   # OpenGL through Mesa with no display (the picture tests, offscreen EGL), and an X server of
