@@ -1,14 +1,19 @@
 #include "platform/sdl/window_manager.hpp"
 
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <vector>
 
+// An SDL built without X11 (not Debian's) shows fullscreen windows through its other drivers.
+#ifdef SDL_VIDEO_DRIVER_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
 namespace nearsight {
 
+#ifdef SDL_VIDEO_DRIVER_X11
 namespace {
 
 // The X11 connection and window behind an SDL window, if it has them.
@@ -68,7 +73,12 @@ bool system_makes_fullscreen(SDL_Window* window) {
   return std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
 }
 
+#else
+bool system_makes_fullscreen(SDL_Window* /*window*/) { return true; }
+#endif
+
 WindowSize server_window_size(SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
   Display* display = nullptr;
   Window x_window = 0;
   XWindowAttributes attributes;
@@ -76,6 +86,7 @@ WindowSize server_window_size(SDL_Window* window) {
       XGetWindowAttributes(display, x_window, &attributes)) {
     return {attributes.width, attributes.height};
   }
+#endif
   WindowSize size;
   SDL_GetWindowSize(window, &size.width, &size.height);
   return size;
