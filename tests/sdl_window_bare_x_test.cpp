@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_session.hpp"
@@ -31,6 +32,37 @@ void PrintTo(const WindowSize& size, std::ostream* os) {
 }
 
 namespace {
+
+// The renderers the window may end with: OpenGL through Mesa where it is there, else SDL's own.
+// Mesa's drivers keep allocations for the process's life and are unloaded before LeakSanitizer
+// looks, so that it reports them as leaks it cannot even name: the sanitizer build tries the
+// software one only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kRenderers[] = {"software"};
+#else
+constexpr const char* kRenderers[] = {"opengl", "software"};
+#endif
+
+// Which renderer the windows opened while it lives get.
+class RendererChoice {
+ public:
+  explicit RendererChoice(const char* name) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, name);
+    // The software renderer draws into the window's surface, which SDL would make with OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  ~RendererChoice() {
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  }
+  RendererChoice(const RendererChoice&) = delete;
+  RendererChoice& operator=(const RendererChoice&) = delete;
+};
+
+std::string renderer_name(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : SDL_GetError();
+}
 
 constexpr Rgb kBand{255, 0, 0};
 constexpr Rgb kRoom{255, 255, 255};
@@ -146,48 +178,53 @@ TEST_F(BareX, FullscreenCoversTheScreenAndWindowedComesBackAsItWas) {
     Box fullscreen_room;
     Box windowed_room;  // in the 912 x 513 window at (56, 127)
   };
-  for (const Case& c : {
-           Case{1280, 704, {0, 102, 1024, 666}, {56, 127 + 7, 56 + 912, 127 + 7 + 501}},
-           Case{1280, 800, {0, 64, 1024, 704}, {56 + 46, 127, 56 + 46 + 820, 127 + 513}},
-       }) {
-    SCOPED_TRACE(testing::Message() << "room " << c.room_width << " x " << c.room_height);
-    SdlWindow window("test", c.room_width, c.room_height);
-    SDL_Window* sdl_window = SDL_RenderGetWindow(window.renderer());
-    EXPECT_FALSE(system_makes_fullscreen(sdl_window)) << "a bare X server has no window manager";
-    const WindowSize windowed{912, 513};
-    settle(sdl_window, windowed);
-    ASSERT_EQ(server_window_size(sdl_window), windowed);
-    EXPECT_EQ(window.mode(), WindowMode::windowed);
-    EXPECT_EQ(window.windowed_size(), windowed);
-
-    const auto near = [](Box a, Box b) {
-      return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 &&
-             std::abs(a.right - b.right) <= 1 && std::abs(a.bottom - b.bottom) <= 1;
-    };
-    // Each way round: F11 in and Alt+Enter out, then Alt+Enter in and F11 out.
-    for (const auto& [in, out] : {std::pair{key(SDLK_F11), key(SDLK_RETURN, KMOD_LALT)},
-                                  std::pair{key(SDLK_RETURN, KMOD_RALT), key(SDLK_F11)}}) {
-      EXPECT_EQ(window.handle(in), SdlWindow::EventUse::used);
-      settle(sdl_window, {1024, 768});
-      EXPECT_EQ(server_window_size(sdl_window), (WindowSize{1024, 768}));
-      EXPECT_EQ(window.mode(), WindowMode::fullscreen);
-      EXPECT_EQ(window.windowed_size(), windowed) << "the size to go back to";
-      int output_width = 0;
-      int output_height = 0;
-      SDL_GetRendererOutputSize(window.renderer(), &output_width, &output_height);
-      EXPECT_EQ(output_width, 1024);
-      EXPECT_EQ(output_height, 768);
-      auto [room, drawn] = draw_and_look(window);
-      EXPECT_PRED2(near, room, c.fullscreen_room) << "the room is " << room;
-      EXPECT_EQ(drawn, (Box{0, 0, 1024, 768})) << "the window covers the screen";
-
-      EXPECT_EQ(window.handle(out), SdlWindow::EventUse::used);
+  for (const char* renderer : kRenderers) {
+    const RendererChoice choice(renderer);
+    for (const Case& c : {
+             Case{1280, 704, {0, 102, 1024, 666}, {56, 127 + 7, 56 + 912, 127 + 7 + 501}},
+             Case{1280, 800, {0, 64, 1024, 704}, {56 + 46, 127, 56 + 46 + 820, 127 + 513}},
+         }) {
+      SCOPED_TRACE(testing::Message()
+                   << renderer << ", room " << c.room_width << " x " << c.room_height);
+      SdlWindow window("test", c.room_width, c.room_height);
+      ASSERT_EQ(renderer_name(window.renderer()), renderer);
+      SDL_Window* sdl_window = SDL_RenderGetWindow(window.renderer());
+      EXPECT_FALSE(system_makes_fullscreen(sdl_window)) << "a bare X server has no window manager";
+      const WindowSize windowed{912, 513};
       settle(sdl_window, windowed);
-      EXPECT_EQ(server_window_size(sdl_window), windowed);
+      ASSERT_EQ(server_window_size(sdl_window), windowed);
       EXPECT_EQ(window.mode(), WindowMode::windowed);
-      std::tie(room, drawn) = draw_and_look(window);
-      EXPECT_PRED2(near, room, c.windowed_room) << "the room is " << room;
-      EXPECT_EQ(drawn, (Box{56, 127, 56 + 912, 127 + 513})) << "the window is back in its place";
+      EXPECT_EQ(window.windowed_size(), windowed);
+
+      const auto near = [](Box a, Box b) {
+        return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 &&
+               std::abs(a.right - b.right) <= 1 && std::abs(a.bottom - b.bottom) <= 1;
+      };
+      // Each way round: F11 in and Alt+Enter out, then Alt+Enter in and F11 out.
+      for (const auto& [in, out] : {std::pair{key(SDLK_F11), key(SDLK_RETURN, KMOD_LALT)},
+                                    std::pair{key(SDLK_RETURN, KMOD_RALT), key(SDLK_F11)}}) {
+        EXPECT_EQ(window.handle(in), SdlWindow::EventUse::used);
+        settle(sdl_window, {1024, 768});
+        EXPECT_EQ(server_window_size(sdl_window), (WindowSize{1024, 768}));
+        EXPECT_EQ(window.mode(), WindowMode::fullscreen);
+        EXPECT_EQ(window.windowed_size(), windowed) << "the size to go back to";
+        int output_width = 0;
+        int output_height = 0;
+        SDL_GetRendererOutputSize(window.renderer(), &output_width, &output_height);
+        EXPECT_EQ(output_width, 1024);
+        EXPECT_EQ(output_height, 768);
+        auto [room, drawn] = draw_and_look(window);
+        EXPECT_PRED2(near, room, c.fullscreen_room) << "the room is " << room;
+        EXPECT_EQ(drawn, (Box{0, 0, 1024, 768})) << "the window covers the screen";
+
+        EXPECT_EQ(window.handle(out), SdlWindow::EventUse::used);
+        settle(sdl_window, windowed);
+        EXPECT_EQ(server_window_size(sdl_window), windowed);
+        EXPECT_EQ(window.mode(), WindowMode::windowed);
+        std::tie(room, drawn) = draw_and_look(window);
+        EXPECT_PRED2(near, room, c.windowed_room) << "the room is " << room;
+        EXPECT_EQ(drawn, (Box{56, 127, 56 + 912, 127 + 513})) << "the window is back in its place";
+      }
     }
   }
 }
@@ -195,6 +232,7 @@ TEST_F(BareX, FullscreenCoversTheScreenAndWindowedComesBackAsItWas) {
 // Started fullscreen (--fullscreen), the window covers the screen from its first frame, and
 // windowed it takes the size it would have opened at.
 TEST_F(BareX, StartedFullscreenGoesBackToTheSizeItWouldHaveOpenedAt) {
+  const RendererChoice choice(kRenderers[0]);
   SdlWindow window("test", 1280, 704, WindowMode::fullscreen);
   SDL_Window* sdl_window = SDL_RenderGetWindow(window.renderer());
   settle(sdl_window, {1024, 768});
