@@ -13,6 +13,7 @@
 #include <string>
 
 #include "flow/frame_input.hpp"
+#include "platform/sdl/window_mode.hpp"
 #include "platform/types.hpp"
 
 namespace nearsight {
@@ -26,6 +27,9 @@ struct GameRunHooks {
 struct GameSetup {
   // The level directory to play; none: the game's own.
   std::optional<std::filesystem::path> levels;
+  // Windowed or fullscreen for this run, whatever was chosen before; none: windowed.
+  // (Initialized here, so that a setup may be written with its first fields only.)
+  std::optional<WindowMode> window_mode = std::nullopt;
 
   // A run whose pads and clock are scripted, as the headless runner's are, in place of the
   // gamepads, the keyboard and the wall clock: a recorded run played back on the real platform,
