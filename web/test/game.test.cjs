@@ -317,7 +317,10 @@ describe('the game page', () => {
         const shown = perSecond(endShown - startShown);
         t.diagnostic(`${display.hz} Hz display (${shown.toFixed(1)} animation frames a second): ` +
           `${rate.toFixed(1)} game frames a second`);
-        assert.ok(Math.abs(shown - display.hz) < display.hz * 0.25, `the display ran at ${shown} Hz`);
+        // A loaded machine runs the made-up display slower than asked; it must still be well off
+        // 60 Hz, so that turns run two frames or none.
+        const off = display.hz > 60 ? shown > rate * 1.15 : shown < rate * 0.75;
+        assert.ok(off, `the ${display.hz} Hz display ran at ${shown} Hz, too near the game's rate`);
         assert.ok(rate > 54 && rate < 66, `${rate} frames a second on a ${display.hz} Hz display`);
         assert.deepEqual(problems, []);
       } finally {
