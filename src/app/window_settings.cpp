@@ -1,0 +1,198 @@
+#include "app/window_settings.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+#include <vector>
+
+#include "app/run_records.hpp"
+
+namespace nearsight {
+
+namespace {
+
+constexpr std::string_view kHeader = "nearsight-settings 1";
+constexpr std::string_view kFileName = "settings.txt";
+constexpr int kLargestSide = 16384;
+
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    std::size_t end = at;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+std::optional<int> side(std::string_view word) {
+  int value = 0;
+  const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc{} || stop != word.data() + word.size()) return std::nullopt;
+  if (value < 1 || value > kLargestSide) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+ParsedSettings parse_settings(std::string_view text) {
+  ParsedSettings parsed;
+  int line_number = 0;
+  bool header = false;
+  const auto damaged = [&](const std::string& what) {
+    parsed.settings = {};
+    parsed.damage = "line " + std::to_string(line_number) + ": " + what;
+    return parsed;
+  };
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++line_number;
+    const auto words = words_of(line);
+    if (words.empty() || words[0].starts_with('#')) continue;
+    if (!header) {
+      if (line != kHeader) return damaged("expected \"" + std::string(kHeader) + "\"");
+      header = true;
+      continue;
+    }
+    if (words[0] == "mode" && words.size() == 2 &&
+        (words[1] == "fullscreen" || words[1] == "windowed")) {
+      parsed.settings.fullscreen = words[1] == "fullscreen";
+      continue;
+    }
+    if (words[0] == "size" && words.size() == 3) {
+      const auto width = side(words[1]);
+      const auto height = side(words[2]);
+      if (!width || !height) {
+        return damaged("expected size WIDTH HEIGHT, each 1 to " + std::to_string(kLargestSide));
+      }
+      parsed.settings.size = WindowSize{*width, *height};
+      continue;
+    }
+    return damaged("expected mode fullscreen|windowed or size WIDTH HEIGHT");
+  }
+  if (!header) return damaged("expected \"" + std::string(kHeader) + "\"");
+  return parsed;
+}
+
+std::string format_settings(const WindowSettings& settings) {
+  std::string out(kHeader);
+  out += "\n# Nearsight's settings: the window's mode, and its size when windowed.\n";
+  out += settings.fullscreen ? "mode fullscreen\n" : "mode windowed\n";
+  if (settings.size) {
+    out += "size " + std::to_string(settings.size->width) + " " +
+           std::to_string(settings.size->height) + "\n";
+  }
+  return out;
+}
+
+SettingsFile::SettingsFile(UserDir dir, std::ostream& log, FileCalls& calls)
+    : dir_(std::move(dir)), log_(log), calls_(calls) {}
+
+WindowSettings SettingsFile::load() {
+  if (!dir_.path) return {};
+  const auto path = *dir_.path / kFileName;
+  std::optional<std::string> text;
+  try {
+    text = read_whole_file(path);
+  } catch (const std::system_error& error) {
+    log_ << "nearsight: " << path.string() << ": cannot be read (" << error.code().message()
+         << "); the default settings are used\n";
+    // Whatever it holds stays: it is not written over.
+    dir_.path.reset();
+    dir_.why_none = path.string() + " cannot be read";
+    said_none_ = true;
+    return {};
+  }
+  if (!text) return {};
+  const ParsedSettings parsed = parse_settings(*text);
+  if (!parsed.damage) {
+    on_disk_ = parsed.settings;
+    return parsed.settings;
+  }
+  const SetAside aside = set_aside(path, utc_now_stamp(), calls_);
+  log_ << "nearsight: " << path.string() << ": damaged (" << *parsed.damage << ")"
+       << (aside.moved_to ? "; set aside as " + aside.moved_to->string() : "; " + aside.error)
+       << "; the default settings are used\n";
+  return {};
+}
+
+bool SettingsFile::save(const WindowSettings& settings) {
+  if (on_disk_ && *on_disk_ == settings) return true;
+  if (!dir_.path) {
+    if (!said_none_) log_ << "nearsight: settings are not kept: " << dir_.why_none << "\n";
+    said_none_ = true;
+    return false;
+  }
+  if (const auto error = make_directories(*dir_.path, 0700, calls_)) {
+    log_ << "nearsight: settings are not kept: " << *error << "\n";
+    return false;
+  }
+  if (const auto error =
+          write_file_durably(*dir_.path / kFileName, format_settings(settings), 0600, calls_)) {
+    log_ << "nearsight: settings are not kept: " << *error << "\n";
+    return false;
+  }
+  on_disk_ = settings;
+  return true;
+}
+
+namespace {
+
+SDL_Window* sdl_window(const SdlWindow& window) { return SDL_RenderGetWindow(window.renderer()); }
+
+}  // namespace
+
+void apply_window_settings(SdlWindow& window, const WindowSettings& settings) {
+  SDL_Window* const handle = sdl_window(window);
+  if (handle == nullptr) return;
+  if (settings.size) {
+    // A size saved on a larger desktop than this one would put the window's edges out of reach.
+    SDL_Rect usable{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(handle));
+    const bool fits = SDL_GetDisplayUsableBounds(display, &usable) != 0 ||
+                      (settings.size->width <= usable.w && settings.size->height <= usable.h);
+    if (fits) {
+      SDL_SetWindowSize(handle, settings.size->width, settings.size->height);
+      SDL_SetWindowPosition(handle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+  }
+  if (settings.fullscreen != window.fullscreen()) window.toggle_fullscreen();
+}
+
+WindowSettings window_settings_now(const SdlWindow& window, const WindowSettings& last) {
+  WindowSettings now = last;
+  now.fullscreen = window.fullscreen();
+  if (!now.fullscreen) {
+    WindowSize size;
+    SDL_GetWindowSize(sdl_window(window), &size.width, &size.height);
+    if (size.width > 0 && size.height > 0) now.size = size;
+  }
+  return now;
+}
+
+WindowSettingsKeeper::WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::ostream& log,
+                                           std::optional<bool> mode, FileCalls& calls)
+    : window_(window), file_(std::move(dir), log, calls) {
+  WindowSettings wanted = file_.load();
+  if (mode) wanted.fullscreen = *mode;
+  apply_window_settings(window_, wanted);
+  now_ = window_settings_now(window_, wanted);
+}
+
+WindowSettingsKeeper::~WindowSettingsKeeper() { file_.save(window_settings_now(window_, now_)); }
+
+void WindowSettingsKeeper::look() {
+  const WindowSettings now = window_settings_now(window_, now_);
+  const bool mode_changed = now.fullscreen != now_.fullscreen;
+  now_ = now;
+  if (mode_changed) file_.save(now_);
+}
+
+}  // namespace nearsight

@@ -1,0 +1,81 @@
+#pragma once
+// The settings that last from one game to the next: fullscreen or windowed, and the size of the
+// window when windowed. They live in `settings.txt` in the game's config directory:
+//
+//   nearsight-settings 1
+//   mode windowed
+//   size 1280 720
+//
+// written the durable way. A damaged file is reported and set aside, and the game starts with
+// the defaults (windowed, at the largest 16:9 size that fits the desktop).
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "app/durable_file.hpp"
+#include "app/user_dirs.hpp"
+#include "platform/sdl/window.hpp"
+
+namespace nearsight {
+
+struct WindowSettings {
+  bool fullscreen = false;
+  std::optional<WindowSize> size;  // windowed; none: the default for the desktop
+  friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
+};
+
+struct ParsedSettings {
+  WindowSettings settings;
+  std::optional<std::string> damage;
+};
+ParsedSettings parse_settings(std::string_view text);
+std::string format_settings(const WindowSettings& settings);
+
+class SettingsFile {
+ public:
+  SettingsFile(UserDir dir, std::ostream& log, FileCalls& calls = system_file_calls());
+
+  // The saved settings, or the defaults when there are none or they are damaged (reported, and
+  // the file set aside).
+  WindowSettings load();
+  // Writes `settings` when they differ from what the file holds. Returns whether they are kept.
+  bool save(const WindowSettings& settings);
+
+ private:
+  UserDir dir_;
+  std::ostream& log_;
+  FileCalls& calls_;
+  std::optional<WindowSettings> on_disk_;
+  bool said_none_ = false;
+};
+
+// Where the settings meet the window. The window knows its mode and its size; these read them
+// from it and put them to it, through SDL, without the window knowing of any file.
+void apply_window_settings(SdlWindow& window, const WindowSettings& settings);
+// The window as it is now; `last` gives the windowed size while it is fullscreen.
+WindowSettings window_settings_now(const SdlWindow& window, const WindowSettings& last);
+
+// Keeps the window's settings for a game: applies the saved ones at the start, saves at once
+// when the mode changes (F11, Alt+Enter), and saves the rest (a resize) when the game ends.
+class WindowSettingsKeeper {
+ public:
+  // `mode`: the command line's fullscreen (true) or windowed (false), over the saved mode.
+  WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::ostream& log,
+                       std::optional<bool> mode = std::nullopt,
+                       FileCalls& calls = system_file_calls());
+  ~WindowSettingsKeeper();
+  WindowSettingsKeeper(const WindowSettingsKeeper&) = delete;
+  WindowSettingsKeeper& operator=(const WindowSettingsKeeper&) = delete;
+
+  // After the window has handled events.
+  void look();
+
+ private:
+  SdlWindow& window_;
+  SettingsFile file_;
+  WindowSettings now_;
+};
+
+}  // namespace nearsight
