@@ -14,9 +14,11 @@ namespace {
 TEST(GameCommandLine, EachFormAsksForWhatItSays) {
   const struct {
     std::vector<std::string_view> args;
-    std::string print;   // empty: none
-    std::string error;   // empty: none
-    std::string levels;  // empty: the game's own
+    std::string print;        // empty: none
+    std::string error;        // empty: none
+    std::string levels;       // empty: the game's own
+    std::string record = "";  // empty: none
+    bool records = false;
   } cases[] = {
       {{}, "", "", ""},
       {{"--levels", "packs/mine"}, "", "", "packs/mine"},
@@ -31,6 +33,13 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
       {{"--bogus"}, "", "unknown option \"--bogus\"", ""},
       {{"lv1"}, "", "unknown option \"lv1\"", ""},
       {{"--help", "--bogus"}, std::string(kGameUsage), "", ""},  // asked for help first
+      {{"--record", "run.txt"}, "", "", "", "run.txt"},
+      {{"--record=runs/a.txt", "--levels", "p"}, "", "", "p", "runs/a.txt"},
+      {{"--record"}, "", "--record needs a file", ""},
+      {{"--record="}, "", "--record needs a file", ""},
+      {{"--records"}, "", "", "", "", true},
+      {{"--levels", "p", "--records"}, "", "", "p", "", true},
+      {{"--records=x"}, "", "unknown option \"--records=x\"", ""},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -40,6 +49,8 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
     EXPECT_EQ(line.print.value_or(""), c.print);
     EXPECT_EQ(line.error.value_or(""), c.error);
     EXPECT_EQ(line.setup.levels.value_or("").string(), c.levels);
+    EXPECT_EQ(line.setup.record.value_or("").string(), c.record);
+    EXPECT_EQ(line.records, c.records);
   }
 }
 

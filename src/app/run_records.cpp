@@ -227,7 +227,10 @@ ParsedRecords parse_records(std::string_view text) {
     }
     return damaged("unknown line \"" + std::string(words[0]) + "\"");
   }
-  if (!header) return damaged("expected \"" + std::string(kHeader) + "\"");
+  if (!header) {
+    line_number = std::max<std::int64_t>(line_number, 1);
+    return damaged("no \"" + std::string(kHeader) + "\" line: empty, or not a records file");
+  }
   if (open) return damaged("the last run has no total");
   return parsed;
 }

@@ -1,0 +1,172 @@
+// A run of real play recorded and played back: the whole game on the SDL platform (dummy video
+// and audio), steered frame by frame through a virtual gamepad, with --record; then the runner,
+// headless, on the recorded pad script. Both must pass through the same rooms on the same
+// frames, with every instance in the same place and state.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/asset_paths.hpp"
+#include "app/run_game.hpp"
+#include "level/level_loader.hpp"
+#include "platform/recording/recording.hpp"
+#include "registry/registry.hpp"
+#include "sim/cli.hpp"
+#include "sim/input_script.hpp"
+#include "sim/trace.hpp"
+
+namespace nearsight {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// What of a frame's trace follows from the pads alone: the room, the request and the instances,
+// without the run timer's fields, which follow the clock (the game's is the wall clock, the
+// runner's its own).
+json pad_driven(const json& frame) {
+  json kept = {{"frame", frame["frame"]},
+               {"room", frame["room"]},
+               {"request", frame["request"]},
+               {"instances", frame["instances"]}};
+  for (json& inst : kept["instances"]) {
+    inst["fields"].erase("mins");
+    inst["fields"].erase("secs");
+  }
+  return kept;
+}
+
+// Keeps each frame of the real game as the runner's trace would show it.
+class FramesSeen : public FrameObserver {
+ public:
+  explicit FramesSeen(const SpriteCatalog& sprites) : trace_(sprites) {}
+  void frame_drawn(const Game& game) override {
+    ++frame_;
+    frames_.push_back(pad_driven(json::parse(trace_.frame_line(frame_, game, nothing_drawn_))));
+  }
+  [[nodiscard]] const std::vector<json>& frames() const { return frames_; }
+
+ private:
+  sim::TraceWriter trace_;
+  RecordingPlatform nothing_drawn_;  // the real game draws on SDL; only the world is compared
+  std::int64_t frame_ = 0;
+  std::vector<json> frames_;
+};
+
+TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
+  const fs::path scratch =
+      fs::temp_directory_path() / ("nearsight_replay_" + std::to_string(getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The dummy video's window never has the focus, and SDL drops a pad's input without it.
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  // The run is kept, and the window's settings too: in the scratch directory, not the user's.
+  setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+
+  // The route through lv1 of its solution, pad 0's stick there from each frame on, played on
+  // the virtual pad from the frame after the one that starts the run.
+  const auto solution = sim::read_input_file(fs::path(NEARSIGHT_TEST_SOLUTIONS) / "lv1.txt");
+  ASSERT_TRUE(solution.has_value());
+  constexpr std::int64_t kPlug = 1;
+  constexpr std::int64_t kStart = 160;                 // the title is up from frame 152
+  constexpr std::int64_t kFrames = kStart + 161 + 40;  // lv1's flag, and into lv2
+  std::map<std::int64_t, std::pair<double, double>> sticks;
+  for (const sim::InputLine& line : *solution) sticks[kStart + line.frame] = {line.lh, line.ly};
+
+  SDL_Joystick* pad = nullptr;
+  const auto axis = [](double value) {
+    return static_cast<Sint16>(std::lround(std::clamp(value, -1.0, 1.0) * 32767.0));
+  };
+  GameRunHooks hooks;
+  std::int64_t ran = 0;
+  hooks.before_frame = [&](std::int64_t frame) {
+    ran = frame;
+    if (frame == kPlug) {
+      const int index = SDL_JoystickAttachVirtual(
+          SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+      ASSERT_GE(index, 0) << SDL_GetError();
+      pad = SDL_JoystickOpen(index);
+      ASSERT_NE(pad, nullptr) << SDL_GetError();
+    }
+    if (pad == nullptr) return;
+    // A press on the boot screen counts for nothing; the one on the title starts the run.
+    const bool press = frame == 40 || frame == kStart;
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, press ? 1 : 0);
+    if (const auto found = sticks.find(frame); found != sticks.end()) {
+      SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, axis(found->second.first));
+      SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, axis(found->second.second));
+    }
+  };
+  hooks.after_present = [&](std::int64_t) { return ran < kFrames; };
+  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  FramesSeen seen(sprites);
+  hooks.observer = &seen;
+  std::ostringstream log;
+  std::ostringstream splits;
+  hooks.splits = &splits;
+  GameSetup setup;
+  setup.record = scratch / "run.txt";
+  const int status = run_game(log, hooks, setup);
+  if (pad != nullptr) SDL_JoystickClose(pad);
+  ASSERT_EQ(status, 0) << log.str();
+  EXPECT_EQ(log.str(), "");
+  const std::vector<json>& real = seen.frames();
+  ASSERT_GE(static_cast<std::int64_t>(real.size()), kFrames);
+
+  // The game went where the route leads: the title, lv1 from the press, lv2 from its flag.
+  std::vector<std::string> visited;
+  for (const json& frame : real) {
+    if (visited.empty() || visited.back() != frame["room"]) visited.push_back(frame["room"]);
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"rom", "title", "lv1", "lv2"}));
+
+  // The recording: a line for each change only, the pad in the slot it took (the keyboard has
+  // slot 0), and the frames it ran.
+  std::ifstream recorded_file(setup.record->string());
+  std::stringstream recorded;
+  recorded << recorded_file.rdbuf();
+  const std::string script = recorded.str();
+  SCOPED_TRACE(script);
+  const std::vector<sim::InputLine> lines = sim::parse_input_script(recorded, "run.txt");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LE(lines.size(), solution->size() + 4);
+  EXPECT_EQ(lines.front(), (sim::InputLine{40, 1, 0, 0, true, false}));
+  EXPECT_NE(script.find("\n" + std::to_string(kStart) + " 1 0 0 A\n"), std::string::npos);
+  EXPECT_NE(script.find("# " + std::to_string(real.size()) + " frames\n"), std::string::npos);
+
+  // Played back in the runner, on its own clock: the same frames.
+  const std::string frames_arg = std::to_string(real.size());
+  const std::string input_arg = setup.record->string();
+  const std::vector<std::string_view> args = {"--frames", frames_arg, "--input",
+                                              input_arg,  "--trace",  "-"};
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(sim::run_cli(args, in, out, err), sim::kExitOk) << err.str();
+  std::istringstream trace(out.str());
+  std::size_t frame = 0;
+  for (std::string line; std::getline(trace, line); ++frame) {
+    ASSERT_LT(frame, real.size());
+    ASSERT_EQ(pad_driven(json::parse(line)), real[frame]) << "frame " << frame + 1;
+  }
+  EXPECT_EQ(frame, real.size());
+  fs::remove_all(scratch);
+}
+
+}  // namespace
+}  // namespace nearsight
