@@ -77,7 +77,10 @@ ParsedSettings parse_settings(std::string_view text) {
     }
     return damaged("expected mode fullscreen|windowed or size WIDTH HEIGHT");
   }
-  if (!header) return damaged("expected \"" + std::string(kHeader) + "\"");
+  if (!header) {
+    line_number = std::max(line_number, 1);
+    return damaged("no \"" + std::string(kHeader) + "\" line: empty, or not a settings file");
+  }
   return parsed;
 }
 
@@ -183,10 +186,13 @@ WindowSettingsKeeper::WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::
   WindowSettings wanted = file_.load();
   if (mode) wanted.fullscreen = *mode;
   apply_window_settings(window_, wanted);
-  now_ = window_settings_now(window_, wanted);
+  now_ = opened_ = window_settings_now(window_, wanted);
 }
 
-WindowSettingsKeeper::~WindowSettingsKeeper() { file_.save(window_settings_now(window_, now_)); }
+WindowSettingsKeeper::~WindowSettingsKeeper() {
+  const WindowSettings now = window_settings_now(window_, now_);
+  if (now != opened_) file_.save(now);
+}
 
 void WindowSettingsKeeper::look() {
   const WindowSettings now = window_settings_now(window_, now_);

@@ -58,7 +58,9 @@ void apply_window_settings(SdlWindow& window, const WindowSettings& settings);
 WindowSettings window_settings_now(const SdlWindow& window, const WindowSettings& last);
 
 // Keeps the window's settings for a game: applies the saved ones at the start, saves at once
-// when the mode changes (F11, Alt+Enter), and saves the rest (a resize) when the game ends.
+// when the player changes the mode (F11, Alt+Enter), and a resize when the game ends. A game in
+// which the player changed nothing writes nothing, and a mode the command line asked for holds
+// for that game only.
 class WindowSettingsKeeper {
  public:
   // `mode`: the command line's fullscreen (true) or windowed (false), over the saved mode.
@@ -75,6 +77,7 @@ class WindowSettingsKeeper {
  private:
   SdlWindow& window_;
   SettingsFile file_;
+  WindowSettings opened_;  // as the window opened, saved settings and command line applied
   WindowSettings now_;
 };
 
