@@ -165,7 +165,6 @@ TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
     ASSERT_EQ(pad_driven(json::parse(line)), real[frame]) << "frame " << frame + 1;
   }
   EXPECT_EQ(frame, real.size());
-  fs::remove_all(scratch);
 }
 
 }  // namespace
