@@ -183,11 +183,24 @@ TEST(DurableFile, AKillAtEachStepLeavesTheOldFileOrTheNewOneWhole) {
     for (const std::string& name : dir.names()) {
       EXPECT_TRUE(name == "records.txt" || name.starts_with(".records.txt.tmp-")) << name;
     }
+    // What a game killed earlier left: gone with the next write, unless its game still runs.
+    write_plainly(dir.path() / ".records.txt.tmp-999999999", "gone");
     const std::string next = kNew + "run 2026-12-24T12:00:00Z game\ntotal 00:58 58000\n";
     EXPECT_EQ(write_file_durably(file, next), std::nullopt);
     EXPECT_EQ(contents_of(file), next);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"records.txt"});
   }
+}
+
+TEST(DurableFile, ATemporaryOfAGameStillRunningIsLeftAlone) {
+  ScratchDir dir("durable_running");
+  const std::string running = ".records.txt.tmp-" + std::to_string(getppid());
+  write_plainly(dir.path() / running, "in flight");
+  write_plainly(dir.path() / ".records.txt.tmp-999999999", "left by a game killed");
+  write_plainly(dir.path() / ".settings.txt.tmp-999999999", "another file's");
+  EXPECT_EQ(write_file_durably(dir.path() / "records.txt", kOld), std::nullopt);
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{running, ".settings.txt.tmp-999999999", "records.txt"}));
 }
 
 TEST(DurableFile, DirectoriesAreMadeOwnerOnlyAndAFileInTheWayIsNamed) {

@@ -1,10 +1,12 @@
 #include "app/durable_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <system_error>
 
@@ -47,6 +49,23 @@ int write_all(FileCalls& calls, int fd, std::string_view contents) {
   return 0;
 }
 
+// A game killed while it wrote leaves its temporary behind; once that game is gone it is of no
+// use to anyone. A temporary whose game still runs (or whose number a new process has taken)
+// is left alone.
+void remove_stale_temporaries(const std::filesystem::path& dir, const std::string& prefix,
+                              FileCalls& calls) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    int pid = 0;
+    const char* digits = name.data() + prefix.size();
+    const auto [stop, bad] = std::from_chars(digits, name.data() + name.size(), pid);
+    if (bad != std::errc{} || stop != name.data() + name.size() || pid <= 0) continue;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) calls.unlink(entry.path().c_str());
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> write_file_durably(const std::filesystem::path& file,
@@ -55,8 +74,8 @@ std::optional<std::string> write_file_durably(const std::filesystem::path& file,
   const std::filesystem::path dir =
       file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   // Hidden, and named for this process, so that two games writing at once do not share one.
-  const std::filesystem::path temporary =
-      dir / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()));
+  const std::string prefix = "." + file.filename().string() + ".tmp-";
+  const std::filesystem::path temporary = dir / (prefix + std::to_string(::getpid()));
 
   const int fd = calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return failed(file, "creating " + temporary.filename().string(), errno);
@@ -81,6 +100,7 @@ std::optional<std::string> write_file_durably(const std::filesystem::path& file,
   const int sync_error = errno;
   calls.close(dir_fd);
   if (synced != 0) return failed(file, "syncing its directory", sync_error);
+  remove_stale_temporaries(dir, prefix, calls);
   return std::nullopt;
 }
 
