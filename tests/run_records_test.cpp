@@ -174,6 +174,7 @@ TEST(RunRecordsText, ADamagedFileIsNamedWithTheLine) {
       {head + "run 2026-12-24T10:00:00Z elsewhere\n", "line 2: expected game or pack"},
       {head + "run 2026-12-24T10:00:00Z pack a\\q\n", "line 2: a level pack's directory"},
       {head + "best 00:01\n", "line 2: unknown line \"best\""},
+      {head + "\x1b[2J\n", "line 2: unknown line \"\\x1B[2J\""},  // shown, not obeyed
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "level/shown_text.hpp"
+
 namespace nearsight {
 
 int FileCalls::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -30,7 +32,7 @@ FileCalls& system_file_calls() {
 namespace {
 
 std::string failed(const std::filesystem::path& file, std::string_view step, int error) {
-  return file.string() + ": not written: " + std::string(step) + " failed (" +
+  return shown_path(file) + ": not written: " + std::string(step) + " failed (" +
          std::strerror(error) + ")";
 }
 
@@ -110,11 +112,11 @@ std::optional<std::string> make_directories(const std::filesystem::path& dir, mo
   for (const auto& part : dir) {
     made /= part;
     if (calls.mkdir(made.c_str(), mode) == 0 || errno == EEXIST) continue;
-    return made.string() + ": cannot be made (" + std::strerror(errno) + ")";
+    return shown_path(made) + ": cannot be made (" + std::strerror(errno) + ")";
   }
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error)) {
-    return dir.string() + ": is not a directory";
+    return shown_path(dir) + ": is not a directory";
   }
   return std::nullopt;
 }
@@ -150,8 +152,8 @@ SetAside set_aside(const std::filesystem::path& file, std::string_view stamp, Fi
     aside = base + "-" + std::to_string(n);
   }
   if (calls.rename(file.c_str(), aside.c_str()) != 0) {
-    return {std::nullopt, file.string() + ": cannot be set aside as " + aside.string() + " (" +
-                              std::strerror(errno) + ")"};
+    return {std::nullopt, shown_path(file) + ": cannot be set aside as " + shown_path(aside) +
+                              " (" + std::strerror(errno) + ")"};
   }
   return {aside, ""};
 }

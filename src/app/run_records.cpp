@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "level/shown_text.hpp"
+
 namespace nearsight {
 
 namespace {
@@ -115,7 +117,7 @@ std::string difference_text(std::int64_t ms) {
 
 std::string levels_name(std::string_view levels) {
   return levels == kGameLevels ? std::string("the game's own levels")
-                               : "the level pack " + std::string(levels);
+                               : "the level pack " + shown_text(levels);
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -225,7 +227,7 @@ ParsedRecords parse_records(std::string_view text) {
       }
       continue;
     }
-    return damaged("unknown line \"" + std::string(words[0]) + "\"");
+    return damaged("unknown line " + quoted_name(words[0]));
   }
   if (!header) {
     line_number = std::max<std::int64_t>(line_number, 1);
@@ -320,7 +322,7 @@ std::optional<std::vector<RunRecord>> RunRecords::read_file() {
   try {
     text = read_whole_file(path);
   } catch (const std::system_error& error) {
-    log_ << "nearsight: " << path.string() << ": cannot be read (" << error.code().message()
+    log_ << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
          << "); finished runs are not kept until it can be\n";
     return std::nullopt;
   }
@@ -329,12 +331,12 @@ std::optional<std::vector<RunRecord>> RunRecords::read_file() {
   if (!parsed.damage) return std::move(parsed.runs);
   const SetAside aside = set_aside(path, utc_now_stamp(), calls_);
   if (!aside.moved_to) {
-    log_ << "nearsight: " << path.string() << ": damaged (" << *parsed.damage << "), and "
+    log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "), and "
          << aside.error << "; finished runs are not kept until it is moved\n";
     return std::nullopt;
   }
-  log_ << "nearsight: " << path.string() << ": damaged (" << *parsed.damage << "); set aside as "
-       << aside.moved_to->string() << ", and a new one begun\n";
+  log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "); set aside as "
+       << shown_path(*aside.moved_to) << ", and the next run kept begins a new one\n";
   return std::vector<RunRecord>{};
 }
 
@@ -387,7 +389,7 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
   try {
     text = read_whole_file(path);
   } catch (const std::system_error& error) {
-    log << "nearsight: " << path.string() << ": cannot be read (" << error.code().message()
+    log << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
         << ")\n";
     return 1;
   }
@@ -397,7 +399,7 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
   }
   const ParsedRecords parsed = parse_records(*text);
   if (parsed.damage) {
-    log << "nearsight: " << path.string() << ": damaged (" << *parsed.damage
+    log << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage
         << "); the game sets it aside when it next keeps a run\n";
     return 1;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/run_records.hpp"
+#include "level/shown_text.hpp"
 
 namespace nearsight {
 
@@ -105,11 +106,11 @@ WindowSettings SettingsFile::load() {
   try {
     text = read_whole_file(path);
   } catch (const std::system_error& error) {
-    log_ << "nearsight: " << path.string() << ": cannot be read (" << error.code().message()
+    log_ << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
          << "); the default settings are used\n";
     // Whatever it holds stays: it is not written over.
     dir_.path.reset();
-    dir_.why_none = path.string() + " cannot be read";
+    dir_.why_none = shown_path(path) + " cannot be read";
     said_none_ = true;
     return {};
   }
@@ -120,8 +121,8 @@ WindowSettings SettingsFile::load() {
     return parsed.settings;
   }
   const SetAside aside = set_aside(path, utc_now_stamp(), calls_);
-  log_ << "nearsight: " << path.string() << ": damaged (" << *parsed.damage << ")"
-       << (aside.moved_to ? "; set aside as " + aside.moved_to->string() : "; " + aside.error)
+  log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << ")"
+       << (aside.moved_to ? "; set aside as " + shown_path(*aside.moved_to) : "; " + aside.error)
        << "; the default settings are used\n";
   return {};
 }
