@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/asset_paths.hpp"
+#include "app/input_recording.hpp"
 #include "app/run_game.hpp"
 #include "level/level_loader.hpp"
 #include "platform/recording/recording.hpp"
@@ -165,6 +166,44 @@ TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
     ASSERT_EQ(pad_driven(json::parse(line)), real[frame]) << "frame " << frame + 1;
   }
   EXPECT_EQ(frame, real.size());
+}
+
+// What goes into the script: a line when a stick changes or a button goes down, a pad pulled out
+// as a stick at rest, and every stick value as the very double the game read.
+TEST(InputRecordingTest, OnlyChangesAreWrittenAndEveryValueReadsBackExactly) {
+  const fs::path file =
+      fs::temp_directory_path() / ("nearsight_recording_" + std::to_string(getpid()) + ".txt");
+  std::ostringstream log;
+  const double odd = 4587.0 / 32767.0;  // a virtual stick's 0.14
+  {
+    InputRecording recording(file, log);
+    FrameInput input;
+    recording.frame(1, input);  // nothing connected: nothing to say
+    input.set_pad(2, {odd, -1.0, false, false});
+    recording.frame(2, input);
+    recording.frame(3, input);  // held: nothing new
+    input.set_pad(2, {odd, -1.0, true, false});
+    recording.frame(4, input);
+    input.set_pad(2, {odd, -1.0, false, true});
+    input.set_pad(0, {0.0, 0.0, false, false});  // connected at rest reads as nothing connected
+    recording.frame(5, input);
+    input.pads[2].connected = false;  // pulled out mid-move
+    recording.frame(6, input);
+    recording.frame(7, input);
+    EXPECT_TRUE(recording.save());
+  }
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  fs::remove(file);
+  SCOPED_TRACE(text.str());
+  EXPECT_NE(text.str().find("\n# 7 frames\n"), std::string::npos);
+  const std::vector<sim::InputLine> lines = sim::parse_input_script(text, "recording");
+  EXPECT_EQ(lines, (std::vector<sim::InputLine>{{2, 2, odd, -1.0, false, false},
+                                                {4, 2, odd, -1.0, true, false},
+                                                {5, 2, odd, -1.0, false, true},
+                                                {6, 2, 0.0, 0.0, false, false}}));
+  EXPECT_EQ(log.str(), "");
 }
 
 }  // namespace

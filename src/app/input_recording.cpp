@@ -57,9 +57,9 @@ void InputRecording::frame(std::int64_t frame, const FrameInput& input) {
 }
 
 void InputRecording::frame_drawn(const Game& game) {
-  if (game.pending_request().type == RoomRequest::Type::none) return;
-  if (frame_ - saved_at_ < kSaveEvery) return;
-  save();
+  const std::int64_t since = frame_ - saved_at_;
+  const bool room_change = game.pending_request().type != RoomRequest::Type::none;
+  if (since >= kSaveAnyway || (room_change && since >= kSaveAtRoomChange)) save();
 }
 
 bool InputRecording::save() {

@@ -6,9 +6,10 @@
 // the two alike, and the script has no word for "not connected".
 //
 // The file is written the durable way (a temporary synced and renamed over): at the end of the
-// game, and at a room change once at least `kSaveEvery` frames have gone by since the last
-// write, so that a crash or a kill loses at most the frames since then, while a run that dies
-// and restarts every second does not sync the disk every second.
+// game; at a room change, once a second has gone by since the last write; and in any frame once
+// `kSaveAnyway` frames have, for a player who stays long in one room. A crash or a kill loses at
+// most the frames since the last write. Room changes are where a write is cheapest to the eye:
+// the write runs on the game's thread, and the frames it holds up are caught up by the loop.
 
 #include <array>
 #include <cstdint>
@@ -24,7 +25,8 @@ namespace nearsight {
 
 class InputRecording : public FrameObserver {
  public:
-  static constexpr std::int64_t kSaveEvery = 5 * kFrameRate;
+  static constexpr std::int64_t kSaveAtRoomChange = kFrameRate;
+  static constexpr std::int64_t kSaveAnyway = 30 * kFrameRate;
 
   InputRecording(std::filesystem::path file, std::ostream& log,
                  FileCalls& calls = system_file_calls());
@@ -34,7 +36,7 @@ class InputRecording : public FrameObserver {
 
   // The input of frame `frame` (1 is the first), before it is stepped.
   void frame(std::int64_t frame, const FrameInput& input);
-  // After the frame's draws: at a room change, writes the file when a write is due.
+  // After the frame's draws: writes the file when a write is due.
   void frame_drawn(const Game& game) override;
   // Writes the file now. Returns whether it is on the disk.
   bool save();
