@@ -4,7 +4,10 @@
 
 #include "app/run_records.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -300,6 +303,40 @@ TEST(RunRecordsFile, TheFileIsReadAgainBeforeARunIsAdded) {
   std::ofstream(scratch.path() / "records.txt") << format_records({theirs});
   EXPECT_TRUE(records.keep(mine, out));
   EXPECT_EQ(contents_of(scratch.path() / "records.txt"), format_records({theirs, mine}));
+}
+
+// Another game keeping its run at the same moment: it holds the data directory's lock while it
+// writes, and this game's run waits for it, reads what it wrote and adds to it.
+TEST(RunRecordsFile, TwoGamesKeepingRunsAtOnceLoseNeitherRun) {
+  ScratchDir scratch("records_at_once");
+  const RunRecord mine = run_of("game", {}, {"", "00:05", 5000});
+  const RunRecord theirs = run_of("game", {}, {"", "00:06", 6000});
+  int locked[2];
+  ASSERT_EQ(pipe(locked), 0);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    const int dir = open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY);
+    flock(dir, LOCK_EX);
+    const char go = 1;
+    (void)!write(locked[1], &go, 1);
+    usleep(200'000);  // read, think, write: a slow game
+    const bool ok =
+        !write_file_durably(scratch.path() / "records.txt", format_records({theirs})).has_value();
+    _exit(ok ? 0 : 1);
+  }
+  char go = 0;
+  ASSERT_EQ(read(locked[0], &go, 1), 1);
+  std::ostringstream log;
+  std::ostringstream out;
+  RunRecords records(scratch.path(), "", log);
+  EXPECT_TRUE(records.keep(mine, out)) << log.str();
+  int status = 0;
+  waitpid(other, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(contents_of(scratch.path() / "records.txt"), format_records({theirs, mine}));
+  close(locked[0]);
+  close(locked[1]);
 }
 
 TEST(RunRecordsFile, ADamagedFileIsReportedSetAsideAndANewOneBegun) {

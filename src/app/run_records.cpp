@@ -1,5 +1,9 @@
 #include "app/run_records.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -154,6 +158,24 @@ Bests bests_of(const std::vector<RunRecord>& runs, std::string_view levels) {
   }
   return bests;
 }
+
+// An advisory lock on a directory for as long as it lives; none when the system gives none (the
+// file is still written whole, only a run kept by another game at the same instant may be lost).
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::filesystem::path& dir)
+      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -367,6 +389,9 @@ bool RunRecords::flush() {
     log_ << "nearsight: finished runs are not kept: " << *error << "\n";
     return false;
   }
+  // Two games finishing runs at once must not each read the file before the other writes it:
+  // the directory is locked from the read to the rename.
+  const DirectoryLock lock(*dir_);
   auto on_disk = read_file();
   if (!on_disk) return false;
   on_disk->insert(on_disk->end(), waiting_.begin(), waiting_.end());
