@@ -33,6 +33,11 @@ class Instance {
   // Handlers, run by the frame loop. A class without a handler of its own runs its parent's.
   virtual void create(Room& /*room*/) {}
   virtual void update(Room& /*room*/) {}
+  // Whether this instance's update can change nothing for the rest of the visit, whatever else
+  // happens in the room. Asked once, when the room has been entered; such an update is never
+  // run, which spares a still maze a call per wall and frame. A class that overrides `update`
+  // below one that says yes says no again.
+  [[nodiscard]] virtual bool idle_update() const { return false; }
   // The kinds whose overlapping instances this instance's touch handler runs for; 0: none.
   [[nodiscard]] virtual KindMask touches() const { return 0; }
   virtual void touch(Room& /*room*/, Instance& /*other*/) {}
