@@ -67,10 +67,16 @@ class FramesSeen : public FrameObserver {
 };
 
 TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
-  const fs::path scratch =
-      fs::temp_directory_path() / ("nearsight_replay_" + std::to_string(getpid()));
-  fs::remove_all(scratch);
-  fs::create_directories(scratch);
+  // Removed however the test ends.
+  const struct Scratch {
+    fs::path path = fs::temp_directory_path() / ("nearsight_replay_" + std::to_string(getpid()));
+    Scratch() {
+      fs::remove_all(path);
+      fs::create_directories(path);
+    }
+    ~Scratch() { fs::remove_all(path); }
+  } scratch_dir;
+  const fs::path& scratch = scratch_dir.path;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   // The dummy video's window never has the focus, and SDL drops a pad's input without it.
