@@ -67,9 +67,12 @@ bool InputRecording::save() {
   // The frames that ran, for a player who replays it: the last lines may be long before the end.
   const std::string ran = "# " + std::to_string(frame_) + " frames\n";
   if (const auto error = write_file_durably(file_, script_ + ran, 0644, calls_)) {
-    log_ << "nearsight: the recording " << *error << "\n";
+    // Said once for each new reason, not at every room change.
+    if (*error != last_error_) log_ << "nearsight: the recording " << *error << "\n";
+    last_error_ = *error;
     return false;
   }
+  last_error_.clear();
   saved_all_ = true;
   return true;
 }

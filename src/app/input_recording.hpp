@@ -5,11 +5,12 @@
 // still costs nothing. A pad that is not connected is written as a stick at rest: the game reads
 // the two alike, and the script has no word for "not connected".
 //
-// The file is written the durable way (a temporary synced and renamed over): at the end of the
-// game; at a room change, once a second has gone by since the last write; and in any frame once
-// `kSaveAnyway` frames have, for a player who stays long in one room. A crash or a kill loses at
-// most the frames since the last write. Room changes are where a write is cheapest to the eye:
-// the write runs on the game's thread, and the frames it holds up are caught up by the loop.
+// The file is written the durable way (a temporary synced and renamed over): at the start (the
+// game does not start when it cannot be written), at the end of the game; at a room change, once a
+// second has gone by since the last write; and in any frame once `kSaveAnyway` frames have, for a
+// player who stays long in one room. A crash or a kill loses at most the frames since the last
+// write. Room changes are where a write is cheapest to the eye: the write runs on the game's
+// thread, and the frames it holds up are caught up by the loop.
 
 #include <array>
 #include <cstdint>
@@ -52,6 +53,7 @@ class InputRecording : public FrameObserver {
   std::int64_t frame_ = 0;
   std::int64_t saved_at_ = 0;
   bool saved_all_ = false;
+  std::string last_error_;
 };
 
 }  // namespace nearsight

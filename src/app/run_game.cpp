@@ -69,7 +69,11 @@ int start_and_loop(std::ostream& log, const GameRunHooks& hooks, const GameSetup
   RunRecords records(data.path, data.why_none, log);
   records.load();
   std::optional<InputRecording> recording;
-  if (setup.record) recording.emplace(*setup.record, log);
+  if (setup.record) {
+    recording.emplace(*setup.record, log);
+    // A file that cannot be written is better known before the run than after it.
+    if (!recording->save()) return 2;
+  }
 
   const SdlSession session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
   SdlWindow window("Nearsight", rooms.front().width, rooms.front().height);
