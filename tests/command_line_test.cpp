@@ -17,29 +17,45 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
     std::string print;        // empty: none
     std::string error;        // empty: none
     std::string levels;       // empty: the game's own
+    std::string mode;         // empty: none asked for
     std::string record = "";  // empty: none
     bool records = false;
   } cases[] = {
-      {{}, "", "", ""},
-      {{"--levels", "packs/mine"}, "", "", "packs/mine"},
-      {{"--levels=packs/mine"}, "", "", "packs/mine"},
-      {{"--levels", "a", "--levels", "b"}, "", "", "b"},  // the last one counts
-      {{"--help"}, std::string(kGameUsage), "", ""},
-      {{"-h"}, std::string(kGameUsage), "", ""},
-      {{"--levels", "a", "--help"}, std::string(kGameUsage), "", "a"},
-      {{"--version"}, "nearsight " NEARSIGHT_VERSION "\n", "", ""},
-      {{"--levels"}, "", "--levels needs a directory", ""},
-      {{"--levels="}, "", "--levels needs a directory", ""},
-      {{"--bogus"}, "", "unknown option \"--bogus\"", ""},
-      {{"lv1"}, "", "unknown option \"lv1\"", ""},
-      {{"--help", "--bogus"}, std::string(kGameUsage), "", ""},  // asked for help first
-      {{"--record", "run.txt"}, "", "", "", "run.txt"},
-      {{"--record=runs/a.txt", "--levels", "p"}, "", "", "p", "runs/a.txt"},
-      {{"--record"}, "", "--record needs a file", ""},
-      {{"--record="}, "", "--record needs a file", ""},
-      {{"--records"}, "", "", "", "", true},
-      {{"--levels", "p", "--records"}, "", "", "p", "", true},
-      {{"--records=x"}, "", "unknown option \"--records=x\"", ""},
+      {{}, "", "", "", ""},
+      {{"--levels", "packs/mine"}, "", "", "packs/mine", ""},
+      {{"--levels=packs/mine"}, "", "", "packs/mine", ""},
+      {{"--levels", "a", "--levels", "b"}, "", "", "b", ""},  // the last one counts
+      {{"--help"}, std::string(kGameUsage), "", "", ""},
+      {{"-h"}, std::string(kGameUsage), "", "", ""},
+      {{"--levels", "a", "--help"}, std::string(kGameUsage), "", "a", ""},
+      {{"--version"}, "nearsight " NEARSIGHT_VERSION "\n", "", "", ""},
+      {{"--levels"}, "", "--levels needs a directory", "", ""},
+      {{"--levels="}, "", "--levels needs a directory", "", ""},
+      {{"--bogus"}, "", "unknown option \"--bogus\"", "", ""},
+      {{"lv1"}, "", "unknown option \"lv1\"", "", ""},
+      {{"--help", "--bogus"}, std::string(kGameUsage), "", "", ""},  // asked for help first
+      {{"--fullscreen"}, "", "", "", "fullscreen"},
+      {{"--windowed"}, "", "", "", "windowed"},
+      {{"--windowed", "--levels", "a", "--windowed"}, "", "", "a", "windowed"},
+      {{"--fullscreen", "--windowed"},
+       "",
+       "--fullscreen and --windowed cannot both be given",
+       "",
+       "fullscreen"},
+      {{"--windowed", "--fullscreen"},
+       "",
+       "--fullscreen and --windowed cannot both be given",
+       "",
+       "windowed"},
+      {{"--help", "--fullscreen", "--windowed"}, std::string(kGameUsage), "", "", ""},
+      {{"--fullscreen=yes"}, "", "unknown option \"--fullscreen=yes\"", "", ""},
+      {{"--record", "run.txt"}, "", "", "", "", "run.txt"},
+      {{"--record=runs/a.txt", "--levels", "p"}, "", "", "p", "", "runs/a.txt"},
+      {{"--record"}, "", "--record needs a file", "", ""},
+      {{"--record="}, "", "--record needs a file", "", ""},
+      {{"--records"}, "", "", "", "", "", true},
+      {{"--levels", "p", "--records", "--windowed"}, "", "", "p", "windowed", "", true},
+      {{"--records=x"}, "", "unknown option \"--records=x\"", "", ""},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -49,6 +65,8 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
     EXPECT_EQ(line.print.value_or(""), c.print);
     EXPECT_EQ(line.error.value_or(""), c.error);
     EXPECT_EQ(line.setup.levels.value_or("").string(), c.levels);
+    const auto mode = line.setup.window_mode;
+    EXPECT_EQ(!mode ? "" : *mode == WindowMode::fullscreen ? "fullscreen" : "windowed", c.mode);
     EXPECT_EQ(line.setup.record.value_or("").string(), c.record);
     EXPECT_EQ(line.records, c.records);
   }

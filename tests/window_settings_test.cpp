@@ -178,7 +178,7 @@ TEST_F(SettingsWindow, TheWindowOpensAsItWasLeftAndAModeChangeIsSavedAtOnce) {
   // player changes nothing writes nothing.
   {
     SdlWindow window("test", 1280, 704);
-    const WindowSettingsKeeper keeper(window, user_dir(), log, true);
+    const WindowSettingsKeeper keeper(window, user_dir(), log, WindowMode::fullscreen);
     EXPECT_TRUE(window.fullscreen());
   }
   EXPECT_EQ(contents(), format_settings({false, {{800, 450}}}));

@@ -54,6 +54,15 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       line.records = true;
       continue;
     }
+    if (arg == "--fullscreen" || arg == "--windowed") {
+      const WindowMode mode = arg == "--fullscreen" ? WindowMode::fullscreen : WindowMode::windowed;
+      if (line.setup.window_mode && *line.setup.window_mode != mode) {
+        line.error = "--fullscreen and --windowed cannot both be given";
+        return line;
+      }
+      line.setup.window_mode = mode;
+      continue;
+    }
     line.error = "unknown option \"" + std::string(arg) + "\"";
     return line;
   }

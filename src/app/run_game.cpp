@@ -76,9 +76,10 @@ int start_and_loop(std::ostream& log, const GameRunHooks& hooks, const GameSetup
   }
 
   const SdlSession session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+  // Opened windowed; the saved settings give its size, and the mode the command line asks for,
+  // else the saved one.
   SdlWindow window("Nearsight", rooms.front().width, rooms.front().height);
-  // The command line's --fullscreen or --windowed goes over the saved mode here.
-  WindowSettingsKeeper settings(window, config_dir(), log);
+  WindowSettingsKeeper settings(window, config_dir(), log, setup.window_mode);
   const SpriteTextures sprite_textures(window.renderer(), sprites, assets / "sprites");
   TextTextures text_textures(window.renderer());
   SdlCanvas canvas(window.renderer(), sprite_textures, text_textures);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <ostream>
 
+#include "platform/sdl/window_mode.hpp"
+
 namespace nearsight {
 
 class FrameObserver;
@@ -30,6 +32,9 @@ struct GameRunHooks {
 struct GameSetup {
   // The level directory to play; none: the game's own.
   std::optional<std::filesystem::path> levels;
+  // Windowed or fullscreen for this run, whatever was chosen before; none: windowed.
+  // (Initialized here, so that a setup may be written with its first fields only.)
+  std::optional<WindowMode> window_mode = std::nullopt;
   // Where to write the pads of the whole game as a pad script (--record); none: nowhere.
   std::optional<std::filesystem::path> record{};
 };

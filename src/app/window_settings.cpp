@@ -147,56 +147,47 @@ bool SettingsFile::save(const WindowSettings& settings) {
   return true;
 }
 
-namespace {
-
-SDL_Window* sdl_window(const SdlWindow& window) { return SDL_RenderGetWindow(window.renderer()); }
-
-}  // namespace
-
 void apply_window_settings(SdlWindow& window, const WindowSettings& settings) {
-  SDL_Window* const handle = sdl_window(window);
-  if (handle == nullptr) return;
-  if (settings.size) {
+  // The size first, while the window is still windowed: it is the size fullscreen goes back to.
+  if (settings.size && !window.fullscreen()) {
+    SDL_Window* const handle = SDL_RenderGetWindow(window.renderer());
     // A size saved on a larger desktop than this one would put the window's edges out of reach.
     SDL_Rect usable{};
     const int display = std::max(0, SDL_GetWindowDisplayIndex(handle));
     const bool fits = SDL_GetDisplayUsableBounds(display, &usable) != 0 ||
                       (settings.size->width <= usable.w && settings.size->height <= usable.h);
-    if (fits) {
+    if (handle != nullptr && fits) {
       SDL_SetWindowSize(handle, settings.size->width, settings.size->height);
       SDL_SetWindowPosition(handle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
   }
-  if (settings.fullscreen != window.fullscreen()) window.toggle_fullscreen();
+  window.set_mode(settings.fullscreen ? WindowMode::fullscreen : WindowMode::windowed);
 }
 
-WindowSettings window_settings_now(const SdlWindow& window, const WindowSettings& last) {
-  WindowSettings now = last;
+WindowSettings window_settings_now(const SdlWindow& window) {
+  WindowSettings now;
   now.fullscreen = window.fullscreen();
-  if (!now.fullscreen) {
-    WindowSize size;
-    SDL_GetWindowSize(sdl_window(window), &size.width, &size.height);
-    if (size.width > 0 && size.height > 0) now.size = size;
-  }
+  const WindowSize size = window.windowed_size();
+  if (size.width > 0 && size.height > 0) now.size = size;
   return now;
 }
 
 WindowSettingsKeeper::WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::ostream& log,
-                                           std::optional<bool> mode, FileCalls& calls)
+                                           std::optional<WindowMode> mode, FileCalls& calls)
     : window_(window), file_(std::move(dir), log, calls) {
   WindowSettings wanted = file_.load();
-  if (mode) wanted.fullscreen = *mode;
+  if (mode) wanted.fullscreen = *mode == WindowMode::fullscreen;
   apply_window_settings(window_, wanted);
-  now_ = opened_ = window_settings_now(window_, wanted);
+  now_ = opened_ = window_settings_now(window_);
 }
 
 WindowSettingsKeeper::~WindowSettingsKeeper() {
-  const WindowSettings now = window_settings_now(window_, now_);
+  const WindowSettings now = window_settings_now(window_);
   if (now != opened_) file_.save(now);
 }
 
 void WindowSettingsKeeper::look() {
-  const WindowSettings now = window_settings_now(window_, now_);
+  const WindowSettings now = window_settings_now(window_);
   const bool mode_changed = now.fullscreen != now_.fullscreen;
   now_ = now;
   if (mode_changed) file_.save(now_);

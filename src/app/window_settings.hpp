@@ -51,11 +51,10 @@ class SettingsFile {
   bool said_none_ = false;
 };
 
-// Where the settings meet the window. The window knows its mode and its size; these read them
-// from it and put them to it, through SDL, without the window knowing of any file.
+// Where the settings meet the window: its mode and its windowed size, as the window tells them
+// and takes them.
 void apply_window_settings(SdlWindow& window, const WindowSettings& settings);
-// The window as it is now; `last` gives the windowed size while it is fullscreen.
-WindowSettings window_settings_now(const SdlWindow& window, const WindowSettings& last);
+WindowSettings window_settings_now(const SdlWindow& window);
 
 // Keeps the window's settings for a game: applies the saved ones at the start, saves at once
 // when the player changes the mode (F11, Alt+Enter), and a resize when the game ends. A game in
@@ -63,9 +62,9 @@ WindowSettings window_settings_now(const SdlWindow& window, const WindowSettings
 // for that game only.
 class WindowSettingsKeeper {
  public:
-  // `mode`: the command line's fullscreen (true) or windowed (false), over the saved mode.
+  // `window` is windowed as it opens; `mode`, the command line's, goes over the saved mode.
   WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::ostream& log,
-                       std::optional<bool> mode = std::nullopt,
+                       std::optional<WindowMode> mode = std::nullopt,
                        FileCalls& calls = system_file_calls());
   ~WindowSettingsKeeper();
   WindowSettingsKeeper(const WindowSettingsKeeper&) = delete;

@@ -63,6 +63,7 @@ void Room::enter(int index) {
   updating_ = nullptr;
   for (auto& members : kinds_) members.clear();
   updaters_.clear();
+  touchers_.clear();
   instances_.clear();
   const RoomLayout& here = layout();
   instances_.reserve(here.instances.size());
@@ -94,6 +95,7 @@ void Room::enter(int index) {
   }
   for (const auto& inst : instances_) {
     if (!inst->idle_update()) updaters_.push_back(inst.get());
+    if (inst->touches() != 0) touchers_.push_back(inst.get());
   }
   // Every memo is new with its instance, so the players' travel starts from where they stand.
   players_seen_.clear();
@@ -113,8 +115,8 @@ void Room::run_updates() {
 }
 
 void Room::run_touches() {
-  for (std::size_t i = 0; i < instances_.size(); ++i) {
-    Instance& toucher = *instances_[i];
+  for (std::size_t i = 0; i < touchers_.size(); ++i) {
+    Instance& toucher = *touchers_[i];
     const KindMask touched = toucher.touches();
     if (touched == 0) continue;
     const auto touch = [&](Instance& other) {
@@ -152,6 +154,7 @@ void Room::sweep() {
     members.erase(std::remove_if(members.begin(), members.end(), dead), members.end());
   }
   updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), dead), updaters_.end());
+  touchers_.erase(std::remove_if(touchers_.begin(), touchers_.end(), dead), touchers_.end());
   for (const auto& inst : instances_) {
     if (inst->alive()) continue;
     grid_.forget(inst->id());

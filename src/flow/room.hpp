@@ -155,8 +155,10 @@ class Room {
   SharedState& shared_;
   int index_ = 0;
   std::vector<std::unique_ptr<Instance>> instances_;
-  // The instances whose update can do something, in layout order.
+  // The instances whose update can do something, and those with a touch handler, in layout
+  // order: in a maze of walls, a few of every instance.
   std::vector<Instance*> updaters_;
+  std::vector<Instance*> touchers_;
   // The members of each kind, in layout order (removed ones until the sweep after the frame):
   // every shaded object asks for its distance to the players each frame, locked walls ask
   // whether any key is left, and a walk over these spares each a walk over the whole room.
