@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "app/asset_paths.hpp"
 #include "app/input_recording.hpp"
 #include "app/run_game.hpp"
+#include "app/run_records.hpp"
 #include "level/level_loader.hpp"
 #include "platform/recording/recording.hpp"
 #include "registry/registry.hpp"
@@ -172,6 +174,95 @@ TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
     ASSERT_EQ(pad_driven(json::parse(line)), real[frame]) << "frame " << frame + 1;
   }
   EXPECT_EQ(frame, real.size());
+}
+
+// A run finished in the real game, on a virtual pad, is kept: its splits in the records file of
+// the data directory and shown on the terminal, and the bests printed from the file.
+TEST(ReplayTest, ARunFinishedInTheRealGameIsKeptWithItsSplits) {
+  const struct Scratch {
+    fs::path path = fs::temp_directory_path() / ("nearsight_kept_" + std::to_string(getpid()));
+    Scratch() {
+      fs::remove_all(path);
+      fs::create_directories(path);
+    }
+    ~Scratch() { fs::remove_all(path); }
+  } scratch;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  setenv("XDG_DATA_HOME", (scratch.path / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (scratch.path / "config").c_str(), 1);
+
+  constexpr std::int64_t kStart = 160;
+  SDL_Joystick* pad = nullptr;
+  GameRunHooks hooks;
+  hooks.before_frame = [&](std::int64_t frame) {
+    if (frame == 1) {
+      pad = SDL_JoystickOpen(SDL_JoystickAttachVirtual(
+          SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0));
+      ASSERT_NE(pad, nullptr) << SDL_GetError();
+    }
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, frame == kStart ? 1 : 0);
+    if (frame == kStart + 1) SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  };
+  // Each level's flag frame, and the frame the completion room begins.
+  struct Rooms : FrameObserver {
+    std::vector<std::pair<std::string, std::int64_t>> flags;
+    std::int64_t frame = 0;
+    std::int64_t completion = 0;
+    void frame_drawn(const Game& game) override {
+      ++frame;
+      const std::string& room = game.room().layout().name;
+      if (room == "end" && completion == 0) completion = frame;
+      if (room.starts_with("lv") && game.pending_request().type == RoomRequest::Type::next) {
+        flags.emplace_back(room, frame);
+      }
+    }
+  } rooms;
+  hooks.observer = &rooms;
+  hooks.after_present = [&](std::int64_t) {
+    return rooms.completion == 0 || rooms.frame < rooms.completion + 5;
+  };
+  std::ostringstream log;
+  std::ostringstream splits;
+  hooks.splits = &splits;
+  GameSetup setup;
+  setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";
+  const int status = run_game(log, hooks, setup);
+  if (pad != nullptr) SDL_JoystickClose(pad);
+  ASSERT_EQ(status, 0) << log.str();
+  EXPECT_EQ(log.str(), "");
+  ASSERT_EQ(rooms.flags.size(), 2u);
+
+  const auto file = scratch.path / "data" / "nearsight" / "records.txt";
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  const ParsedRecords kept = parse_records(text.str());
+  ASSERT_EQ(kept.damage, std::nullopt) << text.str();
+  ASSERT_EQ(kept.runs.size(), 1u) << text.str();
+  const RunRecord& run = kept.runs[0];
+  EXPECT_EQ(run.levels, fs::weakly_canonical(*setup.levels).string());
+  ASSERT_EQ(run.splits.size(), 2u);
+  // The game's clock is the wall clock, so the times are what they are; but in order, and each
+  // text the run timer's for its milliseconds.
+  std::int64_t last = 0;
+  for (std::size_t level = 0; level < 2; ++level) {
+    SCOPED_TRACE(level);
+    const Split& split = run.splits[level];
+    EXPECT_EQ(split.room, rooms.flags[level].first);
+    EXPECT_GT(split.ms, last);
+    last = split.ms;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(split.ms / 60000),
+                  static_cast<long long>(split.ms / 1000 % 60));
+    EXPECT_EQ(split.text, text);
+  }
+  EXPECT_EQ(run.total.ms, run.splits.back().ms);
+  EXPECT_EQ(run.total.text, run.splits.back().text);
+  EXPECT_EQ(splits.str(), splits_against_best(run, {}));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // What goes into the script: a line when a stick changes or a button goes down, a pad pulled out
