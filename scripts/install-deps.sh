@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing Nearsight need, and only the
-# ones that are missing. Runs apt-get as root, or through sudo. Given package names, it sees to
-# those instead (the browser build's own tools).
+# Installs the Debian packages that Nearsight needs, and only the ones that are missing. Runs
+# apt-get as root, or through sudo.
+#
+#   bash scripts/install-deps.sh          what building, playing and testing need (the tests, the
+#                                         benchmarks, the fuzzers, the tools and CI)
+#   bash scripts/install-deps.sh --play   only what building and playing the game need
+#   bash scripts/install-deps.sh NAME...  those packages (the browser build's own tools)
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git python3
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
+# The game alone: a C++ compiler, CMake and Ninja, and the libraries it links (SDL2 and its
+# image, mixer and font libraries, X11 for the window, fontconfig) and reads (nlohmann-json, at
+# build time), and the font that fontconfig finds for it at run time.
+play_packages=(
+  g++ cmake ninja-build pkg-config
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libx11-dev
   libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev
+)
+packages=(
+  "${play_packages[@]}"
+  build-essential git python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils
+  # The Debian package's tools: CPack asks `file` which files are programs, dpkg-shlibdeps what
+  # they link, desktop-file-validate about the desktop entry.
+  dpkg-dev file desktop-file-utils
   # The Tiled editor and its rasterizer (the levels' round trip and pictures), ImageMagick.
   tiled imagemagick
   # OpenGL through Mesa with no display (the picture tests, offscreen EGL), and an X server of
   # one's own for the real window (the start-up benchmark, xvfb-run).
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth
 )
+if [ "${1:-}" = --play ]; then
+  packages=("${play_packages[@]}")
+  shift
+fi
 if [ $# -gt 0 ]; then
   packages=("$@")
 fi

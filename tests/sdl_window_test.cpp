@@ -151,6 +151,29 @@ TEST_F(DummyWindow, EscapeAndClosingQuitAndF11OrAltEnterToggleFullscreen) {
   }
 }
 
+// The mode a run asks for on the command line, and what the settings keep: fullscreen from the
+// start, with the size that windowed goes back to.
+TEST_F(DummyWindow, StartsInTheModeAskedForAndKnowsItsWindowedSize) {
+  for (const WindowMode mode : {WindowMode::windowed, WindowMode::fullscreen}) {
+    SdlWindow window("test", 1280, 704, mode);
+    // The dummy display is 1024 x 768.
+    const WindowSize opened{912, 513};
+    EXPECT_EQ(window.mode(), mode);
+    EXPECT_EQ(window.windowed_size(), opened);
+    window.toggle_fullscreen();
+    drain_events();
+    EXPECT_NE(window.mode(), mode);
+    EXPECT_EQ(window.windowed_size(), opened);
+    window.set_mode(WindowMode::windowed);
+    window.set_mode(WindowMode::windowed);  // already: nothing changes
+    drain_events();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(SDL_RenderGetWindow(window.renderer()), &width, &height);
+    EXPECT_EQ((WindowSize{width, height}), opened);
+  }
+}
+
 // At twice the room's size a text is rendered at twice its points, and still covers the same
 // room rectangle.
 TEST_F(DummyWindow, TextsAreRenderedAtTheWindowsResolution) {

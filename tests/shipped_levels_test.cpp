@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
+#include "objects/wall.hpp"
 #include "platform/recording/recording.hpp"
 #include "platform/sdl/sdl_handles.hpp"
 #include "platform/sdl/sdl_session.hpp"
@@ -226,6 +228,45 @@ TEST(ShippedLevels, LoadAndRun) {
     }
     EXPECT_EQ(game.room().index(), static_cast<int>(i));  // nothing leaves a room by itself
   }
+}
+
+// An instance whose update says it is idle is never updated, so its update must leave it as it
+// was in every room of the game, after some frames as well as at entry; a locked wall and a
+// moving block (a wall that moves) must not say so.
+TEST(ShippedLevels, AnIdleUpdateChangesNothing) {
+  const auto assets = assets_dir();
+  const RoomSequence rooms = load_levels(assets / "levels", game_objects());
+  const SpriteCatalog sprites = load_sprites(assets / "sprites", game_objects());
+  RecordingPlatform platform;
+  Game game(rooms, sprites, platform.platform(), DateTime{});
+  const auto state_of = [](Instance& inst) {
+    FieldValues fields;
+    inst.visit_fields(fields);
+    return std::make_tuple(inst.box(), inst.alive(), inst.sprite(), fields.values);
+  };
+  std::size_t idle = 0;
+  for (std::size_t i = 0; i < rooms.size(); ++i) {
+    SCOPED_TRACE(rooms[i].name);
+    game.start(static_cast<int>(i));
+    for (int frame = 1; frame <= 30; ++frame) {
+      FrameInput input;
+      input.clock = frame_clock(DateTime{}, frame);
+      input.set_pad(0, {.lh = 1.0, .ly = 0.5});
+      platform.step(game, input);
+    }
+    for (const auto& inst : game.room().instances()) {
+      if (inst->is(kind_bit(Kind::movingblock)) ||
+          (inst->obj() == "wall_obj" && static_cast<const Wall&>(*inst).locked())) {
+        EXPECT_FALSE(inst->idle_update()) << inst->obj() << " " << inst->id();
+      }
+      if (!inst->idle_update()) continue;
+      ++idle;
+      const auto before = state_of(*inst);
+      inst->update(game.room());
+      EXPECT_EQ(state_of(*inst), before) << inst->obj() << " " << inst->id();
+    }
+  }
+  EXPECT_GT(idle, 1000u);
 }
 
 // Boot, title, the levels, completion: each screen holds its own object, and only it; every room

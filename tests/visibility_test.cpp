@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "objects/flag.hpp"
 #include "objects/key.hpp"
@@ -230,6 +233,89 @@ TEST(Visibility, WallsAndSpikesTakeTheRampRowOfTheirDistance) {
     const int g = c.placed.obj == std::string("wall_obj") ? static_cast<const Wall*>(inst)->g
                                                           : static_cast<const Spike*>(inst)->g;
     EXPECT_EQ(g, c.g) << where;
+  }
+}
+
+// A shaded object that was beyond the last row is not measured again until a player could have
+// come near enough; the answer must still be the one that measuring every frame gives, however
+// the players got where they are: walking, put there between frames, grown, or gone.
+TEST(Visibility, AFarObjectIsShadedAsIfMeasuredEveryFrame) {
+  constexpr int kWidth = 2805;  // factor 11: the row is 1 + the distance, the last from 253.5 on
+  TestGame game({RoomBuilder("lv1", kWidth, 3000)
+                     .place("pl", 1000, 1000)
+                     .place("wall_obj", 1000 + kPlayerSize + 260, 1000)
+                     .place("wall_obj", 1000 + kPlayerSize + 254, 1000 + kPlayerSize + 3)
+                     .place("wall_obj", 200, 2500)
+                     .place("spike_obj", 1000, 1000 + kPlayerSize + 270, {{"hz", 0}})
+                     .place("wall_obj", 1000 + kPlayerSize + 400, 1000 + 200)
+                     .place("pl", 2600, 2900)
+                     .build(),
+                 RoomBuilder("end").build()});
+  game.start();
+  Room& room = game.room();
+  Instance& player = *room.instances()[0];
+  Instance& other = *room.instances()[6];
+  const auto expected_g = [&](const Instance& inst, double factor) {
+    double nearest = kUnbounded;
+    for (const Instance* p : {&player, &other}) {
+      if (p->alive()) nearest = std::min(nearest, box_distance(inst.box(), p->box()));
+    }
+    return shade_index(nearest, factor, kWidth);
+  };
+  std::vector<Instance*> shaded;
+  for (int id = 1; id <= 5; ++id)
+    shaded.push_back(room.instances()[static_cast<std::size_t>(id)].get());
+  const auto check = [&](const std::string& step) {
+    for (int id = 1; id <= 5; ++id) {
+      const Instance& inst = *shaded[static_cast<std::size_t>(id - 1)];
+      if (id == 4) {
+        EXPECT_EQ(static_cast<const Spike&>(inst).g, expected_g(inst, kMoverFactor)) << step;
+      } else {
+        const auto& wall = static_cast<const Wall&>(inst);
+        EXPECT_EQ(wall.g, expected_g(inst, wall.D)) << step << ", wall " << id;
+      }
+    }
+  };
+  // From the player's size to a wall's.
+  std::optional<SpriteId> big = room.services().sprite_id("wall_obj");
+  ASSERT_TRUE(big.has_value());
+  const struct {
+    const char* step;
+    std::function<void()> between_frames;
+  } steps[] = {
+      {"standing", [] {}},
+      {"a pixel nearer the walls", [&] { player.x += 1; }},
+      {"five more", [&] { player.x += 5; }},
+      {"put next to the far wall",
+       [&] {
+         player.x = 200;
+         player.y = 2500 - kPlayerSize - 10;
+       }},
+      {"put back",
+       [&] {
+         player.x = 1000;
+         player.y = 1000;
+       }},
+      {"grown", [&] { room.set_sprite(player, *big); }},
+      {"a wall's factor changed", [&] { static_cast<Wall&>(*shaded[4]).D = 5.0; }},
+      {"the near player gone", [&] { player.remove(); }},
+      {"the other put beyond the first wall",
+       [&] {
+         other.x = 1000 + kPlayerSize + 260 + kWallSize + 100;
+         other.y = 1000;
+       }},
+  };
+  for (const auto& s : steps) {
+    s.between_frames();
+    for (int frame = 0; frame < 3; ++frame) {
+      game.frame();
+      check(s.step);
+    }
+  }
+  for (int frame = 0; frame < 3; ++frame) {
+    other.x -= 30;  // walks towards the first wall, frame after frame
+    game.frame();
+    check("the other walking");
   }
 }
 

@@ -32,6 +32,15 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       line.setup.levels = std::filesystem::path(dir);
       continue;
     }
+    if (arg == "--fullscreen" || arg == "--windowed") {
+      const WindowMode mode = arg == "--fullscreen" ? WindowMode::fullscreen : WindowMode::windowed;
+      if (line.setup.window_mode && *line.setup.window_mode != mode) {
+        line.error = "--fullscreen and --windowed cannot both be given";
+        return line;
+      }
+      line.setup.window_mode = mode;
+      continue;
+    }
     line.error = "unknown option \"" + std::string(arg) + "\"";
     return line;
   }

@@ -11,10 +11,12 @@
 namespace nearsight {
 
 inline constexpr std::string_view kGameUsage =
-    "usage: nearsight [--levels DIR] [--help] [--version]\n"
+    "usage: nearsight [--levels DIR] [--fullscreen | --windowed] [--help] [--version]\n"
     "\n"
     "  --levels DIR   play the level directory DIR (its rooms.txt and maps) instead of the\n"
     "                 game's own levels\n"
+    "  --fullscreen   start in fullscreen (F11 or Alt+Enter still switch)\n"
+    "  --windowed     start in a window\n"
     "  --help         print this and exit\n"
     "  --version      print the game's version and exit\n";
 

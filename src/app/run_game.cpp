@@ -35,7 +35,8 @@ int start_and_loop(std::ostream& log, const GameRunHooks& hooks, const GameSetup
   const SpriteCatalog sprites = load_sprites(assets / "sprites", game_objects());
 
   const SdlSession session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
-  SdlWindow window("Nearsight", rooms.front().width, rooms.front().height);
+  SdlWindow window("Nearsight", rooms.front().width, rooms.front().height,
+                   setup.window_mode.value_or(WindowMode::windowed));
   const SpriteTextures sprite_textures(window.renderer(), sprites, assets / "sprites");
   TextTextures text_textures(window.renderer());
   SdlCanvas canvas(window.renderer(), sprite_textures, text_textures);

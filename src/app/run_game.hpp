@@ -9,6 +9,8 @@
 #include <optional>
 #include <ostream>
 
+#include "platform/sdl/window_mode.hpp"
+
 namespace nearsight {
 
 struct GameRunHooks {
@@ -20,6 +22,9 @@ struct GameRunHooks {
 struct GameSetup {
   // The level directory to play; none: the game's own.
   std::optional<std::filesystem::path> levels;
+  // Windowed or fullscreen for this run, whatever was chosen before; none: windowed.
+  // (Initialized here, so that a setup may be written with its first fields only.)
+  std::optional<WindowMode> window_mode = std::nullopt;
 };
 
 // Returns the exit status: 0 after a quit; 2 after a start-up fault (no display, bad level data,

@@ -33,7 +33,13 @@ class Instance {
   // Handlers, run by the frame loop. A class without a handler of its own runs its parent's.
   virtual void create(Room& /*room*/) {}
   virtual void update(Room& /*room*/) {}
-  // The kinds whose overlapping instances this instance's touch handler runs for; 0: none.
+  // Whether this instance's update can change nothing for the rest of the visit, whatever else
+  // happens in the room. Asked once, when the room has been entered; such an update is never
+  // run, which spares a still maze a call per wall and frame. A class that overrides `update`
+  // below one that says yes says no again.
+  [[nodiscard]] virtual bool idle_update() const { return false; }
+  // The kinds whose overlapping instances this instance's touch handler runs for; 0: none. The
+  // same for the whole visit: the room asks once, when it has been entered.
   [[nodiscard]] virtual KindMask touches() const { return 0; }
   virtual void touch(Room& /*room*/, Instance& /*other*/) {}
   // Without a draw of its own an instance draws its sprite plainly at its position.

@@ -62,6 +62,8 @@ void Room::enter(int index) {
   removals_ = false;
   updating_ = nullptr;
   for (auto& members : kinds_) members.clear();
+  updaters_.clear();
+  touchers_.clear();
   instances_.clear();
   const RoomLayout& here = layout();
   instances_.reserve(here.instances.size());
@@ -91,12 +93,18 @@ void Room::enter(int index) {
     for (const Parameter& parameter : placed.parameters) apply_parameter(created, parameter);
     moved(created);
   }
+  for (const auto& inst : instances_) {
+    if (!inst->idle_update()) updaters_.push_back(inst.get());
+    if (inst->touches() != 0) touchers_.push_back(inst.get());
+  }
+  // Every memo is new with its instance, so the players' travel starts from where they stand.
+  players_seen_.clear();
 }
 
 // Nothing adds instances during a frame, so indices stay valid while handlers run.
 void Room::run_updates() {
-  for (std::size_t i = 0; i < instances_.size(); ++i) {
-    Instance& inst = *instances_[i];
+  for (std::size_t i = 0; i < updaters_.size(); ++i) {
+    Instance& inst = *updaters_[i];
     if (!inst.alive()) continue;
     updating_ = &inst;
     inst.update(*this);
@@ -107,8 +115,8 @@ void Room::run_updates() {
 }
 
 void Room::run_touches() {
-  for (std::size_t i = 0; i < instances_.size(); ++i) {
-    Instance& toucher = *instances_[i];
+  for (std::size_t i = 0; i < touchers_.size(); ++i) {
+    Instance& toucher = *touchers_[i];
     const KindMask touched = toucher.touches();
     if (touched == 0) continue;
     const auto touch = [&](Instance& other) {
@@ -130,6 +138,7 @@ void Room::run_touches() {
 }
 
 void Room::run_draws() {
+  note_player_travel();
   for (std::size_t i = 0; i < instances_.size(); ++i) {
     Instance& inst = *instances_[i];
     if (inst.alive()) inst.draw(*this);
@@ -144,6 +153,8 @@ void Room::sweep() {
   for (auto& members : kinds_) {
     members.erase(std::remove_if(members.begin(), members.end(), dead), members.end());
   }
+  updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), dead), updaters_.end());
+  touchers_.erase(std::remove_if(touchers_.begin(), touchers_.end(), dead), touchers_.end());
   for (const auto& inst : instances_) {
     if (inst->alive()) continue;
     grid_.forget(inst->id());
@@ -206,17 +217,58 @@ Instance* Room::first(KindMask kinds) const {
   return nullptr;
 }
 
-double Room::player_distance(const Instance& asking, double limit) {
-  if (audit_ != nullptr) ++audit_->distance_queries;
-  const double limit_squared = limit * limit;
+double Room::nearest_player_squared(const Box& mine) const {
   double nearest = kUnbounded;
-  const Box mine = asking.box();
   for (const Instance* player : players()) {
-    if (!player->alive()) continue;
-    const double squared = box_distance_squared(mine, player->box());
-    if (squared <= limit_squared) nearest = std::min(nearest, std::sqrt(squared));
+    if (player->alive()) nearest = std::min(nearest, box_distance_squared(mine, player->box()));
   }
   return nearest;
+}
+
+double Room::player_distance(const Instance& asking, double limit) {
+  if (audit_ != nullptr) ++audit_->distance_queries;
+  const double squared = nearest_player_squared(asking.box());
+  // The square root rounds correctly, so the nearest root is the root of the nearest square.
+  return squared <= limit * limit ? std::sqrt(squared) : kUnbounded;
+}
+
+double Room::measure_drawn_player_distance(const Instance& asking, double limit, FarMemo& memo) {
+  if (audit_ != nullptr) ++audit_->distance_queries;
+  const Box mine = asking.box();
+  if (memo.holds(mine, limit, player_travel_)) {
+    if (audit_ != nullptr && audit_->check && nearest_player_squared(mine) <= limit * limit) {
+      ++audit_->mismatches;
+    }
+    return kUnbounded;
+  }
+  const double squared = nearest_player_squared(mine);
+  if (squared <= limit * limit) {
+    memo.forget();
+    return std::sqrt(squared);
+  }
+  memo.remember(mine, limit, player_travel_, std::sqrt(squared) - limit);
+  return kUnbounded;
+}
+
+
+void Room::note_player_travel() {
+  const auto change = [](const Box& a, const Box& b) {
+    return std::abs(std::int64_t{a.x} - b.x) + std::abs(std::int64_t{a.y} - b.y) +
+           std::abs(std::int64_t{a.w} - b.w) + std::abs(std::int64_t{a.h} - b.h);
+  };
+  for (const Instance* player : players()) {
+    if (!player->alive()) continue;
+    const Box now = player->box();
+    const auto seen = std::find_if(players_seen_.begin(), players_seen_.end(),
+                                   [&](const PlayerSeen& p) { return p.id == player->id(); });
+    if (seen == players_seen_.end()) {
+      // Seen for the first time in the visit's first draws, before anything was remembered.
+      players_seen_.push_back({player->id(), now});
+    } else {
+      player_travel_ += change(seen->box, now);
+      seen->box = now;
+    }
+  }
 }
 
 void Room::request_room(std::string_view name) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "flow/far_memo.hpp"
 #include "flow/instance.hpp"
 #include "flow/layout.hpp"
 #include "flow/services.hpp"
@@ -99,6 +100,13 @@ class Room {
   // within `limit`. A player beyond the limit is told from its squared gap, without a square
   // root, as most of a dark room's objects are far from every player.
   [[nodiscard]] double player_distance(const Instance& asking, double limit = kUnbounded);
+  // The same, for draw handlers only, which move no player: an object that was beyond the limit
+  // in an earlier frame's draws, and that the players cannot have reached since, is answered
+  // from its memo. With the audit's check on, every such answer is measured too.
+  [[nodiscard]] double drawn_player_distance(const Instance& asking, double limit, FarMemo& memo) {
+    if (audit_ == nullptr && memo.holds(asking.box(), limit, player_travel_)) return kUnbounded;
+    return measure_drawn_player_distance(asking, limit, memo);
+  }
   // Counts into `audit` from now on; nullptr: counts nothing.
   void set_audit(QueryAudit* audit) { audit_ = audit; }
 
@@ -134,6 +142,10 @@ class Room {
     return kinds_[static_cast<std::size_t>(Kind::pl)];
   }
   Instance* linear_first_overlap(const Box& box, KindMask kinds, const Instance* leave_out);
+  [[nodiscard]] double nearest_player_squared(const Box& mine) const;
+  double measure_drawn_player_distance(const Instance& asking, double limit, FarMemo& memo);
+  // Before the draws: adds how far each player's box has moved or changed since the last draws.
+  void note_player_travel();
   void note_removals(const Instance& a, const Instance& b) {
     if (!a.alive() || !b.alive()) removals_ = true;
   }
@@ -143,6 +155,10 @@ class Room {
   SharedState& shared_;
   int index_ = 0;
   std::vector<std::unique_ptr<Instance>> instances_;
+  // The instances whose update can do something, and those with a touch handler, in layout
+  // order: in a maze of walls, a few of every instance.
+  std::vector<Instance*> updaters_;
+  std::vector<Instance*> touchers_;
   // The members of each kind, in layout order (removed ones until the sweep after the frame):
   // every shaded object asks for its distance to the players each frame, locked walls ask
   // whether any key is left, and a walk over these spares each a walk over the whole room.
@@ -157,6 +173,14 @@ class Room {
   bool removals_ = false;
   RoomRequest request_;
   QueryAudit* audit_ = nullptr;
+  // Each player's box at the last draws, and the sum of every player's moves and size changes
+  // between draws: the far memos' measure of how much nearer a player may have come.
+  struct PlayerSeen {
+    int id = 0;
+    Box box;
+  };
+  std::vector<PlayerSeen> players_seen_;
+  std::int64_t player_travel_ = 0;
 };
 
 // Applies one per-instance parameter over the creation defaults; an instance without the field

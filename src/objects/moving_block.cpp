@@ -14,7 +14,9 @@ void MovingBlock::update(Room& room) {
   push_players(room, box(), patrol.x_sp, patrol.y_sp);
 }
 
-void MovingBlock::draw(Room& room) { g = draw_shaded(room, *this, *rgb_lut, kMoverFactor); }
+void MovingBlock::draw(Room& room) {
+  g = draw_shaded(room, *this, *rgb_lut, kMoverFactor, shade_memo_);
+}
 
 void MovingBlock::visit_fields(FieldVisitor& visitor) {
   patrol.visit_fields(visitor);

@@ -16,6 +16,7 @@ class MovingBlock : public Wall {
   // The wall's update (its lock test) first, then the patrol, then the push, which moves every
   // player one pixel further than the block's step, so the player travels ahead of the block.
   void update(Room& room) override;
+  [[nodiscard]] bool idle_update() const override { return false; }
   // Shaded from the wall ramp with the movers' factor, and never in the lock sprite.
   void draw(Room& room) override;
   void visit_fields(FieldVisitor& visitor) override;

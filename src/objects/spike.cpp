@@ -5,7 +5,7 @@
 
 namespace nearsight {
 
-void Spike::draw(Room& room) { g = draw_shaded(room, *this, *rgb_lut, kMoverFactor); }
+void Spike::draw(Room& room) { g = draw_shaded(room, *this, *rgb_lut, kMoverFactor, shade_memo_); }
 
 void Spike::visit_fields(FieldVisitor& visitor) {
   patrol.visit_fields(visitor);

@@ -5,6 +5,7 @@
 #include "flow/instance.hpp"
 #include "objects/patrol.hpp"
 #include "visibility/colour_ramp.hpp"
+#include "visibility/visibility.hpp"
 
 namespace nearsight {
 
@@ -24,6 +25,9 @@ class Spike : public Instance {
 
  protected:
   explicit Spike(const ObjectInfo& object) : Instance(object) {}
+
+ private:
+  ShadeMemo shade_memo_;
 };
 
 }  // namespace nearsight

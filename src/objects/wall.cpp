@@ -17,7 +17,7 @@ void LockableWall::lock_test(Room& room) {
 }
 
 void LockableWall::draw_wall(Room& room, double factor) {
-  g = draw_shaded(room, *this, *rgb_lut, factor, [&] {
+  g = draw_shaded(room, *this, *rgb_lut, factor, shade_memo_, [&] {
     if (locked() && locked_sprite_ && sprite() != *locked_sprite_) {
       room.set_sprite(*this, *locked_sprite_);
     }

@@ -39,6 +39,8 @@ class LockableWall : public Instance {
   // Shaded from the wall ramp with `factor`, in the lock sprite while locked.
   void draw_wall(Room& room, double factor);
 
+  ShadeMemo shade_memo_;
+
  private:
   std::optional<SpriteId> locked_sprite_;
 };
@@ -51,6 +53,8 @@ class Wall : public LockableWall {
   Wall() : Wall(info) {}
 
   void update(Room& room) override { lock_test(room); }
+  // Only level data locks a wall, so an open wall's lock test never does anything.
+  [[nodiscard]] bool idle_update() const override { return !locked(); }
   void draw(Room& room) override { draw_wall(room, D); }
   void visit_fields(FieldVisitor& visitor) override;
 

@@ -28,8 +28,9 @@ bool reveals_flag(double distance, int room_width) {
   return scaled_distance(distance, kRevealFactor, room_width) < kRevealBelow;
 }
 
-int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor) {
-  return draw_shaded(room, inst, ramp, factor, [] {});
+int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor,
+                ShadeMemo& memo) {
+  return draw_shaded(room, inst, ramp, factor, memo, [] {});
 }
 
 double draw_faded(Room& room, Instance& inst) {

@@ -4,6 +4,8 @@
 // for a flag, whether it has been seen (reveal). Every threshold is a fraction of the room's
 // width: a wider room lets the player see farther in pixels.
 
+#include <limits>
+
 #include "flow/room.hpp"
 #include "visibility/colour_ramp.hpp"
 
@@ -32,11 +34,31 @@ inline double last_row_distance(double factor, int room_width) {
   if (room_width <= 0 || !(factor > 0.0)) return kUnbounded;
   return room_width * ((kLastReadRow - 1.5) / 255.0 / factor) + 1.0;
 }
-// The shade index of `inst` by its player distance in `room`.
-inline int shade_of(Room& room, const Instance& inst, double factor) {
+// What a shaded object keeps from one draw to the next: the last row's edge for its factor, and
+// whether it was beyond it.
+class ShadeMemo {
+ public:
+  [[nodiscard]] double last_row_distance(double factor, int room_width) {
+    if (factor != factor_ || room_width != width_) {
+      factor_ = factor;
+      width_ = room_width;
+      limit_ = nearsight::last_row_distance(factor, room_width);
+    }
+    return limit_;
+  }
+  FarMemo far;
+
+ private:
+  double factor_ = std::numeric_limits<double>::quiet_NaN();  // equal to no factor
+  int width_ = 0;
+  double limit_ = 0.0;
+};
+
+// The shade index of `inst` by its player distance in `room`, in a draw handler.
+inline int shade_of(Room& room, const Instance& inst, double factor, ShadeMemo& memo) {
   const int width = room.width();
-  const double limit = last_row_distance(factor, width);
-  const double distance = room.player_distance(inst, limit);
+  const double limit = memo.last_row_distance(factor, width);
+  const double distance = room.drawn_player_distance(inst, limit, memo.far);
   // Past a limit, which only a positive factor in a room with a width sets, is the last row.
   return distance > limit ? kLastReadRow : shade_index(distance, factor, width);
 }
@@ -48,15 +70,16 @@ bool reveals_flag(double distance, int room_width);
 // The draws, each measuring the instance's player distance once.
 // Shading: returns the shade index `g`; `before_draw` runs between working out the index and
 // drawing (a locked wall switches to its lock sprite there).
+// `memo` is the instance's own, kept from frame to frame.
 template <class BeforeDraw>
-int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor,
+int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor, ShadeMemo& memo,
                 BeforeDraw&& before_draw) {
-  const int g = shade_of(room, inst, factor);
+  const int g = shade_of(room, inst, factor, memo);
   before_draw();
   room.services().draw_sprite(inst, ramp.row(g));
   return g;
 }
-int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor);
+int draw_shaded(Room& room, Instance& inst, const ColourRamp& ramp, double factor, ShadeMemo& memo);
 // Fade: untinted, with the opacity it returns.
 double draw_faded(Room& room, Instance& inst);
 

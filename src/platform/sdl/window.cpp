@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/sdl/platform_error.hpp"
+#include "platform/sdl/window_manager.hpp"
 
 namespace nearsight {
 
@@ -44,7 +45,7 @@ WindowSize window_size_for_desktop(int desktop_width, int desktop_height) {
   return {width, width / 16 * 9};
 }
 
-SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height) {
+SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height, WindowMode mode) {
   require_display();
   const SDL_Rect desktop = desktop_bounds();
   const WindowSize size = window_size_for_desktop(desktop.w, desktop.h);
@@ -68,10 +69,20 @@ SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height) 
   vsync_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 &&
            (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   set_room_size(room_width, room_height);
+  set_mode(mode);
 }
 
-bool SdlWindow::fullscreen() const {
-  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+WindowMode SdlWindow::mode() const {
+  // SDL's own flag also follows a window manager that takes the window out of fullscreen.
+  const bool sdl_fullscreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  return covering_display_ || sdl_fullscreen ? WindowMode::fullscreen : WindowMode::windowed;
+}
+
+WindowSize SdlWindow::windowed_size() const {
+  if (fullscreen()) return windowed_;
+  WindowSize size;
+  SDL_GetWindowSize(window_.get(), &size.width, &size.height);
+  return size;
 }
 
 float SdlWindow::scale() const {
@@ -89,22 +100,44 @@ void SdlWindow::set_room_size(int width, int height) {
   SDL_RenderSetLogicalSize(renderer_.get(), width, height);
 }
 
-void SdlWindow::toggle_fullscreen() {
-  if (!fullscreen()) {
+void SdlWindow::set_mode(WindowMode mode) {
+  if (mode == this->mode()) return;
+  if (mode == WindowMode::fullscreen) {
     SDL_GetWindowSize(window_.get(), &windowed_.width, &windowed_.height);
-    SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (system_makes_fullscreen(window_.get())) {
+      SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      // Nobody answers a fullscreen request here, yet nobody stands in the way of a window that
+      // covers the display itself either.
+      SDL_Rect display{0, 0, 0, 0};
+      SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_.get()), 0), &display);
+      SDL_SetWindowBordered(window_.get(), SDL_FALSE);
+      SDL_SetWindowPosition(window_.get(), display.x, display.y);
+      SDL_SetWindowSize(window_.get(), display.w, display.h);
+      covering_display_ = true;
+    }
     // The game is played with a pad or the keys; in fullscreen the pointer would only be in the
     // way.
     SDL_ShowCursor(SDL_DISABLE);
     return;
   }
-  SDL_SetWindowFullscreen(window_.get(), 0);
+  if (covering_display_) {
+    SDL_SetWindowBordered(window_.get(), SDL_TRUE);
+    covering_display_ = false;
+  } else {
+    SDL_SetWindowFullscreen(window_.get(), 0);
+  }
   SDL_ShowCursor(SDL_ENABLE);
-  // Without a window manager X keeps the desktop's size; the window is put back as it was.
+  // Without a window manager X keeps the display's size and place; the window is put back as it
+  // was.
   if (windowed_.width > 0 && windowed_.height > 0) {
     SDL_SetWindowSize(window_.get(), windowed_.width, windowed_.height);
     SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
+}
+
+void SdlWindow::toggle_fullscreen() {
+  set_mode(fullscreen() ? WindowMode::windowed : WindowMode::fullscreen);
 }
 
 SdlWindow::EventUse SdlWindow::handle(const SDL_Event& event) {

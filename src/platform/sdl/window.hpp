@@ -7,14 +7,9 @@
 #include <string>
 
 #include "platform/sdl/sdl_handles.hpp"
+#include "platform/sdl/window_mode.hpp"
 
 namespace nearsight {
-
-struct WindowSize {
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const WindowSize&, const WindowSize&) = default;
-};
 
 // The largest 16:9 window that fits a desktop of that size with a margin left for the window's
 // frame and the desktop's panels.
@@ -22,18 +17,24 @@ WindowSize window_size_for_desktop(int desktop_width, int desktop_height);
 
 class SdlWindow {
  public:
-  // Needs a session with video. Throws PlatformError.
-  SdlWindow(const std::string& title, int room_width, int room_height);
+  // Needs a session with video. Opens windowed at the largest 16:9 size that fits the desktop,
+  // then goes fullscreen if asked. Throws PlatformError.
+  SdlWindow(const std::string& title, int room_width, int room_height,
+            WindowMode mode = WindowMode::windowed);
 
   [[nodiscard]] SDL_Renderer* renderer() const { return renderer_.get(); }
   // Whether presenting waits for the display; without it the loop must sleep on its own.
   [[nodiscard]] bool vsync() const { return vsync_; }
-  [[nodiscard]] bool fullscreen() const;
+  [[nodiscard]] WindowMode mode() const;
+  [[nodiscard]] bool fullscreen() const { return mode() == WindowMode::fullscreen; }
+  // The window's size when windowed: its size now, or in fullscreen the size it goes back to.
+  [[nodiscard]] WindowSize windowed_size() const;
   // Window pixels per room pixel, as the letterboxed room is shown now.
   [[nodiscard]] float scale() const;
 
   // Rooms may differ in size; the scaling follows the room being drawn.
   void set_room_size(int width, int height);
+  void set_mode(WindowMode mode);
   void toggle_fullscreen();
   void present() { SDL_RenderPresent(renderer_.get()); }
 
@@ -47,6 +48,9 @@ class SdlWindow {
   bool vsync_ = false;
   int room_width_ = 0;
   int room_height_ = 0;
+  // Fullscreen made by the game itself, where nobody does it on SDL's request: a borderless window
+  // over the whole display.
+  bool covering_display_ = false;
   WindowSize windowed_;  // the size to go back to from fullscreen
 };
 

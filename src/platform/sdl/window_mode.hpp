@@ -1,0 +1,15 @@
+#pragma once
+// How the game's window is shown, in words that the command line and the settings share with the
+// window, without SDL.
+
+namespace nearsight {
+
+enum class WindowMode { windowed, fullscreen };
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+}  // namespace nearsight
