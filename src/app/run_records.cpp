@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/text_lines.hpp"
 #include "level/shown_text.hpp"
 
 namespace nearsight {
@@ -21,19 +22,6 @@ namespace {
 
 constexpr std::string_view kHeader = "nearsight-records 1";
 constexpr std::string_view kFileName = "records.txt";
-
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    std::size_t end = at;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-    if (end > at) words.push_back(line.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
 
 std::optional<std::int64_t> whole_number(std::string_view word) {
   std::int64_t value = 0;
@@ -190,9 +178,7 @@ ParsedRecords parse_records(std::string_view text) {
     return parsed;
   };
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const std::string_view line = take_line(text);
     ++line_number;
     const auto words = words_of(line);
     if (words.empty() || words[0].starts_with('#')) continue;

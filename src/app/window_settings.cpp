@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/run_records.hpp"
+#include "app/text_lines.hpp"
 #include "level/shown_text.hpp"
 
 namespace nearsight {
@@ -17,19 +18,6 @@ namespace {
 constexpr std::string_view kHeader = "nearsight-settings 1";
 constexpr std::string_view kFileName = "settings.txt";
 constexpr int kLargestSide = 16384;
-
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    std::size_t end = at;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-    if (end > at) words.push_back(line.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
 
 std::optional<int> side(std::string_view word) {
   int value = 0;
@@ -51,9 +39,7 @@ ParsedSettings parse_settings(std::string_view text) {
     return parsed;
   };
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const std::string_view line = take_line(text);
     ++line_number;
     const auto words = words_of(line);
     if (words.empty() || words[0].starts_with('#')) continue;
