@@ -16,33 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.hpp"
+
 namespace nearsight {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory of the test's own.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& name)
-      : dir_(fs::temp_directory_path() / ("nearsight_" + name + "_" + std::to_string(getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~ScratchDir() { fs::remove_all(dir_); }
-  [[nodiscard]] const fs::path& path() const { return dir_; }
-  [[nodiscard]] std::vector<std::string> names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path dir_;
-};
+using testing::ScratchDir;
 
 std::string contents_of(const fs::path& file) {
   std::ifstream in(file);

@@ -29,6 +29,7 @@
 #include "sim/cli.hpp"
 #include "sim/input_script.hpp"
 #include "sim/trace.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace nearsight {
 namespace {
@@ -69,16 +70,8 @@ class FramesSeen : public FrameObserver {
 };
 
 TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
-  // Removed however the test ends.
-  const struct Scratch {
-    fs::path path = fs::temp_directory_path() / ("nearsight_replay_" + std::to_string(getpid()));
-    Scratch() {
-      fs::remove_all(path);
-      fs::create_directories(path);
-    }
-    ~Scratch() { fs::remove_all(path); }
-  } scratch_dir;
-  const fs::path& scratch = scratch_dir.path;
+  const testing::ScratchDir scratch_dir("replay");
+  const fs::path& scratch = scratch_dir.path();
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   // The dummy video's window never has the focus, and SDL drops a pad's input without it.
@@ -179,19 +172,12 @@ TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
 // A run finished in the real game, on a virtual pad, is kept: its splits in the records file of
 // the data directory and shown on the terminal, and the bests printed from the file.
 TEST(ReplayTest, ARunFinishedInTheRealGameIsKeptWithItsSplits) {
-  const struct Scratch {
-    fs::path path = fs::temp_directory_path() / ("nearsight_kept_" + std::to_string(getpid()));
-    Scratch() {
-      fs::remove_all(path);
-      fs::create_directories(path);
-    }
-    ~Scratch() { fs::remove_all(path); }
-  } scratch;
+  const testing::ScratchDir scratch("kept");
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-  setenv("XDG_DATA_HOME", (scratch.path / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (scratch.path / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
 
   constexpr std::int64_t kStart = 160;
   SDL_Joystick* pad = nullptr;
@@ -234,7 +220,7 @@ TEST(ReplayTest, ARunFinishedInTheRealGameIsKeptWithItsSplits) {
   EXPECT_EQ(log.str(), "");
   ASSERT_EQ(rooms.flags.size(), 2u);
 
-  const auto file = scratch.path / "data" / "nearsight" / "records.txt";
+  const auto file = scratch.path() / "data" / "nearsight" / "records.txt";
   std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();

@@ -25,6 +25,7 @@
 #include "platform/recording/recording.hpp"
 #include "registry/registry.hpp"
 #include "sim/input_script.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/test_rooms.hpp"
 
 namespace nearsight {
@@ -32,19 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& name)
-      : dir_(fs::temp_directory_path() / ("nearsight_" + name + "_" + std::to_string(getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~ScratchDir() { fs::remove_all(dir_); }
-  [[nodiscard]] const fs::path& path() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
+using testing::ScratchDir;
 
 std::string contents_of(const fs::path& file) {
   std::ifstream in(file);
