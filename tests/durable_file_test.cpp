@@ -23,14 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::contents_of;
 using testing::ScratchDir;
-
-std::string contents_of(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void write_plainly(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 

@@ -33,14 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::contents_of;
 using testing::ScratchDir;
-
-std::string contents_of(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string minutes_and_seconds(long seconds) {
   char text[32];

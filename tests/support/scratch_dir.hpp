@@ -1,11 +1,13 @@
 #pragma once
-// A scratch directory of a test's own under the system's temporary directory, empty at the start
-// and removed however the test ends.
+// Files for the tests that write them: a scratch directory of a test's own under the system's
+// temporary directory, empty at the start and removed however the test ends, and a file's text.
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,5 +42,13 @@ class ScratchDir {
  private:
   std::filesystem::path dir_;
 };
+
+// The whole of a file, or nothing if it cannot be read.
+inline std::string contents_of(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
 
 }  // namespace nearsight::testing
