@@ -14,10 +14,12 @@ namespace {
 TEST(GameCommandLine, EachFormAsksForWhatItSays) {
   const struct {
     std::vector<std::string_view> args;
-    std::string print;   // empty: none
-    std::string error;   // empty: none
-    std::string levels;  // empty: the game's own
-    std::string mode;    // empty: none asked for
+    std::string print;        // empty: none
+    std::string error;        // empty: none
+    std::string levels;       // empty: the game's own
+    std::string mode;         // empty: none asked for
+    std::string record = "";  // empty: none
+    bool records = false;
   } cases[] = {
       {{}, "", "", "", ""},
       {{"--levels", "packs/mine"}, "", "", "packs/mine", ""},
@@ -47,6 +49,13 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
        "windowed"},
       {{"--help", "--fullscreen", "--windowed"}, std::string(kGameUsage), "", "", ""},
       {{"--fullscreen=yes"}, "", "unknown option \"--fullscreen=yes\"", "", ""},
+      {{"--record", "run.txt"}, "", "", "", "", "run.txt"},
+      {{"--record=runs/a.txt", "--levels", "p"}, "", "", "p", "", "runs/a.txt"},
+      {{"--record"}, "", "--record needs a file", "", ""},
+      {{"--record="}, "", "--record needs a file", "", ""},
+      {{"--records"}, "", "", "", "", "", true},
+      {{"--levels", "p", "--records", "--windowed"}, "", "", "p", "windowed", "", true},
+      {{"--records=x"}, "", "unknown option \"--records=x\"", "", ""},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -58,6 +67,8 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
     EXPECT_EQ(line.setup.levels.value_or("").string(), c.levels);
     const auto mode = line.setup.window_mode;
     EXPECT_EQ(!mode ? "" : *mode == WindowMode::fullscreen ? "fullscreen" : "windowed", c.mode);
+    EXPECT_EQ(line.setup.record.value_or("").string(), c.record);
+    EXPECT_EQ(line.records, c.records);
   }
 }
 

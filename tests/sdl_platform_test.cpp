@@ -512,7 +512,8 @@ TEST_F(VirtualPads, TheKeyboardKeepsItsSlotAndSteersWhileAGamepadComesAndGoes) {
   right.type = SDL_KEYDOWN;
   right.key.keysym.scancode = SDL_SCANCODE_RIGHT;
   ASSERT_EQ(SDL_PushEvent(&right), 1);
-  EXPECT_EQ(level.frames(1), (Point{111, 100}));
+  EXPECT_EQ(level.frames(1), (Point{103, 100})) << "a held key starts gently";
+  EXPECT_EQ(level.frames(6), (Point{147, 100})) << "and is at full speed from its seventh frame";
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -530,6 +531,48 @@ TEST_F(VirtualPads, TheKeyboardKeepsItsSlotAndSteersWhileAGamepadComesAndGoes) {
     EXPECT_EQ(pads.slot_of_keyboard(), 0);
     EXPECT_EQ(pads.pad(1).lh, 0.0);
   }
+}
+
+// The keyboard through the game: a held key eases the avatar up to full speed, Shift slows it to a
+// walk and letting go eases it on again, letting go of the key stops it at once, and a diagonal
+// eases at no more than a straight move's pace.
+TEST_F(VirtualPads, AHeldKeyEasesTheAvatarUpToFullSpeedAndShiftWalks) {
+  SdlPads pads;
+  PadsInALevel level(pads);
+  ASSERT_EQ(pads.slot_of_keyboard(), 0);
+  const auto key = [](SDL_Scancode code, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = code;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+  };
+  std::vector<Point> moves;
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const Point before = level.player();
+      const Point after = level.frames(1);
+      moves.push_back({after.x - before.x, after.y - before.y});
+    }
+  };
+  key(SDL_SCANCODE_RIGHT, true);
+  frames(8);
+  key(SDL_SCANCODE_LSHIFT, true);
+  frames(2);
+  key(SDL_SCANCODE_LSHIFT, false);
+  frames(1);
+  key(SDL_SCANCODE_RIGHT, false);
+  frames(1);
+  key(SDL_SCANCODE_S, true);
+  key(SDL_SCANCODE_D, true);
+  frames(8);
+  const std::vector<Point> expected = {
+      {3, 0}, {3, 0}, {6, 0}, {6, 0}, {9, 0}, {9, 0}, {11, 0}, {11, 0},  // right, held
+      {3, 0}, {3, 0},                                                    // with Shift
+      {6, 0},                                                            // Shift let go
+      {0, 0},                                                            // right let go
+      {2, 2}, {2, 2}, {4, 4}, {4, 4}, {6, 6}, {6, 6}, {7, 7},  {7, 7},   // down and right
+  };
+  EXPECT_EQ(moves, expected);
 }
 
 // A pad SDL knows no mapping for is no gamepad, until the player gives one in
@@ -598,8 +641,9 @@ TEST(KeyboardPadTest, KeysActAsStickAndButtons) {
   key(SDL_SCANCODE_RETURN, true);
   key(SDL_SCANCODE_RETURN, false);
   pads.latch();
-  EXPECT_EQ(pads.pad(0).lh, 1.0);
-  EXPECT_EQ(pads.pad(0).ly, -1.0);
+  // The first frame of a diagonal: right and up, eased and no longer than a straight move.
+  EXPECT_EQ(pads.pad(0).lh, 0.18);
+  EXPECT_EQ(pads.pad(0).ly, -0.18);
   EXPECT_TRUE(pads.pad(0).a_pressed);
 
   key(SDL_SCANCODE_A, true);             // opposite of right: they cancel
@@ -607,13 +651,14 @@ TEST(KeyboardPadTest, KeysActAsStickAndButtons) {
   key(SDL_SCANCODE_R, true);
   pads.latch();
   EXPECT_EQ(pads.pad(0).lh, 0.0);
+  EXPECT_EQ(pads.pad(0).ly, -0.27) << "up goes on easing";
   EXPECT_FALSE(pads.pad(0).a_pressed);
   EXPECT_TRUE(pads.pad(0).rb_pressed);
 
   key(SDL_SCANCODE_RIGHT, false);
   key(SDL_SCANCODE_W, false);
   pads.latch();
-  EXPECT_EQ(pads.pad(0).lh, -1.0);
+  EXPECT_EQ(pads.pad(0).lh, -0.54) << "a turn from up to left keeps the pace";
   EXPECT_EQ(pads.pad(0).ly, 0.0);
   EXPECT_FALSE(pads.pad(0).rb_pressed);
 }

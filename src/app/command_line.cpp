@@ -32,6 +32,28 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       line.setup.levels = std::filesystem::path(dir);
       continue;
     }
+    if (arg == "--record" || arg.starts_with("--record=")) {
+      std::string_view file;
+      if (arg == "--record") {
+        if (i + 1 == args.size()) {
+          line.error = "--record needs a file";
+          return line;
+        }
+        file = args[++i];
+      } else {
+        file = arg.substr(std::string_view("--record=").size());
+      }
+      if (file.empty()) {
+        line.error = "--record needs a file";
+        return line;
+      }
+      line.setup.record = std::filesystem::path(file);
+      continue;
+    }
+    if (arg == "--records") {
+      line.records = true;
+      continue;
+    }
     if (arg == "--fullscreen" || arg == "--windowed") {
       const WindowMode mode = arg == "--fullscreen" ? WindowMode::fullscreen : WindowMode::windowed;
       if (line.setup.window_mode && *line.setup.window_mode != mode) {

@@ -11,12 +11,17 @@
 namespace nearsight {
 
 inline constexpr std::string_view kGameUsage =
-    "usage: nearsight [--levels DIR] [--fullscreen | --windowed] [--help] [--version]\n"
+    "usage: nearsight [--levels DIR] [--fullscreen | --windowed] [--record FILE] [--records]\n"
+    "                 [--help] [--version]\n"
     "\n"
     "  --levels DIR   play the level directory DIR (its rooms.txt and maps) instead of the\n"
     "                 game's own levels\n"
     "  --fullscreen   start in fullscreen (F11 or Alt+Enter still switch)\n"
     "  --windowed     start in a window\n"
+    "  --record FILE  write the pads of the whole game, from boot, to FILE as a pad script\n"
+    "                 that nearsight-sim --input FILE plays back\n"
+    "  --records      print the best total and the best split of each level of the runs\n"
+    "                 kept, and exit\n"
     "  --help         print this and exit\n"
     "  --version      print the game's version and exit\n";
 
@@ -25,6 +30,8 @@ struct CommandLine {
   std::optional<std::string> print;
   // Set: print this and the usage on standard error and exit 2.
   std::optional<std::string> error;
+  // Print the bests of the runs kept and exit (--records).
+  bool records = false;
   GameSetup setup;
 };
 

@@ -6,6 +6,8 @@
 
 #include "app/command_line.hpp"
 #include "app/run_game.hpp"
+#include "app/run_records.hpp"
+#include "app/user_dirs.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -17,6 +19,10 @@ int main(int argc, char** argv) {
   if (line.error) {
     std::cerr << "nearsight: " << *line.error << "\n\n" << nearsight::kGameUsage;
     return 2;
+  }
+  if (line.records) {
+    const nearsight::UserDir data = nearsight::data_dir();
+    return nearsight::print_records(data.path, data.why_none, std::cout, std::cerr);
   }
   return nearsight::run_game(std::cerr, {}, line.setup);
 }

@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/asset_paths.hpp"
 #include "app/frame_loop.hpp"
+#include "app/input_recording.hpp"
+#include "app/run_records.hpp"
+#include "app/run_watch.hpp"
+#include "app/user_dirs.hpp"
+#include "app/window_settings.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
@@ -29,6 +36,29 @@ namespace nearsight {
 
 namespace {
 
+// The watchers after the run watch: the recording, then the hooks' own.
+class Observers : public FrameObserver {
+ public:
+  Observers(FrameObserver* first, FrameObserver* second) : first_(first), second_(second) {}
+  void frame_drawn(const Game& game) override {
+    if (first_ != nullptr) first_->frame_drawn(game);
+    if (second_ != nullptr) second_->frame_drawn(game);
+  }
+
+ private:
+  FrameObserver* first_;
+  FrameObserver* second_;
+};
+
+// What the records call the levels played: the game's own, or the pack's directory however the
+// command line spelt it.
+std::string levels_played(const GameSetup& setup) {
+  if (!setup.levels) return std::string(kGameLevels);
+  std::error_code error;
+  const auto dir = std::filesystem::weakly_canonical(*setup.levels, error);
+  return (error ? std::filesystem::absolute(*setup.levels) : dir).string();
+}
+
 RoomSequence load_rooms(std::ostream& log, const std::filesystem::path& dir) {
   RoomSequence rooms = load_levels(dir, game_objects());
   // Rooms that cannot move a run on still load, as the rules allow; the author hears of them.
@@ -46,35 +76,71 @@ int room_index(const RoomSequence& rooms, const std::string& name) {
   throw LevelError("no room named \"" + name + "\" in the levels");
 }
 
+// A start stopped with its exit status, having said why on the log itself.
+struct StartStopped {
+  int status;
+};
+
+// What the start reads and opens before the window: the levels and sprites, the records, and the
+// recording of the pads, whose file is written once before the run, since a file that cannot be
+// written is better known before the run than after it.
+struct Before {
+  Before(std::ostream& log, const GameSetup& setup)
+      : assets(assets_dir()),
+        rooms(load_rooms(log, setup.levels.value_or(assets / "levels"))),
+        sprites(load_sprites(assets / "sprites", game_objects())),
+        data(data_dir()),
+        records(data.path, data.why_none, log) {
+    records.load();
+    if (setup.record) {
+      recording.emplace(*setup.record, log);
+      if (!recording->save()) throw StartStopped{2};
+    }
+  }
+
+  std::filesystem::path assets;
+  RoomSequence rooms;
+  SpriteCatalog sprites;
+  UserDir data;
+  RunRecords records;
+  std::optional<InputRecording> recording;
+};
+
 }  // namespace
 
 struct RunningGame::Parts {
   Parts(std::ostream& log, GameRunHooks run_hooks, GameSetup run_setup)
       : hooks(std::move(run_hooks)),
         setup(std::move(run_setup)),
-        assets(assets_dir()),
-        rooms(load_rooms(log, setup.levels.value_or(assets / "levels"))),
-        sprites(load_sprites(assets / "sprites", game_objects())),
+        before(log, setup),
         session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER),
-        window("Nearsight", rooms.front().width, rooms.front().height,
-               setup.window_mode.value_or(WindowMode::windowed)),
-        sprite_textures(window.renderer(), sprites, assets / "sprites"),
+        // Opened windowed; the saved settings give its size, and the mode the command line asks
+        // for, else the saved one.
+        window("Nearsight", before.rooms.front().width, before.rooms.front().height),
+        settings(window, config_dir(), log, setup.window_mode),
+        sprite_textures(window.renderer(), before.sprites, before.assets / "sprites"),
         text_textures(window.renderer()),
         canvas(window.renderer(), sprite_textures, text_textures),
-        audio(assets / "sounds", log),
-        game(rooms, sprites, Platform{audio, canvas},
+        audio(before.assets / "sounds", log),
+        game(before.rooms, before.sprites, Platform{audio, canvas},
              setup.script ? setup.script->clock_start : clock.now()),
+        after_watch(before.recording ? &*before.recording : nullptr, hooks.observer),
+        watch(
+            levels_played(setup),
+            [this](const RunRecord& run) {
+              before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout);
+            },
+            &after_watch),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
-    game.start(setup.script ? room_index(rooms, setup.script->room) : 0);
+    game.start(setup.script ? room_index(before.rooms, setup.script->room) : 0);
   }
 
   GameRunHooks hooks;
   GameSetup setup;
-  std::filesystem::path assets;
-  RoomSequence rooms;
-  SpriteCatalog sprites;
+  Before before;
   SdlSession session;
   SdlWindow window;
+  WindowSettingsKeeper settings;
   SpriteTextures sprite_textures;
   TextTextures text_textures;
   SdlCanvas canvas;
@@ -83,6 +149,8 @@ struct RunningGame::Parts {
   WallClock clock;
   Game game;
   FrameInput input;
+  Observers after_watch;
+  RunWatch watch;
   FrameLoop loop;
   std::int64_t frames = 0;
   std::int64_t presented = 0;
@@ -108,6 +176,7 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
     return true;
   };
   if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
+  p.settings.look();
   const FrameLoop::Turn turn = p.loop.next(now);
   if (turn.resumed) p.pads.drop_presses();
   switch (turn.what) {
@@ -124,6 +193,10 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   // they draw would be covered before anyone saw it.
   for (int i = 0; i < frames; ++i) {
     ++p.frames;
+    if (p.hooks.before_frame) {
+      p.hooks.before_frame(p.frames);
+      if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
+    }
     if (p.setup.script) {
       p.setup.script->frame_input(p.frames, p.input);
     } else {
@@ -131,10 +204,11 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       p.input.pads = p.pads.slots();
       p.input.clock = p.clock.now();
     }
+    if (p.before.recording) p.before.recording->frame(p.frames, p.input);
     p.window.set_room_size(p.game.room().width(), p.game.room().height());
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
-    p.game.step(p.input);
+    p.game.step(p.input, &p.watch);
     p.canvas.end_frame();
   }
   p.window.present();
@@ -147,6 +221,8 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
 int report_start_faults(std::ostream& log, const std::function<int()>& body) {
   try {
     return body();
+  } catch (const StartStopped& stopped) {
+    return stopped.status;
   } catch (const LevelError& error) {
     log << "nearsight: " << error.what() << '\n';
     return 2;

@@ -18,10 +18,20 @@
 
 namespace nearsight {
 
+class FrameObserver;
+
 struct GameRunHooks {
   // Called after each presented frame with how many have been presented so far; false ends the
   // run as a quit does. The game passes none; a measurement of the start stops after the first.
   std::function<bool(std::int64_t presented)> after_present;
+  // Called before each frame's pads are read, with the frame's number (1 is the first); the
+  // events it makes are taken before that frame's input. A test steers virtual pads frame by
+  // frame with it, whatever the wall clock does.
+  std::function<void(std::int64_t frame)> before_frame{};
+  // Sees each frame as drawn, its room change still pending, after the game's own watchers.
+  FrameObserver* observer{nullptr};
+  // Where a finished run's splits are printed; none: standard output.
+  std::ostream* splits{nullptr};
 };
 
 struct GameSetup {
@@ -44,6 +54,8 @@ struct GameSetup {
   std::optional<Script> script{};
   // The run ends, as a quit does, once this frame has been presented; it is the last frame run.
   std::optional<std::int64_t> last_frame{};
+  // Where to write the pads of the whole game as a pad script (--record); none: nowhere.
+  std::optional<std::filesystem::path> record{};
 };
 
 // The game started and its loop taken one turn at a time. run_game turns it in a loop of its own;

@@ -8,11 +8,19 @@ namespace {
 
 double stick(Sint16 value) { return std::clamp(value / 32767.0, -1.0, 1.0); }
 
+// Whether SDL's list holds the device with that instance id now.
+bool listed(SDL_JoystickID id) {
+  const int count = SDL_NumJoysticks();
+  for (int index = 0; index < count; ++index) {
+    if (SDL_JoystickGetDeviceInstanceID(index) == id) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SdlPads::SdlPads(Keyboard keyboard) {
-  const int count = SDL_NumJoysticks();
-  for (int i = 0; i < count; ++i) connect(i);
+  follow_device_list();
   if (keyboard == Keyboard::with) {
     devices_.push_back({nullptr, kKeyboardId});
     give_slot(devices_.back());
@@ -34,38 +42,35 @@ void SdlPads::give_slot(Device& device) {
   device.slot = free == taken.end() ? -1 : static_cast<int>(free - taken.begin());
 }
 
-void SdlPads::connect(int device_index) {
-  if (!SDL_IsGameController(device_index)) return;
-  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
-  // The pads present at start are announced again by the first events; they are open already.
-  if (id < 0 || find(id) != nullptr) return;
-  SdlPtr<SDL_GameController> controller(SDL_GameControllerOpen(device_index));
-  if (!controller) return;
-  devices_.push_back({std::move(controller), id});
-  give_slot(devices_.back());
-}
-
-void SdlPads::disconnect(SDL_JoystickID id) {
-  const auto found =
-      std::find_if(devices_.begin(), devices_.end(), [id](const Device& d) { return d.id == id; });
-  if (found == devices_.end() || !found->controller) return;
-  const bool freed = found->slot >= 0;
-  devices_.erase(found);
-  if (!freed) return;
-  for (Device& device : devices_) {
-    if (device.slot < 0) {
-      give_slot(device);
-      break;
+void SdlPads::follow_device_list() {
+  // A pad gone takes its slot and its unlatched presses with it.
+  const auto gone = std::remove_if(devices_.begin(), devices_.end(), [](const Device& device) {
+    return device.controller && !listed(device.id);
+  });
+  const bool freed = gone != devices_.end();
+  devices_.erase(gone, devices_.end());
+  // The waiting came first, so they go first into the slots freed.
+  if (freed) {
+    for (Device& device : devices_) {
+      if (device.slot < 0) give_slot(device);
     }
+  }
+  const int count = SDL_NumJoysticks();
+  for (int index = 0; index < count; ++index) {
+    // Asked only of the devices not held yet: SDL looks the answer up in its mapping table.
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    if (id < 0 || find(id) != nullptr || !SDL_IsGameController(index)) continue;
+    SdlPtr<SDL_GameController> controller(SDL_GameControllerOpen(index));
+    if (!controller) continue;
+    devices_.push_back({std::move(controller), id});
+    give_slot(devices_.back());
   }
 }
 
 void SdlPads::key(const SDL_KeyboardEvent& event) {
   const bool pressed = event.type == SDL_KEYDOWN;
   const SDL_Scancode code = event.keysym.scancode;
-  const auto hold = [&](Direction direction, std::size_t which) {
-    held_[direction][which] = pressed;
-  };
+  const auto hold = [&](Held what, std::size_t which) { held_[what][which] = pressed; };
   switch (code) {
     case SDL_SCANCODE_LEFT: hold(left, 0); return;
     case SDL_SCANCODE_A: hold(left, 1); return;
@@ -75,6 +80,8 @@ void SdlPads::key(const SDL_KeyboardEvent& event) {
     case SDL_SCANCODE_W: hold(up, 1); return;
     case SDL_SCANCODE_DOWN: hold(down, 0); return;
     case SDL_SCANCODE_S: hold(down, 1); return;
+    case SDL_SCANCODE_LSHIFT: hold(walk, 0); return;
+    case SDL_SCANCODE_RSHIFT: hold(walk, 1); return;
     default: break;
   }
   if (!pressed || event.repeat != 0) return;
@@ -89,8 +96,10 @@ void SdlPads::key(const SDL_KeyboardEvent& event) {
 
 void SdlPads::handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_CONTROLLERDEVICEADDED: connect(event.cdevice.which); break;
-    case SDL_CONTROLLERDEVICEREMOVED: disconnect(event.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED: follow_device_list(); break;
     case SDL_CONTROLLERBUTTONDOWN:
       if (Device* device = find(event.cbutton.which); device != nullptr) {
         if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A) device->a_went_down = true;
@@ -105,17 +114,13 @@ void SdlPads::handle(const SDL_Event& event) {
   }
 }
 
-PadState SdlPads::keyboard_state() const {
-  const auto held = [this](Direction direction) {
-    return held_[direction][0] || held_[direction][1] ? 1.0 : 0.0;
-  };
-  PadState state;
-  state.lh = held(right) - held(left);
-  state.ly = held(down) - held(up);
-  return state;
+KeyboardKeys SdlPads::keyboard_keys() const {
+  const auto held = [this](Held what) { return held_[what][0] || held_[what][1]; };
+  return {held(left), held(right), held(up), held(down), held(walk)};
 }
 
 void SdlPads::latch() {
+  keyboard_stick_ = ease_keyboard(keyboard_keys(), keyboard_stick_);
   latched_.fill({});
   for (Device& device : devices_) {
     if (device.slot < 0) continue;
@@ -126,7 +131,8 @@ void SdlPads::latch() {
       state.ly =
           stick(SDL_GameControllerGetAxis(device.controller.get(), SDL_CONTROLLER_AXIS_LEFTY));
     } else {
-      state = keyboard_state();
+      state.lh = keyboard_stick_.lh;
+      state.ly = keyboard_stick_.ly;
     }
     state.a_pressed = device.a_went_down;
     state.rb_pressed = device.rb_went_down;

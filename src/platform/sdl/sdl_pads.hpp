@@ -4,6 +4,11 @@
 // Slots are handed out in order of connection, each device taking the lowest free slot; an
 // unplugged pad frees its slot, and a device still waiting for one (a sixth pad) takes it. The
 // keyboard connects once, after the pads present at start, and then holds its slot like a pad.
+// The pads held are SDL's list of game controllers, looked at again on every hot-plug event: the
+// events themselves say little that can be trusted when several come between two frames (an
+// added event names a device by its place in the list, which a later removal shifts, and SDL
+// drops some of them outright), so whatever they say, the list is what counts, and a pad that
+// stays in it keeps its slot.
 // "Went down" is an edge latched from button-down events between frames, so a quick press and
 // release between two frames counts once, and a held button counts once.
 
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "flow/frame_input.hpp"
+#include "platform/sdl/keyboard_stick.hpp"
 #include "platform/sdl/sdl_handles.hpp"
 
 namespace nearsight {
@@ -36,7 +42,8 @@ class SdlPads {
 
   // Every event of the frame goes through here: hot-plug, buttons, keys.
   void handle(const SDL_Event& event);
-  // Before each frame: reads the sticks and takes the edges seen since the last latch.
+  // Before each frame: reads the sticks, moves the keyboard's stick on by one frame of its ease,
+  // and takes the edges seen since the last latch.
   void latch();
   // Forgets the edges seen since the last latch, as for presses made while the game was paused.
   void drop_presses();
@@ -54,21 +61,23 @@ class SdlPads {
     bool rb_went_down = false;
   };
 
-  void connect(int device_index);
-  void disconnect(SDL_JoystickID id);
+  // Drops the pads that have left SDL's list, lets the waiting ones into the slots freed, and opens
+  // the ones new to it, in the list's order.
+  void follow_device_list();
   void give_slot(Device& device);
   void key(const SDL_KeyboardEvent& event);
-  [[nodiscard]] PadState keyboard_state() const;
+  [[nodiscard]] KeyboardKeys keyboard_keys() const;
   Device* find(SDL_JoystickID id);
 
   static constexpr SDL_JoystickID kKeyboardId = -2;
 
   std::vector<Device> devices_;  // in order of connection
   std::array<PadSlot, kPadCount> latched_{};
-  // Held direction keys: arrows and WASD, each key on its own so that releasing one of two keys
-  // held for the same direction keeps the direction.
-  enum Direction : std::size_t { left, right, up, down };
-  std::array<std::array<bool, 2>, 4> held_{};
+  // Held keys: arrows and WASD for the directions, the two Shifts for walking, each key on its own
+  // so that releasing one of two keys held for the same thing keeps it held.
+  enum Held : std::size_t { left, right, up, down, walk };
+  std::array<std::array<bool, 2>, 5> held_{};
+  KeyboardStick keyboard_stick_;
 };
 
 }  // namespace nearsight

@@ -1,0 +1,437 @@
+#include "app/run_records.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "app/text_lines.hpp"
+#include "level/shown_text.hpp"
+
+namespace nearsight {
+
+namespace {
+
+constexpr std::string_view kHeader = "nearsight-records 1";
+constexpr std::string_view kFileName = "records.txt";
+
+std::optional<std::int64_t> whole_number(std::string_view word) {
+  std::int64_t value = 0;
+  const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc{} || stop != word.data() + word.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// The run timer's text: two or more digits, ":", two digits from 00 to 59.
+bool is_timer_text(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon < 2 || text.size() != colon + 3) return false;
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(text.substr(0, colon)) && digits(text.substr(colon + 1)) && text[colon + 1] <= '5';
+}
+
+bool is_room_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  });
+}
+
+bool is_stamp(std::string_view stamp) {
+  // YYYY-MM-DDTHH:MM:SSZ
+  if (stamp.size() != 20) return false;
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const char c = stamp[i];
+    const char want = std::string_view("0000-00-00T00:00:00Z")[i];
+    if (want == '0' ? (c < '0' || c > '9') : c != want) return false;
+  }
+  return true;
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    if (text[i] == '\\') {
+      out += '\\';
+    } else if (text[i] == 'n') {
+      out += '\n';
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string seconds_text(std::int64_t ms) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%lld.%03lld s", static_cast<long long>(ms / 1000),
+                static_cast<long long>(ms % 1000));
+  return buffer;
+}
+
+std::string split_text(const Split& split) {
+  return split.text + " (" + seconds_text(split.ms) + ")";
+}
+
+std::string difference_text(std::int64_t ms) {
+  const char sign = ms < 0 ? '-' : '+';
+  return sign + seconds_text(ms < 0 ? -ms : ms);
+}
+
+std::string levels_name(std::string_view levels) {
+  return levels == kGameLevels ? std::string("the game's own levels")
+                               : "the level pack " + shown_text(levels);
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+struct Bests {
+  std::optional<Split> total;
+  std::string total_finished;
+  std::map<std::string, std::pair<Split, std::string>> splits;  // by room: split, finished
+  std::vector<std::string> room_order;                          // as first played
+  int runs = 0;
+};
+
+Bests bests_of(const std::vector<RunRecord>& runs, std::string_view levels) {
+  Bests bests;
+  for (const RunRecord& run : runs) {
+    if (run.levels != levels) continue;
+    ++bests.runs;
+    if (!bests.total || run.total.ms < bests.total->ms) {
+      bests.total = run.total;
+      bests.total_finished = run.finished;
+    }
+    for (const Split& split : run.splits) {
+      const auto found = bests.splits.find(split.room);
+      if (found == bests.splits.end()) {
+        bests.splits.emplace(split.room, std::make_pair(split, run.finished));
+        bests.room_order.push_back(split.room);
+      } else if (split.ms < found->second.first.ms) {
+        found->second = {split, run.finished};
+      }
+    }
+  }
+  return bests;
+}
+
+// An advisory lock on a directory for as long as it lives; none when the system gives none (the
+// file is still written whole, only a run kept by another game at the same instant may be lost).
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::filesystem::path& dir)
+      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+ParsedRecords parse_records(std::string_view text) {
+  ParsedRecords parsed;
+  std::int64_t line_number = 0;
+  bool header = false;
+  std::optional<RunRecord> open;
+  const auto damaged = [&](const std::string& what) {
+    parsed.runs.clear();
+    parsed.damage = "line " + std::to_string(line_number) + ": " + what;
+    return parsed;
+  };
+  while (!text.empty()) {
+    const std::string_view line = take_line(text);
+    ++line_number;
+    const auto words = words_of(line);
+    if (words.empty() || words[0].starts_with('#')) continue;
+    if (!header) {
+      if (line != kHeader) return damaged("expected \"" + std::string(kHeader) + "\"");
+      header = true;
+      continue;
+    }
+    if (words[0] == "run") {
+      if (open) return damaged("a run without its total before it");
+      if (words.size() < 3 || !is_stamp(words[1])) {
+        return damaged("expected run YYYY-MM-DDTHH:MM:SSZ game|pack DIR");
+      }
+      RunRecord run;
+      run.finished = std::string(words[1]);
+      if (words[2] == "game" && words.size() == 3) {
+        run.levels = std::string(kGameLevels);
+      } else if (words[2] == "pack") {
+        // The directory is the rest of the line after one blank, blanks of its own kept.
+        const auto at =
+            static_cast<std::size_t>(words[2].data() + words[2].size() + 1 - line.data());
+        const auto dir = at <= line.size() ? unescaped(line.substr(at)) : std::nullopt;
+        if (!dir || dir->empty()) return damaged("a level pack's directory that cannot be read");
+        run.levels = *dir;
+      } else {
+        return damaged("expected game or pack DIR after the run's date");
+      }
+      open = std::move(run);
+      continue;
+    }
+    if (words[0] == "split" || words[0] == "total") {
+      const bool total = words[0] == "total";
+      if (!open) return damaged(std::string(words[0]) + " outside a run");
+      const std::size_t want = total ? 3 : 4;
+      if (words.size() != want) {
+        return damaged(total ? "expected total MM:SS MS" : "expected split ROOM MM:SS MS");
+      }
+      Split split;
+      if (!total) {
+        if (!is_room_name(words[1])) return damaged("a room name that cannot be one");
+        split.room = std::string(words[1]);
+      }
+      if (!is_timer_text(words[want - 2])) return damaged("a time that is not MM:SS");
+      const auto ms = whole_number(words[want - 1]);
+      if (!ms) return damaged("milliseconds that are not a whole number");
+      split.text = std::string(words[want - 2]);
+      split.ms = *ms;
+      if (total) {
+        open->total = std::move(split);
+        parsed.runs.push_back(std::move(*open));
+        open.reset();
+      } else {
+        open->splits.push_back(std::move(split));
+      }
+      continue;
+    }
+    return damaged("unknown line " + quoted_name(words[0]));
+  }
+  if (!header) {
+    line_number = std::max<std::int64_t>(line_number, 1);
+    return damaged("no \"" + std::string(kHeader) + "\" line: empty, or not a records file");
+  }
+  if (open) return damaged("the last run has no total");
+  return parsed;
+}
+
+std::string format_records(const std::vector<RunRecord>& runs) {
+  std::string out(kHeader);
+  out +=
+      "\n# Nearsight's finished runs. Each level's split is the run timer as it stood when the\n"
+      "# level's flag was touched, and the milliseconds behind it.\n";
+  for (const RunRecord& run : runs) {
+    out += "\nrun " + run.finished + " ";
+    out += run.levels == kGameLevels ? std::string("game") : "pack " + escaped(run.levels);
+    out += '\n';
+    for (const Split& split : run.splits) {
+      out += "split " + split.room + " " + split.text + " " + std::to_string(split.ms) + "\n";
+    }
+    out += "total " + run.total.text + " " + std::to_string(run.total.ms) + "\n";
+  }
+  return out;
+}
+
+std::string splits_against_best(const RunRecord& run, const std::vector<RunRecord>& earlier) {
+  const Bests bests = bests_of(earlier, run.levels);
+  std::size_t width = 5;
+  for (const Split& split : run.splits) width = std::max(width, split.room.size());
+  std::ostringstream out;
+  out << "Run complete in " << split_text(run.total) << " on " << levels_name(run.levels)
+      << (bests.runs == 0 ? ", the first run kept there" : "") << "\n";
+  const auto line = [&](const std::string& name, const Split& split, const Split* best) {
+    out << "  " << padded(name, width) << "  " << padded(split_text(split), 20);
+    if (best == nullptr) {
+      out << "  first time\n";
+    } else {
+      out << "  best " << padded(split_text(*best), 20) << "  "
+          << difference_text(split.ms - best->ms) << (split.ms < best->ms ? "  new best" : "")
+          << "\n";
+    }
+  };
+  for (const Split& split : run.splits) {
+    const auto found = bests.splits.find(split.room);
+    line(split.room, split, found == bests.splits.end() ? nullptr : &found->second.first);
+  }
+  line("total", run.total, bests.total ? &*bests.total : nullptr);
+  return out.str();
+}
+
+std::string bests_report(const std::vector<RunRecord>& runs) {
+  std::vector<std::string> levels;
+  for (const RunRecord& run : runs) {
+    if (std::find(levels.begin(), levels.end(), run.levels) == levels.end()) {
+      levels.push_back(run.levels);
+    }
+  }
+  if (levels.empty()) return "No finished runs kept yet.\n";
+  std::ostringstream out;
+  for (const std::string& which : levels) {
+    const Bests bests = bests_of(runs, which);
+    std::size_t width = 5;
+    for (const auto& room : bests.room_order) width = std::max(width, room.size());
+    out << "Best on " << levels_name(which) << ", of " << bests.runs
+        << (bests.runs == 1 ? " run" : " runs") << ":\n";
+    out << "  " << padded("total", width) << "  " << padded(split_text(*bests.total), 20) << "  "
+        << bests.total_finished << "\n";
+    for (const auto& room : bests.room_order) {
+      const auto& [split, finished] = bests.splits.at(room);
+      out << "  " << padded(room, width) << "  " << padded(split_text(split), 20) << "  "
+          << finished << "\n";
+    }
+  }
+  return out.str();
+}
+
+RunRecords::RunRecords(std::optional<std::filesystem::path> dir, std::string why_none,
+                       std::ostream& log, FileCalls& calls)
+    : dir_(std::move(dir)), why_none_(std::move(why_none)), log_(log), calls_(calls) {}
+
+RunRecords::~RunRecords() { flush(); }
+
+std::optional<std::filesystem::path> RunRecords::file() const {
+  if (!dir_) return std::nullopt;
+  return *dir_ / kFileName;
+}
+
+std::optional<std::vector<RunRecord>> RunRecords::read_file() {
+  const auto path = *file();
+  std::optional<std::string> text;
+  try {
+    text = read_whole_file(path);
+  } catch (const std::system_error& error) {
+    log_ << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
+         << "); finished runs are not kept until it can be\n";
+    return std::nullopt;
+  }
+  if (!text) return std::vector<RunRecord>{};
+  ParsedRecords parsed = parse_records(*text);
+  if (!parsed.damage) return std::move(parsed.runs);
+  const SetAside aside = set_aside(path, utc_now_stamp(), calls_);
+  if (!aside.moved_to) {
+    log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "), and "
+         << aside.error << "; finished runs are not kept until it is moved\n";
+    return std::nullopt;
+  }
+  log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "); set aside as "
+       << shown_path(*aside.moved_to) << ", and the next run kept begins a new one\n";
+  return std::vector<RunRecord>{};
+}
+
+void RunRecords::load() {
+  if (!dir_) return;
+  std::error_code error;
+  if (!std::filesystem::exists(*file(), error)) return;
+  if (auto runs = read_file()) runs_ = std::move(*runs);
+}
+
+bool RunRecords::keep(const RunRecord& run, std::ostream& out) {
+  out << splits_against_best(run, runs_) << std::flush;
+  runs_.push_back(run);
+  waiting_.push_back(run);
+  return flush();
+}
+
+bool RunRecords::flush() {
+  if (waiting_.empty()) return true;
+  if (!dir_) {
+    if (!said_none_) {
+      log_ << "nearsight: finished runs are not kept: " << why_none_ << "\n";
+      said_none_ = true;
+    }
+    return false;
+  }
+  if (const auto error = make_directories(*dir_, 0700, calls_)) {
+    log_ << "nearsight: finished runs are not kept: " << *error << "\n";
+    return false;
+  }
+  // Two games finishing runs at once must not each read the file before the other writes it:
+  // the directory is locked from the read to the rename.
+  const DirectoryLock lock(*dir_);
+  auto on_disk = read_file();
+  if (!on_disk) return false;
+  on_disk->insert(on_disk->end(), waiting_.begin(), waiting_.end());
+  if (const auto error = write_file_durably(*file(), format_records(*on_disk), 0600, calls_)) {
+    log_ << "nearsight: " << *error << "; the run is kept in memory and written with the next\n";
+    return false;
+  }
+  waiting_.clear();
+  return true;
+}
+
+int print_records(const std::optional<std::filesystem::path>& dir, std::string_view why_none,
+                  std::ostream& out, std::ostream& log) {
+  if (!dir) {
+    log << "nearsight: no records: " << why_none << "\n";
+    return 1;
+  }
+  const auto path = *dir / kFileName;
+  std::optional<std::string> text;
+  try {
+    text = read_whole_file(path);
+  } catch (const std::system_error& error) {
+    log << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
+        << ")\n";
+    return 1;
+  }
+  if (!text) {
+    out << bests_report({});
+    return 0;
+  }
+  const ParsedRecords parsed = parse_records(*text);
+  if (parsed.damage) {
+    log << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage
+        << "); the game sets it aside when it next keeps a run\n";
+    return 1;
+  }
+  out << bests_report(parsed.runs);
+  return 0;
+}
+
+namespace {
+
+std::string utc_text(const char* format) {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, format, &parts);
+  return buffer;
+}
+
+}  // namespace
+
+std::string utc_now_text() { return utc_text("%Y-%m-%dT%H:%M:%SZ"); }
+std::string utc_now_stamp() { return utc_text("%Y%m%dT%H%M%SZ"); }
+
+}  // namespace nearsight

@@ -1,0 +1,105 @@
+#pragma once
+// Every finished run, kept: its total and each level's split (the run timer's text when the
+// level's flag was touched, and the milliseconds behind it), in a text file a person can read,
+// `records.txt` in the game's data directory:
+//
+//   nearsight-records 1
+//   run 2026-12-24T17:10:27Z game
+//   split lv1 00:12 12345
+//   split lv2 00:31 31002
+//   ...
+//   total 02:13 133456
+//
+// A run's line names when it finished (UTC) and its levels: `game` for the game's own, or
+// `pack DIR` for a level pack (DIR with `\` written `\\` and a line break `\n`). Runs of
+// different levels are never compared. `#` starts a comment line.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/durable_file.hpp"
+
+namespace nearsight {
+
+struct Split {
+  std::string room;
+  std::string text;  // as the run timer showed it, "MM:SS"
+  std::int64_t ms = 0;
+  friend bool operator==(const Split&, const Split&) = default;
+};
+
+struct RunRecord {
+  std::string finished;  // "YYYY-MM-DDTHH:MM:SSZ"
+  std::string levels;    // "game", or the level pack's directory
+  std::vector<Split> splits;
+  Split total;  // its room is empty
+  friend bool operator==(const RunRecord&, const RunRecord&) = default;
+};
+
+inline constexpr std::string_view kGameLevels = "game";
+
+struct ParsedRecords {
+  std::vector<RunRecord> runs;
+  std::optional<std::string> damage;  // set: the text is not a records file; what is wrong
+};
+ParsedRecords parse_records(std::string_view text);
+std::string format_records(const std::vector<RunRecord>& runs);
+
+// The run's splits against the best of `earlier` (runs of the same levels only): each level's
+// split against the best split there, and the total against the best total.
+std::string splits_against_best(const RunRecord& run, const std::vector<RunRecord>& earlier);
+// The best total and the best split of each level, for each set of levels played.
+std::string bests_report(const std::vector<RunRecord>& runs);
+
+// The records file of one game.
+class RunRecords {
+ public:
+  // `dir`: the data directory; none: nothing is kept (`why_none` says why, once).
+  RunRecords(std::optional<std::filesystem::path> dir, std::string why_none, std::ostream& log,
+             FileCalls& calls = system_file_calls());
+  ~RunRecords();
+  RunRecords(const RunRecords&) = delete;
+  RunRecords& operator=(const RunRecords&) = delete;
+
+  // Reads the file at the start: a damaged one is reported and set aside. The runs it holds are
+  // the bests a finished run is compared with.
+  void load();
+  // Keeps a finished run: prints its splits against the best on `out`, then reads the file
+  // again (another game may have kept a run meanwhile), adds the run and writes it durably. A
+  // run that cannot be written is reported and kept in memory, to be written with the next one
+  // or when the game ends. Returns whether every run is on the disk.
+  bool keep(const RunRecord& run, std::ostream& out);
+  // Writes what is still waiting; the destructor does the same.
+  bool flush();
+
+  [[nodiscard]] const std::vector<RunRecord>& runs() const { return runs_; }
+  [[nodiscard]] std::optional<std::filesystem::path> file() const;
+
+ private:
+  // The file's runs, or none after reporting why it cannot be read (damage is set aside).
+  std::optional<std::vector<RunRecord>> read_file();
+
+  std::optional<std::filesystem::path> dir_;
+  std::string why_none_;
+  std::ostream& log_;
+  FileCalls& calls_;
+  std::vector<RunRecord> runs_;     // known: on the disk and waiting
+  std::vector<RunRecord> waiting_;  // finished but not yet on the disk
+  bool said_none_ = false;
+};
+
+// What `nearsight --records` does: prints the bests of the records in `dir` on `out`, problems
+// on `log`. Returns the exit status: 0, or 1 when the file is damaged or cannot be read.
+int print_records(const std::optional<std::filesystem::path>& dir, std::string_view why_none,
+                  std::ostream& out, std::ostream& log);
+
+// The current UTC time as "YYYY-MM-DDTHH:MM:SSZ", and as a file name stamp.
+std::string utc_now_text();
+std::string utc_now_stamp();
+
+}  // namespace nearsight

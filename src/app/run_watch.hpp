@@ -1,0 +1,42 @@
+#pragma once
+// Watches the frames go by, from outside the core, for the runs a player finishes: a run starts
+// in the frame in which the title room asks for the next room (a pad pressed start, or the demo
+// runner reached its flag), each level's split is taken in the frame in which the level asks for
+// the next room (its flag was touched, and no hazard overrode it), and the run is finished when
+// that request leads into the completion room. The split's text is the run timer's, built from
+// the frame's `T` and clock as the player builds the one it shows in that frame; the completion
+// screen builds its time from the same two, so the total is the last split.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_records.hpp"
+#include "flow/game.hpp"
+
+namespace nearsight {
+
+class RunWatch : public FrameObserver {
+ public:
+  using Finished = std::function<void(const RunRecord&)>;
+
+  // `levels`: what the records call the levels played ("game", or the pack's directory).
+  // `next`, if any, sees every frame after the watch.
+  RunWatch(std::string levels, Finished finished, FrameObserver* next = nullptr)
+      : levels_(std::move(levels)), finished_(std::move(finished)), next_(next) {}
+
+  void frame_drawn(const Game& game) override;
+
+  // Whether a run is under way.
+  [[nodiscard]] bool running() const { return running_; }
+
+ private:
+  std::string levels_;
+  Finished finished_;
+  FrameObserver* next_;
+  bool running_ = false;
+  std::vector<Split> splits_;
+};
+
+}  // namespace nearsight
