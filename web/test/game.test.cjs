@@ -29,10 +29,6 @@ const viewport = { width: room.width, height: 1000 };
 // channel; a picture may differ in a few pixels so counted, no more.
 const pixelTolerance = 8;
 const differentShare = 0.002;
-// The boot image is drawn stretched to twice its size, and the page's stretch (with WebGL, and
-// with SDL's software renderer alike) differs from the runner's screenshot's along the edges of
-// the image's blocks, by up to 76 steps in about 3 % of the pixels; the rest is the same.
-const stretched = { share: 0.05, mean: 2 };
 
 const lv1Script = fs.readFileSync(path.join(repo, 'tests', 'solutions', 'lv1.txt'), 'utf8');
 
@@ -163,8 +159,7 @@ describe('the game page', () => {
       assert.ok(await framesRun(page) < 150, 'the boot screen was over before it was read');
       const bootDifference = difference(boot, await decodePng(page, shots.file(60)));
       t.diagnostic(`boot screen against the runner's frame 60: ${describeDifference(bootDifference)}`);
-      assert.ok(bootDifference.share <= stretched.share && bootDifference.mean <= stretched.mean,
-        describeDifference(bootDifference));
+      assert.ok(bootDifference.share <= differentShare, describeDifference(bootDifference));
 
       // The title: its credit line is the runner's, and the demo moves behind it.
       await waitForFrame(page, 300);
@@ -355,8 +350,7 @@ describe('the game page', () => {
           const boot = roomOf(await readCanvas(page));
           const found = difference(boot, await decodePng(page, runnerPictures([], [60]).file(60)));
           t.diagnostic(`boot screen without WebGL against the runner's: ${describeDifference(found)}`);
-          assert.ok(found.share <= stretched.share && found.mean <= stretched.mean,
-            describeDifference(found));
+          assert.ok(found.share <= differentShare, describeDifference(found));
           assert.deepEqual(problems, []);
         } else {
           assert.equal(await page.evaluate(() => Boolean(window.Module && Module.calledRun)),

@@ -22,6 +22,7 @@ SdlPtr<SDL_Surface> render_frame(const RecordedFrame& frame, const SpriteCatalog
                         "x" + std::to_string(frame.height) + " pixels");
   }
   const SdlSession session(0);
+  scale_smoothly();
   SdlPtr<SDL_Surface> surface(
       SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 32, SDL_PIXELFORMAT_RGB888));
   if (!surface) {

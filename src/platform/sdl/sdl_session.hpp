@@ -19,4 +19,10 @@ class SdlSession {
   Uint32 subsystems_;
 };
 
+// Sprites and texts are scaled from room pixels to the window, and the boot image to twice its
+// size: smooth scaling keeps the round shapes and the glyphs readable at any size. The window and
+// the runner's screenshots both ask for it before they make their textures, so that a screenshot
+// is the picture the game shows.
+inline void scale_smoothly() { SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear"); }
+
 }  // namespace nearsight

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/sdl/platform_error.hpp"
+#include "platform/sdl/sdl_session.hpp"
+#include "platform/sdl/sdl_session.hpp"
 #include "platform/sdl/window_manager.hpp"
 
 namespace nearsight {
@@ -55,9 +57,7 @@ SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height, 
     throw PlatformError(std::string("no display: SDL could not open a window (") + SDL_GetError() +
                         "); run the game in a desktop session, or under xvfb-run");
   }
-  // Sprites and texts are scaled from room pixels to the window; smooth scaling keeps the round
-  // shapes and the glyphs readable at any size.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  scale_smoothly();
   renderer_.reset(
       SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
