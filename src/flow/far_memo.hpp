@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "flow/box.hpp"
 
@@ -13,24 +16,24 @@ namespace nearsight {
 class FarMemo {
  public:
   [[nodiscard]] bool holds(const Box& box, double limit, std::int64_t travel) const {
-    return valid_ && box == box_ && limit == limit_ &&
-           static_cast<double>(travel - travel_) < margin_ - 1.0;
+    return travel < until_ && box == box_ && limit == limit_;
   }
   void remember(const Box& box, double limit, std::int64_t travel, double margin) {
-    valid_ = true;
     box_ = box;
     limit_ = limit;
-    travel_ = travel;
-    margin_ = margin;
+    // The players' travel is whole pixels: it stays below `margin` - 1 while it stays below the
+    // whole number at or above it. No player at all: an unbounded margin, held for the visit.
+    const double usable = std::ceil(margin - 1.0);
+    until_ = usable < 1e15 ? travel + static_cast<std::int64_t>(std::max(usable, 0.0))
+                           : std::numeric_limits<std::int64_t>::max();
   }
-  void forget() { valid_ = false; }
+  void forget() { until_ = std::numeric_limits<std::int64_t>::min(); }
 
  private:
-  bool valid_ = false;
+  // Below this sum of the players' travel the memo holds.
+  std::int64_t until_ = std::numeric_limits<std::int64_t>::min();
   Box box_;
   double limit_ = 0.0;
-  std::int64_t travel_ = 0;
-  double margin_ = 0.0;
 };
 
 }  // namespace nearsight

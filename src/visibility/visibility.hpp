@@ -38,11 +38,11 @@ inline double last_row_distance(double factor, int room_width) {
 // whether it was beyond it.
 class ShadeMemo {
  public:
-  [[nodiscard]] double last_row_distance(double factor, int room_width) {
-    if (factor != factor_ || room_width != width_) {
+  // A memo lives as long as its instance, for one visit of one room: the width stays.
+  [[nodiscard]] double last_row_distance(double factor, const Room& room) {
+    if (factor != factor_) {
       factor_ = factor;
-      width_ = room_width;
-      limit_ = nearsight::last_row_distance(factor, room_width);
+      limit_ = nearsight::last_row_distance(factor, room.width());
     }
     return limit_;
   }
@@ -50,17 +50,15 @@ class ShadeMemo {
 
  private:
   double factor_ = std::numeric_limits<double>::quiet_NaN();  // equal to no factor
-  int width_ = 0;
   double limit_ = 0.0;
 };
 
 // The shade index of `inst` by its player distance in `room`, in a draw handler.
 inline int shade_of(Room& room, const Instance& inst, double factor, ShadeMemo& memo) {
-  const int width = room.width();
-  const double limit = memo.last_row_distance(factor, width);
+  const double limit = memo.last_row_distance(factor, room);
   const double distance = room.drawn_player_distance(inst, limit, memo.far);
   // Past a limit, which only a positive factor in a room with a width sets, is the last row.
-  return distance > limit ? kLastReadRow : shade_index(distance, factor, width);
+  return distance > limit ? kLastReadRow : shade_index(distance, factor, room.width());
 }
 // Opacity: 1 - 7 r, within 0 to 1.
 double fade_opacity(double distance, int room_width);
