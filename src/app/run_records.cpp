@@ -169,79 +169,68 @@ class DirectoryLock {
 
 ParsedRecords parse_records(std::string_view text) {
   ParsedRecords parsed;
-  std::int64_t line_number = 0;
-  bool header = false;
   std::optional<RunRecord> open;
-  const auto damaged = [&](const std::string& what) {
+  using Fault = std::optional<std::string>;
+  HeadedLines read = read_headed_lines(
+      text, kHeader, "records",
+      [&](const std::vector<std::string_view>& words, std::string_view line) -> Fault {
+        if (words[0] == "run") {
+          if (open) return "a run without its total before it";
+          if (words.size() < 3 || !is_stamp(words[1])) {
+            return "expected run YYYY-MM-DDTHH:MM:SSZ game|pack DIR";
+          }
+          RunRecord run;
+          run.finished = std::string(words[1]);
+          if (words[2] == "game" && words.size() == 3) {
+            run.levels = std::string(kGameLevels);
+          } else if (words[2] == "pack") {
+            // The directory is the rest of the line after one blank, blanks of its own kept.
+            const auto at =
+                static_cast<std::size_t>(words[2].data() + words[2].size() + 1 - line.data());
+            const auto dir = at <= line.size() ? unescaped(line.substr(at)) : std::nullopt;
+            if (!dir || dir->empty()) return "a level pack's directory that cannot be read";
+            run.levels = *dir;
+          } else {
+            return "expected game or pack DIR after the run's date";
+          }
+          open = std::move(run);
+          return std::nullopt;
+        }
+        if (words[0] == "split" || words[0] == "total") {
+          const bool total = words[0] == "total";
+          if (!open) return std::string(words[0]) + " outside a run";
+          const std::size_t want = total ? 3 : 4;
+          if (words.size() != want) {
+            return total ? "expected total MM:SS MS" : "expected split ROOM MM:SS MS";
+          }
+          Split split;
+          if (!total) {
+            if (!is_room_name(words[1])) return "a room name that cannot be one";
+            split.room = std::string(words[1]);
+          }
+          if (!is_timer_text(words[want - 2])) return "a time that is not MM:SS";
+          const auto ms = whole_number(words[want - 1]);
+          if (!ms) return "milliseconds that are not a whole number";
+          split.text = std::string(words[want - 2]);
+          split.ms = *ms;
+          if (total) {
+            open->total = std::move(split);
+            parsed.runs.push_back(std::move(*open));
+            open.reset();
+          } else {
+            open->splits.push_back(std::move(split));
+          }
+          return std::nullopt;
+        }
+        return "unknown line " + quoted_name(words[0]);
+      });
+  if (!read.damage && open) {
+    read.damage = "line " + std::to_string(read.lines) + ": the last run has no total";
+  }
+  if (read.damage) {
     parsed.runs.clear();
-    parsed.damage = "line " + std::to_string(line_number) + ": " + what;
-    return parsed;
-  };
-  while (!text.empty()) {
-    const std::string_view line = take_line(text);
-    ++line_number;
-    const auto words = words_of(line);
-    if (words.empty() || words[0].starts_with('#')) continue;
-    if (!header) {
-      if (line != kHeader) return damaged("expected \"" + std::string(kHeader) + "\"");
-      header = true;
-      continue;
-    }
-    if (words[0] == "run") {
-      if (open) return damaged("a run without its total before it");
-      if (words.size() < 3 || !is_stamp(words[1])) {
-        return damaged("expected run YYYY-MM-DDTHH:MM:SSZ game|pack DIR");
-      }
-      RunRecord run;
-      run.finished = std::string(words[1]);
-      if (words[2] == "game" && words.size() == 3) {
-        run.levels = std::string(kGameLevels);
-      } else if (words[2] == "pack") {
-        // The directory is the rest of the line after one blank, blanks of its own kept.
-        const auto at =
-            static_cast<std::size_t>(words[2].data() + words[2].size() + 1 - line.data());
-        const auto dir = at <= line.size() ? unescaped(line.substr(at)) : std::nullopt;
-        if (!dir || dir->empty()) return damaged("a level pack's directory that cannot be read");
-        run.levels = *dir;
-      } else {
-        return damaged("expected game or pack DIR after the run's date");
-      }
-      open = std::move(run);
-      continue;
-    }
-    if (words[0] == "split" || words[0] == "total") {
-      const bool total = words[0] == "total";
-      if (!open) return damaged(std::string(words[0]) + " outside a run");
-      const std::size_t want = total ? 3 : 4;
-      if (words.size() != want) {
-        return damaged(total ? "expected total MM:SS MS" : "expected split ROOM MM:SS MS");
-      }
-      Split split;
-      if (!total) {
-        if (!is_room_name(words[1])) return damaged("a room name that cannot be one");
-        split.room = std::string(words[1]);
-      }
-      if (!is_timer_text(words[want - 2])) return damaged("a time that is not MM:SS");
-      const auto ms = whole_number(words[want - 1]);
-      if (!ms) return damaged("milliseconds that are not a whole number");
-      split.text = std::string(words[want - 2]);
-      split.ms = *ms;
-      if (total) {
-        open->total = std::move(split);
-        parsed.runs.push_back(std::move(*open));
-        open.reset();
-      } else {
-        open->splits.push_back(std::move(split));
-      }
-      continue;
-    }
-    return damaged("unknown line " + quoted_name(words[0]));
+    parsed.damage = *read.damage;
   }
-  if (!header) {
-    line_number = std::max<std::int64_t>(line_number, 1);
-    return damaged("no \"" + std::string(kHeader) + "\" line: empty, or not a records file");
-  }
-  if (open) return damaged("the last run has no total");
   return parsed;
 }
 

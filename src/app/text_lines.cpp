@@ -1,5 +1,7 @@
 #include "app/text_lines.hpp"
 
+#include <algorithm>
+
 namespace nearsight {
 
 std::string_view take_line(std::string_view& text) {
@@ -20,6 +22,36 @@ std::vector<std::string_view> words_of(std::string_view line) {
     at = end;
   }
   return words;
+}
+
+HeadedLines read_headed_lines(
+    std::string_view text, std::string_view header, std::string_view kind,
+    const std::function<std::optional<std::string>(const std::vector<std::string_view>& words,
+                                                   std::string_view line)>& line) {
+  HeadedLines read;
+  const auto damaged = [&](const std::string& what) {
+    read.damage = "line " + std::to_string(read.lines) + ": " + what;
+    return read;
+  };
+  bool headed = false;
+  while (!text.empty()) {
+    const std::string_view here = take_line(text);
+    ++read.lines;
+    const auto words = words_of(here);
+    if (words.empty() || words[0].starts_with('#')) continue;
+    if (!headed) {
+      if (here != header) return damaged("expected \"" + std::string(header) + "\"");
+      headed = true;
+      continue;
+    }
+    if (auto fault = line(words, here)) return damaged(*fault);
+  }
+  if (!headed) {
+    read.lines = std::max<std::int64_t>(read.lines, 1);
+    return damaged("no \"" + std::string(header) + "\" line: empty, or not a " + std::string(kind) +
+                   " file");
+  }
+  return read;
 }
 
 }  // namespace nearsight

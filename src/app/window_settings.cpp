@@ -31,42 +31,29 @@ std::optional<int> side(std::string_view word) {
 
 ParsedSettings parse_settings(std::string_view text) {
   ParsedSettings parsed;
-  int line_number = 0;
-  bool header = false;
-  const auto damaged = [&](const std::string& what) {
+  using Fault = std::optional<std::string>;
+  const HeadedLines read = read_headed_lines(
+      text, kHeader, "settings",
+      [&](const std::vector<std::string_view>& words, std::string_view /*line*/) -> Fault {
+        if (words[0] == "mode" && words.size() == 2 &&
+            (words[1] == "fullscreen" || words[1] == "windowed")) {
+          parsed.settings.fullscreen = words[1] == "fullscreen";
+          return std::nullopt;
+        }
+        if (words[0] == "size" && words.size() == 3) {
+          const auto width = side(words[1]);
+          const auto height = side(words[2]);
+          if (!width || !height) {
+            return "expected size WIDTH HEIGHT, each 1 to " + std::to_string(kLargestSide);
+          }
+          parsed.settings.size = WindowSize{*width, *height};
+          return std::nullopt;
+        }
+        return "expected mode fullscreen|windowed or size WIDTH HEIGHT";
+      });
+  if (read.damage) {
     parsed.settings = {};
-    parsed.damage = "line " + std::to_string(line_number) + ": " + what;
-    return parsed;
-  };
-  while (!text.empty()) {
-    const std::string_view line = take_line(text);
-    ++line_number;
-    const auto words = words_of(line);
-    if (words.empty() || words[0].starts_with('#')) continue;
-    if (!header) {
-      if (line != kHeader) return damaged("expected \"" + std::string(kHeader) + "\"");
-      header = true;
-      continue;
-    }
-    if (words[0] == "mode" && words.size() == 2 &&
-        (words[1] == "fullscreen" || words[1] == "windowed")) {
-      parsed.settings.fullscreen = words[1] == "fullscreen";
-      continue;
-    }
-    if (words[0] == "size" && words.size() == 3) {
-      const auto width = side(words[1]);
-      const auto height = side(words[2]);
-      if (!width || !height) {
-        return damaged("expected size WIDTH HEIGHT, each 1 to " + std::to_string(kLargestSide));
-      }
-      parsed.settings.size = WindowSize{*width, *height};
-      continue;
-    }
-    return damaged("expected mode fullscreen|windowed or size WIDTH HEIGHT");
-  }
-  if (!header) {
-    line_number = std::max(line_number, 1);
-    return damaged("no \"" + std::string(kHeader) + "\" line: empty, or not a settings file");
+    parsed.damage = *read.damage;
   }
   return parsed;
 }
