@@ -95,44 +95,47 @@ async function openPage(browser, url, { beforeLoad } = {}) {
   return { page, lines, problems, waitForLine };
 }
 
-// The canvas's pixels as the page shows them: { width, height, data } with RGBA bytes.
-async function readCanvas(page, selector = 'canvas') {
-  const { width, height, base64 } = await page.$eval(selector, (canvas) => {
+// The pixels of the page's element `selector` (a canvas, or an image at its natural size) as
+// the page shows them, drawn over `background` ([r, g, b]) where it is see-through if one is
+// given: { width, height, data } with RGBA bytes.
+async function readCanvas(page, selector = 'canvas', background = null) {
+  const { width, height, base64 } = await page.$eval(selector, (source, background) => {
     const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
+    copy.width = source.naturalWidth || source.width;
+    copy.height = source.naturalHeight || source.height;
     const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
+    if (background) {
+      context.fillStyle = `rgb(${background[0]}, ${background[1]}, ${background[2]})`;
+      context.fillRect(0, 0, copy.width, copy.height);
+    }
+    context.drawImage(source, 0, 0);
     const bytes = context.getImageData(0, 0, copy.width, copy.height).data;
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) {
       text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
     }
     return { width: copy.width, height: copy.height, base64: btoa(text) };
-  });
+  }, background);
   return { width, height, data: Buffer.from(base64, 'base64') };
 }
 
-// A PNG file's pixels as the browser decodes it, in readCanvas's form.
-async function decodePng(page, file) {
+// A PNG file's pixels as the browser decodes it (over `background`, if given), in readCanvas's
+// form.
+async function decodePng(page, file, background = null) {
   const png = require('node:fs').readFileSync(file).toString('base64');
-  const { width, height, base64 } = await page.evaluate(async (png) => {
+  await page.evaluate(async (png) => {
     const image = new Image();
+    image.id = 'decoded-png';
+    image.style.display = 'none';
     image.src = `data:image/png;base64,${png}`;
     await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const bytes = context.getImageData(0, 0, image.width, image.height).data;
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    }
-    return { width: image.width, height: image.height, base64: btoa(text) };
+    document.body.appendChild(image);
   }, png);
-  return { width, height, data: Buffer.from(base64, 'base64') };
+  try {
+    return await readCanvas(page, '#decoded-png', background);
+  } finally {
+    await page.$eval('#decoded-png', (image) => image.remove());
+  }
 }
 
 // A standard-mapping gamepad behind the page's Gamepad API, for evaluateOnNewDocument: the page

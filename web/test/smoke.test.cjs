@@ -8,7 +8,9 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { repo, startServer, launchBrowser, openPage, readCanvas, pixel } = require('./harness.cjs');
+const {
+  repo, startServer, launchBrowser, openPage, readCanvas, decodePng, pixel,
+} = require('./harness.cjs');
 
 // Where the smoke program draws, as web/smoke/smoke.cpp places things.
 const background = [24, 40, 56, 255];
@@ -64,25 +66,6 @@ function nativeFacts() {
     encoding: 'utf8',
   });
   return facts(output.split('\n'));
-}
-
-// The sprite over the background as the browser itself decodes and composites it.
-async function composedSprite(page) {
-  const png = fs.readFileSync(spriteFile).toString('base64');
-  const data = await page.evaluate(async (png, background) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${png}`;
-    await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const context = canvas.getContext('2d');
-    context.fillStyle = `rgb(${background[0]}, ${background[1]}, ${background[2]})`;
-    context.fillRect(0, 0, image.width, image.height);
-    context.drawImage(image, 0, 0);
-    return Array.from(context.getImageData(0, 0, image.width, image.height).data);
-  }, png, background);
-  return { width: sprite.size, height: sprite.size, data: Buffer.from(data) };
 }
 
 function assertNear(actual, expected, tolerance, where) {
@@ -142,7 +125,9 @@ describe('the smoke page', () => {
         const image = await readCanvas(page);
         assert.equal(image.width, 320);
         assert.equal(image.height, 200);
-        const expected = await composedSprite(page);
+        // The sprite over the background as the browser itself decodes and composites it.
+        const expected = await decodePng(page, spriteFile, background);
+        assert.equal(expected.width, sprite.size);
         for (let y = 0; y < sprite.size; ++y) {
           for (let x = 0; x < sprite.size; ++x) {
             const want = pixel(expected, x, y);
