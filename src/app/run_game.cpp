@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -36,18 +37,19 @@ namespace nearsight {
 
 namespace {
 
-// The watchers after the run watch: the recording, then the hooks' own.
+// Every watcher of the frames, in order: the run watch, the recording, the hooks' own; none may
+// be missing but the first.
 class Observers : public FrameObserver {
  public:
-  Observers(FrameObserver* first, FrameObserver* second) : first_(first), second_(second) {}
+  explicit Observers(std::array<FrameObserver*, 3> each) : each_(each) {}
   void frame_drawn(const Game& game) override {
-    if (first_ != nullptr) first_->frame_drawn(game);
-    if (second_ != nullptr) second_->frame_drawn(game);
+    for (FrameObserver* observer : each_) {
+      if (observer != nullptr) observer->frame_drawn(game);
+    }
   }
 
  private:
-  FrameObserver* first_;
-  FrameObserver* second_;
+  std::array<FrameObserver*, 3> each_;
 };
 
 // What the records call the levels played: the game's own, or the pack's directory however the
@@ -124,13 +126,11 @@ struct RunningGame::Parts {
         audio(before.assets / "sounds", log),
         game(before.rooms, before.sprites, Platform{audio, canvas},
              setup.script ? setup.script->clock_start : clock.now()),
-        after_watch(before.recording ? &*before.recording : nullptr, hooks.observer),
-        watch(
-            levels_played(setup),
-            [this](const RunRecord& run) {
-              before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout);
-            },
-            &after_watch),
+        watch(levels_played(setup),
+              [this](const RunRecord& run) {
+                before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout);
+              }),
+        observers({&watch, before.recording ? &*before.recording : nullptr, hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
     game.start(setup.script ? room_index(before.rooms, setup.script->room) : 0);
   }
@@ -149,8 +149,8 @@ struct RunningGame::Parts {
   WallClock clock;
   Game game;
   FrameInput input;
-  Observers after_watch;
   RunWatch watch;
+  Observers observers;
   FrameLoop loop;
   std::int64_t frames = 0;
   std::int64_t presented = 0;
@@ -208,7 +208,7 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
     p.window.set_room_size(p.game.room().width(), p.game.room().height());
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
-    p.game.step(p.input, &p.watch);
+    p.game.step(p.input, &p.observers);
     p.canvas.end_frame();
   }
   p.window.present();

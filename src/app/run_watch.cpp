@@ -40,7 +40,6 @@ void RunWatch::frame_drawn(const Game& game) {
       }
     }
   }
-  if (next_ != nullptr) next_->frame_drawn(game);
 }
 
 }  // namespace nearsight

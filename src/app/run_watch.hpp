@@ -22,9 +22,8 @@ class RunWatch : public FrameObserver {
   using Finished = std::function<void(const RunRecord&)>;
 
   // `levels`: what the records call the levels played ("game", or the pack's directory).
-  // `next`, if any, sees every frame after the watch.
-  RunWatch(std::string levels, Finished finished, FrameObserver* next = nullptr)
-      : levels_(std::move(levels)), finished_(std::move(finished)), next_(next) {}
+  RunWatch(std::string levels, Finished finished)
+      : levels_(std::move(levels)), finished_(std::move(finished)) {}
 
   void frame_drawn(const Game& game) override;
 
@@ -34,7 +33,6 @@ class RunWatch : public FrameObserver {
  private:
   std::string levels_;
   Finished finished_;
-  FrameObserver* next_;
   bool running_ = false;
   std::vector<Split> splits_;
 };

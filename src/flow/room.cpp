@@ -117,8 +117,8 @@ void Room::run_updates() {
 void Room::run_touches() {
   for (std::size_t i = 0; i < touchers_.size(); ++i) {
     Instance& toucher = *touchers_[i];
+    // Only instances with a touch handler are listed: the mask is never 0.
     const KindMask touched = toucher.touches();
-    if (touched == 0) continue;
     const auto touch = [&](Instance& other) {
       if (&other != &toucher && other.alive() && other.is(touched) &&
           toucher.box().overlaps(other.box())) {
@@ -249,7 +249,6 @@ double Room::measure_drawn_player_distance(const Instance& asking, double limit,
   memo.remember(mine, limit, player_travel_, std::sqrt(squared) - limit);
   return kUnbounded;
 }
-
 
 void Room::note_player_travel() {
   const auto change = [](const Box& a, const Box& b) {
