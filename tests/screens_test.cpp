@@ -423,7 +423,6 @@ class SoundLogGame {
   void frame(PadState state = {}) {
     input_.set_pad(0, state);
     game_.step(input_);
-    canvas.close_frame();
     input_.release_buttons();
   }
   Game& game() { return game_; }

@@ -16,6 +16,7 @@ void Game::step(const FrameInput& input, FrameObserver* observer) {
   room_.run_updates();
   room_.run_touches();
   room_.run_draws();
+  services_.draw_frame();
   if (observer != nullptr) observer->frame_drawn(*this);
   room_.sweep();
   change_room();

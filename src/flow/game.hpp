@@ -34,7 +34,8 @@ class Game {
 
   // Runs one frame, always in this order:
   //  1. the frame's input is taken: every handler of the frame reads these pads and this clock;
-  //  2. every update, then every touch, then every draw, in layout order;
+  //  2. every update, then every touch, then every draw, in layout order; the canvas then draws
+  //     the frame's draw calls, all at once, in call order;
   //  3. `observer` (if any) sees the frame as drawn, its request still pending;
   //  4. the removed instances are swept and the request that counts takes effect. The creations
   //     of a room entered here run on this frame's input, and what they play or draw belongs to

@@ -58,11 +58,11 @@ class Services {
     return (looping_ & (1U << static_cast<unsigned>(sound))) != 0;
   }
 
-  // --- drawing
+  // --- drawing: into the canvas's list of the frame's calls, drawn when the draws are done
   // The instance's sprite at its position.
   void draw_sprite(const Instance& inst, Colour blend = kWhite, double alpha = 1.0,
                    double xscale = 1.0, double yscale = 1.0) {
-    platform_.canvas.sprite(
+    platform_.canvas.frame().sprite(
         {inst.id(), inst.sprite(), inst.x, inst.y, blend, alpha, xscale, yscale});
   }
   // The selected font outlives rooms, like the playing sounds.
@@ -70,8 +70,11 @@ class Services {
   // In the selected font; no colour: the default text colour.
   void draw_text(std::string_view text, double x, double y,
                  std::optional<Colour> colour = std::nullopt) {
-    platform_.canvas.text({text, x, y, shared_.selected_font, colour});
+    platform_.canvas.frame().text({text, x, y, shared_.selected_font, colour});
   }
+
+  // After the frame's draws: the canvas draws them.
+  void draw_frame() { platform_.canvas.draw_frame(); }
 
   // --- sprites
   [[nodiscard]] std::optional<SpriteId> sprite_id(std::string_view name) const {

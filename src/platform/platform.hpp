@@ -3,9 +3,7 @@
 // SDL, the headless runner and the tests with the recording platform; the core never sees which.
 // What the core reads (pads, the clock) comes in as each frame's input (flow/frame_input.hpp).
 
-#include <optional>
-#include <string_view>
-
+#include "platform/draw_list.hpp"
 #include "platform/types.hpp"
 
 namespace nearsight {
@@ -17,30 +15,19 @@ class Audio {
   virtual void stop_all() = 0;
 };
 
-struct SpriteDraw {
-  int id = 0;  // the drawing instance's index in its room's layout
-  SpriteId sprite = kNoSprite;
-  int x = 0;
-  int y = 0;
-  Colour blend = kWhite;
-  double alpha = 1.0;
-  double xscale = 1.0;
-  double yscale = 1.0;
-};
-
-struct TextDraw {
-  std::string_view text;  // valid for the call only
-  double x = 0.0;         // top-left corner, room pixels
-  double y = 0.0;
-  Font font = Font::font0;
-  std::optional<Colour> colour;  // none: the default text colour
-};
-
+// Drawing: the core adds a frame's draw calls to the canvas's list in its draws, a store each,
+// and lets the canvas draw them at once when the draws are done.
 class Canvas {
  public:
   virtual ~Canvas() = default;
-  virtual void sprite(const SpriteDraw& draw) = 0;
-  virtual void text(const TextDraw& draw) = 0;
+  // The list the frame's calls go into. It is the canvas's for its life, buffers and all, so that
+  // a game made anew on the same canvas fills buffers that have their size already.
+  [[nodiscard]] DrawList& frame() { return frame_; }
+  // The frame's draws are done: draws the calls in frame(), in order, and leaves it empty.
+  virtual void draw_frame() = 0;
+
+ protected:
+  DrawList frame_;
 };
 
 // What the game writes to: pads and the clock are read through the frame input instead.

@@ -2,11 +2,12 @@
 // The recording platform: a canvas and audio that record what the core asks of them, frame by
 // frame, for the headless runner, the tests, the tools and the benchmarks.
 //
-// A frame's record is closed when the frame is drawn (the platform is the stepper's observer, or
-// the observer's first call): from then until the next frame is drawn, `calls()`, `played()` and
-// `stopped_all()` tell what that frame drew and played. What the room change after the draws plays
-// (the boot chime, the title music, the completion screen's silence) goes into the next frame's
-// record: it is heard with the first frame of the room that began it.
+// A frame's record is closed when the frame is drawn: the canvas's when the core has made all of
+// the frame's draw calls, the audio's when the stepper's observer sees the frame (the platform is
+// the observer, or the observer's first call). From then until the next frame is drawn, `calls()`,
+// `played()` and `stopped_all()` tell what that frame drew and played. What the room change after
+// the draws plays (the boot chime, the title music, the completion screen's silence) goes into the
+// next frame's record: it is heard with the first frame of the room that began it.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,62 +53,38 @@ class RecordingAudio final : public Audio {
   bool closed_stopped_ = false;
 };
 
-struct RecordedText {
-  std::string text;
-  double x = 0.0;
-  double y = 0.0;
-  Font font = Font::font0;
-  std::optional<Colour> colour;
-};
-
-// One draw call: a sprite, or the text in slot `text` of its frame's text slots.
-struct DrawCall {
-  enum class Kind : std::uint8_t { sprite, text };
-  Kind kind = Kind::sprite;
-  SpriteDraw sprite;     // a sprite's call
-  std::size_t text = 0;  // a text's call
-};
-
 // Sprite draws as draw calls, in the same order.
 std::vector<DrawCall> sprite_calls(std::span<const SpriteDraw> draws);
 
 class RecordingCanvas final : public Canvas {
  public:
-  void sprite(const SpriteDraw& draw) override {
-    open_.calls.push_back({DrawCall::Kind::sprite, draw, 0});
+  // Keeps the frame's list as the last frame's, and the last one's buffers take the next frame:
+  // the two go round, so that recording allocates nothing once the game runs.
+  void draw_frame() override {
+    swap(last_, frame_);
+    frame_.clear();
   }
-  void text(const TextDraw& draw) override;
 
-  // The last closed frame's draw calls, sprites and texts together, in call order.
-  [[nodiscard]] const std::vector<DrawCall>& calls() const { return closed_.calls; }
+  // The last frame's draw calls, sprites and texts together, in call order.
+  [[nodiscard]] const std::vector<DrawCall>& calls() const { return last_.calls(); }
   [[nodiscard]] const RecordedText& text_of(const DrawCall& call) const {
-    return closed_.texts[call.text];
+    return last_.text_of(call);
   }
-  // The text slots that the last closed frame's text calls name.
-  [[nodiscard]] std::span<const RecordedText> text_slots() const {
-    return {closed_.texts.data(), closed_.text_count};
-  }
-  // The sprite draws and the texts of the last closed frame, each in call order: copies, for
-  // tests and tools that look at one of the two.
+  // The text slots that the last frame's text calls name.
+  [[nodiscard]] std::span<const RecordedText> text_slots() const { return last_.text_slots(); }
+  // The sprite draws and the texts of the last frame, each in call order: copies, for tests and
+  // tools that look at one of the two.
   [[nodiscard]] std::vector<SpriteDraw> sprite_draws() const;
   [[nodiscard]] std::vector<RecordedText> texts() const;
 
-  void close_frame() {
-    std::swap(open_, closed_);
-    open_.calls.clear();
-    open_.text_count = 0;
+  // Drops the last frame and what the next has so far: nothing is drawn.
+  void forget() {
+    last_.clear();
+    frame_.clear();
   }
 
  private:
-  // A frame's calls, and its texts in slots that are reused from frame to frame, so that
-  // recording allocates nothing once the game runs.
-  struct Record {
-    std::vector<DrawCall> calls;
-    std::vector<RecordedText> texts;
-    std::size_t text_count = 0;
-  };
-  Record open_;
-  Record closed_;
+  DrawList last_;
 };
 
 // Everything a test or tool needs to run a game headless. As the stepper's observer it closes
@@ -121,8 +98,9 @@ struct RecordingPlatform final : FrameObserver {
 
   // Drops what is recorded, open and closed: a new run starts with nothing heard or drawn.
   void forget() {
-    close_frame();
-    close_frame();
+    canvas.forget();
+    audio.close_frame();
+    audio.close_frame();
   }
 
   // One frame of `game` on this platform.
@@ -147,10 +125,8 @@ struct RecordingPlatform final : FrameObserver {
   }
 
  private:
-  void close_frame() {
-    audio.close_frame();
-    canvas.close_frame();
-  }
+  // The canvas closed its record when the draws were done.
+  void close_frame() { audio.close_frame(); }
 };
 
 }  // namespace nearsight

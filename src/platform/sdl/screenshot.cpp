@@ -39,14 +39,7 @@ SdlPtr<SDL_Surface> render_frame(const RecordedFrame& frame, const SpriteCatalog
     TextTextures texts(renderer.get());
     SdlCanvas canvas(renderer.get(), textures, texts);
     canvas.begin_frame();
-    for (const DrawCall& call : frame.calls) {
-      if (call.kind == DrawCall::Kind::sprite) {
-        canvas.sprite(call.sprite);
-      } else if (call.text < frame.texts.size()) {
-        const RecordedText& text = frame.texts[call.text];
-        canvas.text({text.text, text.x, text.y, text.font, text.colour});
-      }
-    }
+    canvas.draw_calls(frame.calls, frame.texts);
     SDL_RenderPresent(renderer.get());
   }
   return surface;

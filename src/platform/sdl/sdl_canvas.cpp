@@ -290,6 +290,17 @@ void SdlCanvas::clear_room_and_bands(const TargetState& state) {
   }
 }
 
+void SdlCanvas::draw_calls(std::span<const DrawCall> calls, std::span<const RecordedText> texts) {
+  for (const DrawCall& call : calls) {
+    if (call.kind == DrawCall::Kind::sprite) {
+      sprite(call.sprite);
+    } else if (call.text < texts.size()) {
+      const RecordedText& kept = texts[call.text];
+      text({kept.text, kept.x, kept.y, kept.font, kept.colour});
+    }
+  }
+}
+
 void SdlCanvas::sprite(const SpriteDraw& draw) {
   if (!shown_) return;
   const SpriteTexture* sprite = sprites_.find(draw.sprite);

@@ -20,6 +20,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -40,8 +41,15 @@ class SdlCanvas final : public Canvas {
   // viewport.
   enum class Shown : bool { no, yes };
   void begin_frame(Shown shown = Shown::yes);
-  void sprite(const SpriteDraw& draw) override;
-  void text(const TextDraw& draw) override;
+  // The core's frame, its calls in order.
+  void draw_frame() override {
+    draw_calls(frame_.calls(), frame_.text_slots());
+    frame_.clear();
+  }
+  // Calls in order, their texts in the slots that the text calls name.
+  void draw_calls(std::span<const DrawCall> calls, std::span<const RecordedText> texts);
+  void sprite(const SpriteDraw& draw);
+  void text(const TextDraw& draw);
   // After the frame's draws, before the present: finishes a frame that starts from the last one's
   // picture, and lets the text cache forget texts that are no longer drawn.
   void end_frame();
