@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/fixed_step.hpp"
@@ -211,6 +212,45 @@ TEST(SdlCanvasTest, ACatchUpFrameThatIsNotShownDrawsNothing) {
   SDL_RenderPresent(renderer.get());
   EXPECT_EQ(Pixels(surface.get()).at(4, 4), (Rgb{10, 200, 30}));
   EXPECT_EQ(Pixels(surface.get()).at(12, 12), kBackground);
+}
+
+// The game's path: the core fills the canvas's list, and the canvas draws it in call order and
+// empties it, so that the next frame draws only its own calls.
+TEST(SdlCanvasTest, TheFramesListIsDrawnInCallOrderAndEmptied) {
+  SpriteDir sprites;
+  const SpriteId white = sprites.add("white", 8, 8, {255, 255, 255, 255});
+  const SdlSession session(0);
+  const SdlPtr<SDL_Surface> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888));
+  const SdlPtr<SDL_Renderer> renderer(SDL_CreateSoftwareRenderer(surface.get()));
+  ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  const SpriteTextures textures(renderer.get(), sprites.catalog(), sprites.dir());
+  TextTextures texts(renderer.get());
+  SdlCanvas canvas(renderer.get(), textures, texts);
+
+  canvas.begin_frame();
+  canvas.frame().sprite({0, white, 0, 0, {10, 200, 30}, 1.0, 1.0, 1.0});
+  canvas.frame().text({"MM", 8, 8, Font::font0, Colour{200, 10, 30}});
+  canvas.frame().sprite({1, white, 4, 4, {30, 10, 200}, 1.0, 1.0, 1.0});
+  canvas.draw_frame();
+  canvas.end_frame();
+  SDL_RenderPresent(renderer.get());
+  EXPECT_TRUE(canvas.frame().calls().empty());
+  EXPECT_TRUE(canvas.frame().text_slots().empty());
+  const Pixels first(surface.get());
+  EXPECT_EQ(first.at(1, 1), (Rgb{10, 200, 30}));
+  EXPECT_EQ(first.at(6, 6), (Rgb{30, 10, 200}));  // the later sprite over the earlier
+  EXPECT_EQ(canvas.counts().issued, 3);
+
+  canvas.begin_frame();
+  canvas.draw_frame();
+  canvas.end_frame();
+  SDL_RenderPresent(renderer.get());
+  const Pixels second(surface.get());
+  for (const auto& [x, y] : {std::pair{1, 1}, {6, 6}, {9, 9}, {14, 14}}) {
+    EXPECT_EQ(second.at(x, y), kBackground) << x << "," << y;
+  }
+  EXPECT_EQ(canvas.counts().issued, 0);
 }
 
 // A text drawn every frame keeps its texture, whatever colour it is drawn in; a text no longer
