@@ -182,51 +182,53 @@ TEST(SdlCanvasTest, DamagedSpriteFilesAreFoundAndNamed) {
   }
 }
 
+// A 16 x 16 surface that the game's canvas draws on with SDL's software renderer, and an 8 x 8
+// white sprite to draw.
+struct SurfaceCanvas {
+  SpriteDir sprites;
+  SpriteId white = sprites.add("white", 8, 8, {255, 255, 255, 255});
+  SdlSession session{0};
+  SdlPtr<SDL_Surface> surface{
+      SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888)};
+  SdlPtr<SDL_Renderer> renderer{SDL_CreateSoftwareRenderer(surface.get())};
+  SpriteTextures textures{renderer.get(), sprites.catalog(), sprites.dir()};
+  TextTextures texts{renderer.get()};
+  SdlCanvas canvas{renderer.get(), textures, texts};
+};
+
 // Of several frames run at once to catch up, only the last is shown; the ones before it neither
 // clear nor draw.
 TEST(SdlCanvasTest, ACatchUpFrameThatIsNotShownDrawsNothing) {
-  SpriteDir sprites;
-  const SpriteId white = sprites.add("white", 8, 8, {255, 255, 255, 255});
-  const SdlSession session(0);
-  const SdlPtr<SDL_Surface> surface(
-      SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888));
-  const SdlPtr<SDL_Renderer> renderer(SDL_CreateSoftwareRenderer(surface.get()));
-  ASSERT_NE(renderer, nullptr) << SDL_GetError();
-  const SpriteTextures textures(renderer.get(), sprites.catalog(), sprites.dir());
-  TextTextures texts(renderer.get());
-  SdlCanvas canvas(renderer.get(), textures, texts);
+  SurfaceCanvas drawn;
+  SDL_Surface* surface = drawn.surface.get();
+  SDL_Renderer* renderer = drawn.renderer.get();
+  SdlCanvas& canvas = drawn.canvas;
+  const SpriteId white = drawn.white;
 
   const SpriteDraw draw{0, white, 0, 0, {10, 200, 30}, 1.0, 1.0, 1.0};
-  SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, 1, 2, 3));
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 1, 2, 3));
   canvas.begin_frame(SdlCanvas::Shown::no);
   canvas.sprite(draw);
   canvas.text({"MM", 0, 0, Font::font0, std::nullopt});
   canvas.end_frame();
-  SDL_RenderPresent(renderer.get());
-  EXPECT_EQ(Pixels(surface.get()).at(4, 4), (Rgb{1, 2, 3}));
-  EXPECT_EQ(Pixels(surface.get()).at(12, 12), (Rgb{1, 2, 3}));
+  SDL_RenderPresent(renderer);
+  EXPECT_EQ(Pixels(surface).at(4, 4), (Rgb{1, 2, 3}));
+  EXPECT_EQ(Pixels(surface).at(12, 12), (Rgb{1, 2, 3}));
 
   canvas.begin_frame(SdlCanvas::Shown::yes);
   canvas.sprite(draw);
   canvas.end_frame();
-  SDL_RenderPresent(renderer.get());
-  EXPECT_EQ(Pixels(surface.get()).at(4, 4), (Rgb{10, 200, 30}));
-  EXPECT_EQ(Pixels(surface.get()).at(12, 12), kBackground);
+  SDL_RenderPresent(renderer);
+  EXPECT_EQ(Pixels(surface).at(4, 4), (Rgb{10, 200, 30}));
+  EXPECT_EQ(Pixels(surface).at(12, 12), kBackground);
 }
 
 // The game's path: the core fills the canvas's list, and the canvas draws it in call order and
 // empties it, so that the next frame draws only its own calls.
 TEST(SdlCanvasTest, TheFramesListIsDrawnInCallOrderAndEmptied) {
-  SpriteDir sprites;
-  const SpriteId white = sprites.add("white", 8, 8, {255, 255, 255, 255});
-  const SdlSession session(0);
-  const SdlPtr<SDL_Surface> surface(
-      SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888));
-  const SdlPtr<SDL_Renderer> renderer(SDL_CreateSoftwareRenderer(surface.get()));
-  ASSERT_NE(renderer, nullptr) << SDL_GetError();
-  const SpriteTextures textures(renderer.get(), sprites.catalog(), sprites.dir());
-  TextTextures texts(renderer.get());
-  SdlCanvas canvas(renderer.get(), textures, texts);
+  SurfaceCanvas drawn;
+  SdlCanvas& canvas = drawn.canvas;
+  const SpriteId white = drawn.white;
 
   canvas.begin_frame();
   canvas.frame().sprite({0, white, 0, 0, {10, 200, 30}, 1.0, 1.0, 1.0});
@@ -234,10 +236,10 @@ TEST(SdlCanvasTest, TheFramesListIsDrawnInCallOrderAndEmptied) {
   canvas.frame().sprite({1, white, 4, 4, {30, 10, 200}, 1.0, 1.0, 1.0});
   canvas.draw_frame();
   canvas.end_frame();
-  SDL_RenderPresent(renderer.get());
+  SDL_RenderPresent(drawn.renderer.get());
   EXPECT_TRUE(canvas.frame().calls().empty());
   EXPECT_TRUE(canvas.frame().text_slots().empty());
-  const Pixels first(surface.get());
+  const Pixels first(drawn.surface.get());
   EXPECT_EQ(first.at(1, 1), (Rgb{10, 200, 30}));
   EXPECT_EQ(first.at(6, 6), (Rgb{30, 10, 200}));  // the later sprite over the earlier
   EXPECT_EQ(canvas.counts().issued, 3);
@@ -245,8 +247,8 @@ TEST(SdlCanvasTest, TheFramesListIsDrawnInCallOrderAndEmptied) {
   canvas.begin_frame();
   canvas.draw_frame();
   canvas.end_frame();
-  SDL_RenderPresent(renderer.get());
-  const Pixels second(surface.get());
+  SDL_RenderPresent(drawn.renderer.get());
+  const Pixels second(drawn.surface.get());
   for (const auto& [x, y] : {std::pair{1, 1}, {6, 6}, {9, 9}, {14, 14}}) {
     EXPECT_EQ(second.at(x, y), kBackground) << x << "," << y;
   }
