@@ -9,11 +9,7 @@
 // the draws plays (the boot chime, the title music, the completion screen's silence) goes into the
 // next frame's record: it is heard with the first frame of the room that began it.
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -77,11 +73,8 @@ class RecordingCanvas final : public Canvas {
   [[nodiscard]] std::vector<SpriteDraw> sprite_draws() const;
   [[nodiscard]] std::vector<RecordedText> texts() const;
 
-  // Drops the last frame and what the next has so far: nothing is drawn.
-  void forget() {
-    last_.clear();
-    frame_.clear();
-  }
+  // Drops the last frame: nothing is drawn. (Between frames the core's list is empty already.)
+  void forget() { last_.clear(); }
 
  private:
   DrawList last_;
