@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
 #include "app/asset_paths.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "platform/recording/recording.hpp"
 #include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "support/allocation_count.hpp"

@@ -33,11 +33,11 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/sdl/sdl_canvas.hpp"
+#include "adapters/sdl/sdl_session.hpp"
 #include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
 #include "picture/picture_target.hpp"
-#include "platform/sdl/sdl_canvas.hpp"
-#include "platform/sdl/sdl_session.hpp"
 #include "registry/registry.hpp"
 
 namespace nearsight {

@@ -38,8 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/sdl/window.hpp"
 #include "app/run_game.hpp"
-#include "platform/sdl/window.hpp"
 
 extern char** environ;
 

@@ -45,13 +45,13 @@
 #include <system_error>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
 #include "app/asset_paths.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
 #include "level/limits.hpp"
 #include "level/room_warnings.hpp"
 #include "level/shown_text.hpp"
-#include "platform/recording/recording.hpp"
 #include "registry/registry.hpp"
 
 namespace {

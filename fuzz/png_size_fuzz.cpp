@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "level/png_size.hpp"
+#include "sprite_files/png_size.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/sdl_session.hpp"
+#include "adapters/sdl/sdl_session.hpp"
 
 namespace nearsight {
 namespace {

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
 #include "app/asset_paths.hpp"
 #include "app/input_recording.hpp"
 #include "app/run_game.hpp"
 #include "app/run_records.hpp"
 #include "level/level_loader.hpp"
-#include "platform/recording/recording.hpp"
 #include "registry/registry.hpp"
 #include "sim/cli.hpp"
 #include "sim/input_script.hpp"

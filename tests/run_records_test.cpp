@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
 #include "app/run_watch.hpp"
 #include "app/user_dirs.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "platform/recording/recording.hpp"
 #include "registry/registry.hpp"
 #include "sim/input_script.hpp"
 #include "support/scratch_dir.hpp"

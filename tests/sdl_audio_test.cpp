@@ -1,7 +1,7 @@
 // The mixer for real, with no sound card: SDL's disk driver writes what would have been heard to a
 // file, so the tests can see a sound reach the output and stop.
 
-#include "platform/sdl/sdl_audio.hpp"
+#include "adapters/sdl/sdl_audio.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/platform_error.hpp"
+#include "adapters/sdl/platform_error.hpp"
 #include "sounds/wav.hpp"
 
 namespace nearsight {

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "adapters/sdl/colours.hpp"
+#include "adapters/sdl/sdl_canvas.hpp"
+#include "adapters/sdl/sdl_handles.hpp"
+#include "adapters/sdl/sdl_session.hpp"
+#include "adapters/sdl/sprite_textures.hpp"
+#include "adapters/sdl/text_textures.hpp"
 #include "flow/sprites.hpp"
-#include "platform/sdl/colours.hpp"
-#include "platform/sdl/sdl_canvas.hpp"
-#include "platform/sdl/sdl_handles.hpp"
-#include "platform/sdl/sdl_session.hpp"
-#include "platform/sdl/sprite_textures.hpp"
-#include "platform/sdl/text_textures.hpp"
 #include "support/surface_pixels.hpp"
 
 namespace nearsight {

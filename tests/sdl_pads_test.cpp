@@ -1,7 +1,7 @@
 // The keyboard's ease, and gamepads plugged and pulled in bursts: virtual joysticks through SDL's
 // GameController path, with no display.
 
-#include "platform/sdl/sdl_pads.hpp"
+#include "adapters/sdl/sdl_pads.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "adapters/sdl/keyboard_stick.hpp"
+#include "adapters/sdl/sdl_session.hpp"
 #include "flow/player.hpp"
-#include "platform/sdl/keyboard_stick.hpp"
-#include "platform/sdl/sdl_session.hpp"
 
 namespace nearsight {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "adapters/sdl/colours.hpp"
+#include "adapters/sdl/screenshot.hpp"
 #include "flow/object_type.hpp"
 #include "level/level_loader.hpp"
-#include "platform/sdl/colours.hpp"
-#include "platform/sdl/screenshot.hpp"
 #include "support/surface_pixels.hpp"
 #include "visibility/colour_ramp.hpp"
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "adapters/sdl/colours.hpp"
+#include "adapters/sdl/sdl_session.hpp"
 #include "level/level_loader.hpp"
 #include "picture/picture_target.hpp"
-#include "platform/sdl/colours.hpp"
-#include "platform/sdl/sdl_session.hpp"
 #include "registry/registry.hpp"
 #include "visibility/colour_ramp.hpp"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_session.hpp"
-#include "platform/sdl/window.hpp"
-#include "platform/sdl/window_manager.hpp"
+#include "adapters/sdl/sdl_session.hpp"
+#include "adapters/sdl/window.hpp"
+#include "adapters/sdl/window_manager.hpp"
 #include "support/surface_pixels.hpp"
 
 // Last: Xlib's macros would rename words in the headers above.

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sdl/colours.hpp"
-#include "platform/sdl/sdl_session.hpp"
-#include "platform/sdl/text_textures.hpp"
-#include "platform/sdl/window.hpp"
+#include "adapters/sdl/colours.hpp"
+#include "adapters/sdl/sdl_session.hpp"
+#include "adapters/sdl/text_textures.hpp"
+#include "adapters/sdl/window.hpp"
 #include "support/surface_pixels.hpp"
 
 namespace nearsight {

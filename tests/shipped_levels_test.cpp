@@ -21,15 +21,15 @@
 #include <utility>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
+#include "adapters/sdl/sdl_handles.hpp"
+#include "adapters/sdl/sdl_session.hpp"
+#include "adapters/sdl/text_textures.hpp"
 #include "app/asset_paths.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
 #include "objects/wall.hpp"
-#include "platform/recording/recording.hpp"
-#include "platform/sdl/sdl_handles.hpp"
-#include "platform/sdl/sdl_session.hpp"
-#include "platform/sdl/text_textures.hpp"
 #include "registry/registry.hpp"
 #include "support/test_rooms.hpp"
 

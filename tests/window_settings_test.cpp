@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/sdl/sdl_session.hpp"
+#include "adapters/sdl/sdl_session.hpp"
 
 namespace nearsight {
 namespace {

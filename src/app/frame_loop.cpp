@@ -4,21 +4,12 @@
 
 namespace nearsight {
 
-void FrameLoop::handle(const SDL_Event& event) {
-  if (event.type != SDL_WINDOWEVENT) return;
-  switch (event.window.event) {
-    case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN:
-      if (!paused_) {
-        paused_ = true;
-        last_.reset();
-      }
-      break;
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_EXPOSED: paused_ = false; break;
-    default: break;
+void FrameLoop::window_seen(bool seen) {
+  if (seen) {
+    paused_ = false;
+  } else if (!paused_) {
+    paused_ = true;
+    last_.reset();
   }
 }
 

@@ -11,11 +11,10 @@
 // owed, so nothing races to catch up. The run timer reads the calendar clock, so it does count the
 // time away, as it counts any wall-clock time of the run.
 
-#include <SDL.h>
-
 #include <chrono>
 #include <optional>
 
+#include "adapters/sdl/events.hpp"
 #include "app/fixed_step.hpp"
 
 namespace nearsight {
@@ -26,10 +25,9 @@ class FrameLoop {
 
   explicit FrameLoop(FixedStep::Vsync vsync = FixedStep::Vsync::off) : step_(vsync) {}
 
-  // Window events: minimised or hidden pauses the game; restored, maximised, shown or exposed
-  // lets it go on. The last of them counts, since window managers send them in different
-  // combinations and orders. Other events are not the loop's.
-  void handle(const SDL_Event& event);
+  // Whether the player can see the window, as its last window event said: not seen pauses the
+  // game; seen again lets it go on.
+  void window_seen(bool seen);
   [[nodiscard]] bool paused() const { return paused_; }
 
   struct Turn {
@@ -44,27 +42,19 @@ class FrameLoop {
   // The turn to take at `now`. The first frame, and the first after a pause, are due at once.
   [[nodiscard]] Turn next(Clock::time_point now);
 
-  // Takes the events that have come, each to `handle` and then to `use` in order, until `use`
-  // returns false (the player quits): then returns false. While paused it first waits in SDL
+  // Takes the events that have come, each to the window's sight and then to `use` in order, until
+  // `use` returns false (the player quits): then returns false. While paused it first waits in SDL
   // for an event, unless it `may_wait` not (a browser, which must never block, stops calling
   // while its page is hidden).
   template <class Use>
   bool take_events(Use&& use, bool may_wait = true) {
-    SDL_Event event;
-    const bool wait = paused_ && may_wait;
-    int have = wait ? SDL_WaitEvent(&event) : SDL_PollEvent(&event);
-    // A wait that fails would otherwise be tried again at once, round and round.
-    if (have == 0 && wait) SDL_Delay(kNapWhenWaitFails);
-    for (; have != 0; have = SDL_PollEvent(&event)) {
-      handle(event);
-      if (!use(event)) return false;
-    }
-    return true;
+    return take_sdl_events(paused_ && may_wait, [&](const auto& event) {
+      if (const std::optional<bool> seen = nearsight::window_seen(event)) window_seen(*seen);
+      return use(event);
+    });
   }
 
  private:
-  static constexpr Uint32 kNapWhenWaitFails = 10;
-
   FixedStep step_;
   std::optional<Clock::time_point> last_;  // none: no frame yet, or paused since
   bool started_ = false;

@@ -1,15 +1,23 @@
 #include "app/run_game.hpp"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
+#include "adapters/sdl/platform_error.hpp"
+#include "adapters/sdl/sdl_audio.hpp"
+#include "adapters/sdl/sdl_canvas.hpp"
+#include "adapters/sdl/sdl_pads.hpp"
+#include "adapters/sdl/sdl_session.hpp"
+#include "adapters/sdl/sprite_textures.hpp"
+#include "adapters/sdl/text_textures.hpp"
+#include "adapters/sdl/wall_clock.hpp"
+#include "adapters/sdl/window.hpp"
 #include "app/asset_paths.hpp"
 #include "app/frame_loop.hpp"
 #include "app/input_recording.hpp"
@@ -22,23 +30,14 @@
 #include "level/level_error.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
-#include "platform/sdl/platform_error.hpp"
-#include "platform/sdl/sdl_audio.hpp"
-#include "platform/sdl/sdl_canvas.hpp"
-#include "platform/sdl/sdl_pads.hpp"
-#include "platform/sdl/sdl_session.hpp"
-#include "platform/sdl/sprite_textures.hpp"
-#include "platform/sdl/text_textures.hpp"
-#include "platform/sdl/wall_clock.hpp"
-#include "platform/sdl/window.hpp"
 #include "registry/registry.hpp"
 
 namespace nearsight {
 
 namespace {
 
-// Every watcher of the frames, in order: the run watch, the recording, the hooks' own; none may
-// be missing but the first.
+// Every watcher of the frames, in order: the run watch, the recording, the hooks' own; the
+// recording and the hooks' own may be missing.
 class Observers : public FrameObserver {
  public:
   explicit Observers(std::array<FrameObserver*, 3> each) : each_(each) {}
@@ -115,7 +114,7 @@ struct RunningGame::Parts {
       : hooks(std::move(run_hooks)),
         setup(std::move(run_setup)),
         before(log, setup),
-        session(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER),
+        session(SdlSession::for_the_game()),
         // Opened windowed; the saved settings give its size, and the mode the command line asks
         // for, else the saved one.
         window("Nearsight", before.rooms.front().width, before.rooms.front().height),
@@ -241,7 +240,7 @@ int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setu
     for (;;) {
       const RunningGame::Turn turn = game.turn(RunningGame::Clock::now());
       if (!turn.go_on) return 0;
-      if (turn.nap.count() > 0) SDL_Delay(static_cast<Uint32>(turn.nap.count()));
+      if (turn.nap.count() > 0) std::this_thread::sleep_for(turn.nap);
     }
   });
 }

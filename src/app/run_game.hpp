@@ -12,8 +12,8 @@
 #include <ostream>
 #include <string>
 
+#include "adapters/sdl/window_mode.hpp"
 #include "flow/frame_input.hpp"
-#include "platform/sdl/window_mode.hpp"
 #include "platform/types.hpp"
 
 namespace nearsight {
@@ -37,7 +37,8 @@ struct GameRunHooks {
 struct GameSetup {
   // The level directory to play; none: the game's own.
   std::optional<std::filesystem::path> levels;
-  // Windowed or fullscreen for this run, whatever was chosen before; none: windowed.
+  // Windowed or fullscreen for this run, whatever was chosen before; none: as the settings kept
+  // it, else windowed.
   // (Initialized here, so that a setup may be written with its first fields only.)
   std::optional<WindowMode> window_mode = std::nullopt;
 

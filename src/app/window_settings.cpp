@@ -1,7 +1,5 @@
 #include "app/window_settings.hpp"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <charconv>
 #include <system_error>
@@ -122,18 +120,7 @@ bool SettingsFile::save(const WindowSettings& settings) {
 
 void apply_window_settings(SdlWindow& window, const WindowSettings& settings) {
   // The size first, while the window is still windowed: it is the size fullscreen goes back to.
-  if (settings.size && !window.fullscreen()) {
-    SDL_Window* const handle = SDL_RenderGetWindow(window.renderer());
-    // A size saved on a larger desktop than this one would put the window's edges out of reach.
-    SDL_Rect usable{};
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(handle));
-    const bool fits = SDL_GetDisplayUsableBounds(display, &usable) != 0 ||
-                      (settings.size->width <= usable.w && settings.size->height <= usable.h);
-    if (handle != nullptr && fits) {
-      SDL_SetWindowSize(handle, settings.size->width, settings.size->height);
-      SDL_SetWindowPosition(handle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
-  }
+  if (settings.size) window.set_windowed_size(*settings.size);
   window.set_mode(settings.fullscreen ? WindowMode::fullscreen : WindowMode::windowed);
 }
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/sdl/window.hpp"
 #include "app/durable_file.hpp"
 #include "app/user_dirs.hpp"
-#include "platform/sdl/window.hpp"
 
 namespace nearsight {
 

@@ -49,8 +49,8 @@
 #include "level/json_text.hpp"
 #include "level/level_files.hpp"
 #include "level/limits.hpp"
-#include "level/png_size.hpp"
 #include "level/shown_text.hpp"
+#include "sprite_files/png_size.hpp"
 
 namespace nearsight {
 

@@ -29,11 +29,6 @@ struct LevelCheck {
 };
 LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects);
 
-// How a missing or damaged sprite file is made again, for the end of its error message.
-inline constexpr const char* kRemakeSpriteHint =
-    "build nearsight-make-sprites and run it on the sprite directory, or restore the file from "
-    "the repository";
-
 // Every `NAME.png` in `dir`, by name, with its size read from the file. Every object in
 // `objects` that has a sprite must have it there. Throws LevelError.
 SpriteCatalog load_sprites(const std::filesystem::path& dir, const ObjectRegistry& objects);

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "platform/sdl/sdl_handles.hpp"
+#include "adapters/sdl/sdl_handles.hpp"
 
 namespace nearsight {
 

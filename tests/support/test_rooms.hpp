@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
 #include "flow/game.hpp"
-#include "platform/recording/recording.hpp"
 #include "registry/registry.hpp"
 
 namespace nearsight::testing {

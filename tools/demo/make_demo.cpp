@@ -51,12 +51,12 @@
 #include <utility>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
 #include "app/asset_paths.hpp"
 #include "flow/blocked_move.hpp"
 #include "flow/game.hpp"
 #include "flow/player.hpp"
 #include "level/level_loader.hpp"
-#include "platform/recording/recording.hpp"
 #include "registry/registry.hpp"
 #include "route/route_script.hpp"
 #include "screens/demo_runner.hpp"

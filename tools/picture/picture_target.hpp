@@ -16,14 +16,14 @@
 #include <variant>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
+#include "adapters/sdl/sdl_canvas.hpp"
+#include "adapters/sdl/sdl_handles.hpp"
+#include "adapters/sdl/sprite_textures.hpp"
+#include "adapters/sdl/text_textures.hpp"
 #include "flow/layout.hpp"
 #include "flow/sprites.hpp"
 #include "platform/platform.hpp"
-#include "platform/recording/recording.hpp"
-#include "platform/sdl/sdl_canvas.hpp"
-#include "platform/sdl/sdl_handles.hpp"
-#include "platform/sdl/sprite_textures.hpp"
-#include "platform/sdl/text_textures.hpp"
 
 namespace nearsight::picture {
 

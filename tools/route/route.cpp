@@ -7,9 +7,9 @@
 #include <sstream>
 #include <utility>
 
+#include "adapters/recording/recording.hpp"
 #include "flow/game.hpp"
 #include "flow/player.hpp"
-#include "platform/recording/recording.hpp"
 
 namespace nearsight::route {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/recording/recording.hpp"
 #include "flow/room.hpp"
 #include "flow/sprites.hpp"
-#include "platform/recording/recording.hpp"
 
 namespace nearsight::sim {
 

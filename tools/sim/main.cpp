@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sdl/screenshot.hpp"
+#include "adapters/sdl/screenshot.hpp"
 #include "sim/cli.hpp"
 
 namespace {

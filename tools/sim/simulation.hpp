@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
 #include "flow/game.hpp"
 #include "flow/layout.hpp"
 #include "flow/sprites.hpp"
-#include "platform/recording/recording.hpp"
 #include "sim/input_script.hpp"
 #include "sim/options.hpp"
 

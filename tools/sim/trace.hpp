@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "adapters/recording/recording.hpp"
 #include "flow/game.hpp"
 #include "flow/sprites.hpp"
-#include "platform/recording/recording.hpp"
 
 namespace nearsight::sim {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "adapters/recording/recording.hpp"
 #include "flow/game.hpp"
-#include "platform/recording/recording.hpp"
 #include "screens/demo_runner.hpp"
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"

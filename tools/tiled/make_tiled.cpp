@@ -42,14 +42,14 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/recording/recording.hpp"
+#include "adapters/sdl/colours.hpp"
+#include "adapters/sdl/screenshot.hpp"
 #include "app/asset_paths.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_files.hpp"
 #include "level/level_loader.hpp"
-#include "platform/recording/recording.hpp"
-#include "platform/sdl/colours.hpp"
-#include "platform/sdl/screenshot.hpp"
 #include "registry/registry.hpp"
 
 namespace {

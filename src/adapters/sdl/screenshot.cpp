@@ -1,10 +1,10 @@
-#include "platform/sdl/screenshot.hpp"
+#include "adapters/sdl/screenshot.hpp"
 
 #include <SDL_image.h>
 
-#include "platform/sdl/platform_error.hpp"
-#include "platform/sdl/sdl_canvas.hpp"
-#include "platform/sdl/sdl_session.hpp"
+#include "adapters/sdl/platform_error.hpp"
+#include "adapters/sdl/sdl_canvas.hpp"
+#include "adapters/sdl/sdl_session.hpp"
 
 namespace nearsight {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/font_files.hpp"
+#include "adapters/sdl/font_files.hpp"
 
 // A browser has no fontconfig: the page's files hold the faces where Debian's package puts them.
 #ifndef __EMSCRIPTEN__
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/sdl/platform_error.hpp"
+#include "adapters/sdl/platform_error.hpp"
 
 namespace nearsight {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "adapters/sdl/sdl_handles.hpp"
 #include "flow/sprites.hpp"
-#include "platform/sdl/sdl_handles.hpp"
 
 namespace nearsight {
 

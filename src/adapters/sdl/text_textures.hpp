@@ -17,7 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/sdl/sdl_handles.hpp"
+#include "adapters/sdl/sdl_handles.hpp"
 #include "platform/types.hpp"
 
 namespace nearsight {

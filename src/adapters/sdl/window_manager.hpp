@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/window_mode.hpp"
+#include "adapters/sdl/window_mode.hpp"
 
 namespace nearsight {
 

@@ -1,14 +1,14 @@
-#include "platform/sdl/text_textures.hpp"
+#include "adapters/sdl/text_textures.hpp"
 
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "adapters/sdl/font_files.hpp"
+#include "adapters/sdl/platform_error.hpp"
+#include "adapters/sdl/sprite_textures.hpp"
 #include "platform/fonts.hpp"
-#include "platform/sdl/font_files.hpp"
-#include "platform/sdl/platform_error.hpp"
-#include "platform/sdl/sprite_textures.hpp"
 
 namespace nearsight {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <ostream>
 
+#include "adapters/sdl/sdl_handles.hpp"
 #include "platform/platform.hpp"
-#include "platform/sdl/sdl_handles.hpp"
 
 namespace nearsight {
 

@@ -1,11 +1,11 @@
-#include "platform/sdl/sdl_audio.hpp"
+#include "adapters/sdl/sdl_audio.hpp"
 
 #include <dlfcn.h>
 
 #include <string>
 #include <system_error>
 
-#include "platform/sdl/platform_error.hpp"
+#include "adapters/sdl/platform_error.hpp"
 
 namespace nearsight {
 

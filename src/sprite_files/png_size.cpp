@@ -1,4 +1,4 @@
-#include "level/png_size.hpp"
+#include "sprite_files/png_size.hpp"
 
 #include <array>
 #include <cstdint>

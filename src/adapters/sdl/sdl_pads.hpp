@@ -18,9 +18,9 @@
 #include <optional>
 #include <vector>
 
+#include "adapters/sdl/keyboard_stick.hpp"
+#include "adapters/sdl/sdl_handles.hpp"
 #include "flow/frame_input.hpp"
-#include "platform/sdl/keyboard_stick.hpp"
-#include "platform/sdl/sdl_handles.hpp"
 
 namespace nearsight {
 

@@ -1,12 +1,11 @@
-#include "platform/sdl/window.hpp"
+#include "adapters/sdl/window.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "platform/sdl/platform_error.hpp"
-#include "platform/sdl/sdl_session.hpp"
-#include "platform/sdl/sdl_session.hpp"
-#include "platform/sdl/window_manager.hpp"
+#include "adapters/sdl/platform_error.hpp"
+#include "adapters/sdl/sdl_session.hpp"
+#include "adapters/sdl/window_manager.hpp"
 
 namespace nearsight {
 
@@ -156,6 +155,18 @@ SdlWindow::EventUse SdlWindow::handle(const SDL_Event& event) {
     return EventUse::used;
   }
   return EventUse::pass_on;
+}
+
+bool SdlWindow::set_windowed_size(WindowSize size) {
+  if (fullscreen() || size.width <= 0 || size.height <= 0) return false;
+  SDL_Rect usable{};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_.get()));
+  const bool fits = SDL_GetDisplayUsableBounds(display, &usable) != 0 ||
+                    (size.width <= usable.w && size.height <= usable.h);
+  if (!fits) return false;
+  SDL_SetWindowSize(window_.get(), size.width, size.height);
+  SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  return true;
 }
 
 }  // namespace nearsight

@@ -1,4 +1,4 @@
-#include "platform/recording/recording.hpp"
+#include "adapters/recording/recording.hpp"
 
 namespace nearsight {
 

@@ -1,11 +1,11 @@
-#include "platform/sdl/sdl_session.hpp"
+#include "adapters/sdl/sdl_session.hpp"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <string>
 
-#include "platform/sdl/platform_error.hpp"
+#include "adapters/sdl/platform_error.hpp"
 
 namespace nearsight {
 

@@ -36,4 +36,9 @@ PngSize read_png_size(std::string_view head);
 // decoded, so that a damaged file is reported in our words rather than the decoder's.
 std::string png_chunk_fault(std::string_view file);
 
+// How a missing or damaged sprite file is made again, for the end of its error message.
+inline constexpr const char* kRemakeSpriteHint =
+    "build nearsight-make-sprites and run it on the sprite directory, or restore the file from "
+    "the repository";
+
 }  // namespace nearsight

@@ -1,4 +1,4 @@
-#include "platform/sdl/keyboard_stick.hpp"
+#include "adapters/sdl/keyboard_stick.hpp"
 
 #include <algorithm>
 #include <array>

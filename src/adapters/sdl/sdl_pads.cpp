@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_pads.hpp"
+#include "adapters/sdl/sdl_pads.hpp"
 
 #include <algorithm>
 

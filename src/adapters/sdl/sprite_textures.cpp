@@ -1,4 +1,4 @@
-#include "platform/sdl/sprite_textures.hpp"
+#include "adapters/sdl/sprite_textures.hpp"
 
 #include <SDL_image.h>
 
@@ -8,9 +8,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "level/level_loader.hpp"
-#include "level/png_size.hpp"
-#include "platform/sdl/platform_error.hpp"
+#include "adapters/sdl/platform_error.hpp"
+#include "sprite_files/png_size.hpp"
 
 namespace nearsight {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/sdl/sdl_handles.hpp"
-#include "platform/sdl/window_mode.hpp"
+#include "adapters/sdl/sdl_handles.hpp"
+#include "adapters/sdl/window_mode.hpp"
 
 namespace nearsight {
 
@@ -35,6 +35,9 @@ class SdlWindow {
   // Rooms may differ in size; the scaling follows the room being drawn.
   void set_room_size(int width, int height);
   void set_mode(WindowMode mode);
+  // Windowed, takes that size, centred, where it fits the display's usable area (a size kept from
+  // a larger desktop would put the window's edges out of reach); returns whether it did.
+  bool set_windowed_size(WindowSize size);
   void toggle_fullscreen();
   void present() { SDL_RenderPresent(renderer_.get()); }
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/window_manager.hpp"
+#include "adapters/sdl/window_manager.hpp"
 
 #include <SDL_syswm.h>
 

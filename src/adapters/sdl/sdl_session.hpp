@@ -11,6 +11,10 @@ class SdlSession {
   // `subsystems` as for SDL_InitSubSystem; 0 is enough for drawing on a surface.
   // Throws PlatformError, saying what is missing.
   explicit SdlSession(Uint32 subsystems);
+  // What the game itself needs: video and the game controllers.
+  [[nodiscard]] static SdlSession for_the_game() {
+    return SdlSession(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+  }
   ~SdlSession();
   SdlSession(const SdlSession&) = delete;
   SdlSession& operator=(const SdlSession&) = delete;

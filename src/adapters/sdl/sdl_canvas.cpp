@@ -1,10 +1,10 @@
-#include "platform/sdl/sdl_canvas.hpp"
+#include "adapters/sdl/sdl_canvas.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "platform/sdl/colours.hpp"
+#include "adapters/sdl/colours.hpp"
 
 namespace nearsight {
 

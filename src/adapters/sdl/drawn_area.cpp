@@ -1,4 +1,4 @@
-#include "platform/sdl/drawn_area.hpp"
+#include "adapters/sdl/drawn_area.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 
+#include "adapters/recording/recording.hpp"
+#include "adapters/sdl/sdl_handles.hpp"
 #include "flow/sprites.hpp"
 #include "platform/platform.hpp"
-#include "platform/recording/recording.hpp"
-#include "platform/sdl/sdl_handles.hpp"
 
 namespace nearsight {
 

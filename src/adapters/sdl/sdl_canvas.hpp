@@ -23,10 +23,10 @@
 #include <span>
 #include <vector>
 
+#include "adapters/sdl/drawn_area.hpp"
+#include "adapters/sdl/sprite_textures.hpp"
+#include "adapters/sdl/text_textures.hpp"
 #include "platform/platform.hpp"
-#include "platform/sdl/drawn_area.hpp"
-#include "platform/sdl/sprite_textures.hpp"
-#include "platform/sdl/text_textures.hpp"
 
 namespace nearsight {
 
