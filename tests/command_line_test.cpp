@@ -32,7 +32,7 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
       {{"--levels"}, "", "--levels needs a directory", "", ""},
       {{"--levels="}, "", "--levels needs a directory", "", ""},
       {{"--bogus"}, "", "unknown option \"--bogus\"", "", ""},
-      {{"lv1"}, "", "unknown option \"lv1\"", "", ""},
+      {{"lv1"}, "", "unexpected argument \"lv1\"", "", ""},
       {{"--help", "--bogus"}, std::string(kGameUsage), "", "", ""},  // asked for help first
       {{"--fullscreen"}, "", "", "", "fullscreen"},
       {{"--windowed"}, "", "", "", "windowed"},
@@ -48,14 +48,18 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
        "",
        "windowed"},
       {{"--help", "--fullscreen", "--windowed"}, std::string(kGameUsage), "", "", ""},
-      {{"--fullscreen=yes"}, "", "unknown option \"--fullscreen=yes\"", "", ""},
+      {{"--fullscreen=yes"}, "", "--fullscreen takes no value", "", ""},
       {{"--record", "run.txt"}, "", "", "", "", "run.txt"},
       {{"--record=runs/a.txt", "--levels", "p"}, "", "", "p", "", "runs/a.txt"},
       {{"--record"}, "", "--record needs a file", "", ""},
       {{"--record="}, "", "--record needs a file", "", ""},
       {{"--records"}, "", "", "", "", "", true},
       {{"--levels", "p", "--records", "--windowed"}, "", "", "p", "windowed", "", true},
-      {{"--records=x"}, "", "unknown option \"--records=x\"", "", ""},
+      {{"--records=x"}, "", "--records takes no value", "", ""},
+      {{"--bogus=x"}, "", "unknown option \"--bogus\"", "", ""},
+      {{"--levels", "--windowed"}, "", "--levels needs a directory", "", ""},
+      {{"--levels=a=b"}, "", "", "a=b", ""},
+      {{"--", "--levels"}, "", "unexpected argument \"--levels\"", "", ""},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -69,6 +73,27 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
     EXPECT_EQ(!mode ? "" : *mode == WindowMode::fullscreen ? "fullscreen" : "windowed", c.mode);
     EXPECT_EQ(line.setup.record.value_or("").string(), c.record);
     EXPECT_EQ(line.records, c.records);
+  }
+}
+
+// A command line of the wrong shape is said with the usage, to show what the game takes; a rule
+// broken by options the game knows is one line.
+TEST(GameCommandLine, AFaultOfShapeShowsTheUsage) {
+  const struct {
+    std::vector<std::string_view> args;
+    bool shows_usage;
+  } cases[] = {
+      {{"--bogus"}, true},
+      {{"lv1"}, true},
+      {{"--levels"}, true},
+      {{"--records=x"}, true},
+      {{"--windowed", "--fullscreen"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const CommandLine line = parse_command_line(c.args);
+    ASSERT_TRUE(line.error.has_value());
+    EXPECT_EQ(line.error_shows_usage, c.shows_usage);
   }
 }
 

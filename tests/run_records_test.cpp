@@ -24,7 +24,7 @@
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
+#include "pad_script/pad_script.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/test_rooms.hpp"
 
@@ -64,7 +64,7 @@ TEST(RunWatchTest, SplitsAreTheTimerWhenEachFlagIsTouchedAndTheTotalIsTheComplet
   constexpr int kPress = 160;
   constexpr int kContinue = 400;
   constexpr int kSecondPress = kContinue + 151 + 20;
-  sim::InputPlayer player({{kPress, 2, 0, 0, true, false},
+  InputPlayer player({{kPress, 2, 0, 0, true, false},
                            {231, 2, 1, 0, false, false},
                            {kContinue, 3, 0, 0, true, false},
                            {kSecondPress, 0, 1, 0, true, false}});

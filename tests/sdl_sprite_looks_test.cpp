@@ -19,7 +19,7 @@
 #include "adapters/sdl/colours.hpp"
 #include "adapters/sdl/sdl_session.hpp"
 #include "level/level_loader.hpp"
-#include "picture/picture_target.hpp"
+#include "support/picture_target.hpp"
 #include "registry/registry.hpp"
 #include "visibility/colour_ramp.hpp"
 

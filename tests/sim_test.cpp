@@ -19,8 +19,8 @@
 #include "flow/player.hpp"
 #include "level/level_loader.hpp"
 #include "sim/cli.hpp"
-#include "sim/date_time.hpp"
-#include "sim/input_script.hpp"
+#include "pad_script/script_clock.hpp"
+#include "pad_script/pad_script.hpp"
 #include "sim/json_text.hpp"
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"
@@ -32,7 +32,6 @@ namespace {
 
 using namespace std::chrono;
 using nlohmann::json;
-using sim::InputLine;
 using sim::SimOptions;
 
 DateTime utc(year_month_day date, hours h = hours{0}, minutes m = minutes{0},
@@ -74,6 +73,26 @@ TEST(SimOptions, EveryOptionIsRead) {
   EXPECT_EQ(options.screenshots, shots);
 }
 
+TEST(SimOptions, AValueAfterAnEqualsSignIsTheSameValue) {
+  const SimOptions apart =
+      parse({"--levels", "/tmp/lv", "--room", "lv3", "--frames", "10", "--input", "-", "--trace",
+             "out.jsonl", "--clock-start", "2031-05-06T07:08:09.5+01:00", "--frame-ms", "2.5",
+             "--screenshot", "7:a=b.png"});
+  const SimOptions joined =
+      parse({"--levels=/tmp/lv", "--room=lv3", "--frames=10", "--input=-", "--trace=out.jsonl",
+             "--clock-start=2031-05-06T07:08:09.5+01:00", "--frame-ms=2.5",
+             "--screenshot=7:a=b.png"});
+  EXPECT_EQ(joined.levels, apart.levels);
+  EXPECT_EQ(joined.room, apart.room);
+  EXPECT_EQ(joined.frames, apart.frames);
+  EXPECT_EQ(joined.input, apart.input);
+  EXPECT_EQ(joined.trace, apart.trace);
+  EXPECT_EQ(joined.clock_start, apart.clock_start);
+  EXPECT_EQ(joined.frame_ms, apart.frame_ms);
+  EXPECT_EQ(joined.screenshots, apart.screenshots);
+  EXPECT_EQ(joined.screenshots.at(0).file, std::filesystem::path("a=b.png"));
+}
+
 TEST(SimOptions, ZeroFramesIsARun) { EXPECT_EQ(parse({"--frames", "0"}).frames, 0); }
 
 TEST(SimOptions, LaterOptionsReplaceEarlierOnes) {
@@ -97,12 +116,15 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--frame", "5"}, "unknown option \"--frame\""},
       {{"-x"}, "unknown option \"-x\""},
       {{"levels"}, "unexpected argument \"levels\""},
-      {{"--frames"}, "--frames: missing value"},
-      {{"--room", "lv1", "--trace"}, "--trace: missing value"},
+      {{"--frames"}, "--frames needs a whole number of frames"},
+      {{"--room", "lv1", "--trace"}, "--trace needs a file or -"},
+      {{"--room", "--frames", "3"}, "--room needs a room name"},
+      {{"--frames=many"}, "--frames: expected a whole number of frames, 0 or more, not \"many\""},
+      {{"--check=/tmp/lv", "--frames=3"}, "--check takes no other option"},
       {{"--frames", "-1"}, "--frames: expected a whole number"},
       {{"--frames", "2.5"}, "--frames: expected a whole number"},
       {{"--frames", "12x"}, "--frames: expected a whole number"},
-      {{"--frames", ""}, "--frames: expected a whole number"},
+      {{"--frames", ""}, "--frames needs a whole number of frames"},
       {{"--frames", "99999999999999999999"}, "--frames: expected a whole number"},
       {{"--frame-ms", "0"}, "--frame-ms: expected a positive number"},
       {{"--frame-ms", "-16"}, "--frame-ms: expected a positive number"},
@@ -112,8 +134,9 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--frame-ms", "1e300"}, "past what it can read"},
       {{"--clock-start", "2030-02-30T00:00:00Z"}, "--clock-start: expected YYYY-MM-DD"},
       {{"--clock-start", "tomorrow"}, "--clock-start: expected YYYY-MM-DD"},
-      {{"--levels", ""}, "--levels: expected a directory"},
-      {{"--room", ""}, "--room: expected a room name"},
+      {{"--levels", ""}, "--levels needs a directory"},
+      {{"--levels="}, "--levels needs a directory"},
+      {{"--room", ""}, "--room needs a room name"},
       {{"--screenshot", "shot.png"}, "--screenshot: expected N:FILE.png"},
       {{"--screenshot", "0:shot.png"}, "--screenshot: the frame must be a whole number"},
       {{"--screenshot", "x:shot.png"}, "--screenshot: the frame must be a whole number"},
@@ -128,7 +151,7 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
     try {
       parse(c.args);
       ADD_FAILURE() << "accepted";
-    } catch (const sim::UsageError& error) {
+    } catch (const UsageError& error) {
       EXPECT_NE(std::string_view(error.what()).find(c.message_part), std::string_view::npos)
           << error.what();
     }
@@ -163,7 +186,7 @@ TEST(SimDateTime, ReadsUtcOffsetsAndFractions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto parsed = sim::parse_date_time(c.text);
+    const auto parsed = parse_date_time(c.text);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(*parsed, c.expected);
   }
@@ -202,7 +225,7 @@ TEST(SimDateTime, RefusesWhatIsNotADateTime) {
   };
   for (std::string_view text : cases) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(sim::parse_date_time(text));
+    EXPECT_FALSE(parse_date_time(text));
   }
 }
 
@@ -210,7 +233,7 @@ TEST(SimDateTime, RefusesWhatIsNotADateTime) {
 
 std::vector<InputLine> parse_script(std::string_view text) {
   std::istringstream in{std::string(text)};
-  return sim::parse_input_script(in, "moves.txt");
+  return parse_input_script(in, "moves.txt");
 }
 
 TEST(SimInputScript, ReadsLinesCommentsAndButtons) {
@@ -263,14 +286,14 @@ TEST(SimInputScript, ErrorsNameTheFileAndLine) {
     try {
       parse_script(c.text);
       ADD_FAILURE() << "accepted";
-    } catch (const sim::InputError& error) {
+    } catch (const InputError& error) {
       EXPECT_TRUE(std::string_view(error.what()).starts_with(c.message)) << error.what();
     }
   }
 }
 
 TEST(SimInputScript, SticksHoldAndButtonsLastOneFrame) {
-  sim::InputPlayer player({{2, 0, 0.5, -0.5, true, false},
+  InputPlayer player({{2, 0, 0.5, -0.5, true, false},
                            {2, 0, 0.75, 0.0, false, true},  // same pad, same frame
                            {2, 3, -1.0, 1.0, false, false},
                            {4, 0, 0.0, 0.25, false, false}});
@@ -525,13 +548,13 @@ TEST(SimTrace, RequestsAreNamedAsTheContractSays) {
 
 TEST(SimClock, FrameTimesComeFromTheFrameNumber) {
   const DateTime start = utc(2030y / 1 / 1);
-  EXPECT_EQ(sim::frame_time(start, 0, 1000.0 / 60.0), start);
-  EXPECT_EQ(sim::frame_time(start, 1, 1000.0 / 60.0), start + microseconds{16667});
-  EXPECT_EQ(sim::frame_time(start, 2, 1000.0 / 60.0), start + microseconds{33333});
-  EXPECT_EQ(sim::frame_time(start, 3, 1000.0 / 60.0), start + microseconds{50000});
+  EXPECT_EQ(frame_time(start, 0, 1000.0 / 60.0), start);
+  EXPECT_EQ(frame_time(start, 1, 1000.0 / 60.0), start + microseconds{16667});
+  EXPECT_EQ(frame_time(start, 2, 1000.0 / 60.0), start + microseconds{33333});
+  EXPECT_EQ(frame_time(start, 3, 1000.0 / 60.0), start + microseconds{50000});
   // A day of frames at 60 Hz lands on the second: nothing accumulates.
-  EXPECT_EQ(sim::frame_time(start, 60 * 60 * 60 * 24, 1000.0 / 60.0), start + hours{24});
-  EXPECT_EQ(sim::frame_time(start, 7, 0.0001), start + microseconds{1});  // 0.7 us rounds up
+  EXPECT_EQ(frame_time(start, 60 * 60 * 60 * 24, 1000.0 / 60.0), start + hours{24});
+  EXPECT_EQ(frame_time(start, 7, 0.0001), start + microseconds{1});  // 0.7 us rounds up
 }
 
 std::vector<json> trace_lines(const std::string& text) {

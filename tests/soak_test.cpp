@@ -134,7 +134,7 @@ TEST(Soak, SplicedSolutionsCarryTheGameFromRoomToRoom) {
 TEST(Soak, ASolutionThatFailsIsAFault) {
   struct Case {
     const char* name;
-    std::vector<sim::InputLine> solution;
+    std::vector<InputLine> solution;
     const char* fault;
   };
   const std::vector<Case> cases = {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "text/number.hpp"
-#include "text/words.hpp"
+#include "text/lines.hpp"
 
 namespace nearsight::testing {
 namespace {
