@@ -14,8 +14,8 @@
 #include "adapters/recording/recording.hpp"
 #include "app/game_data.hpp"
 #include "flow/game.hpp"
-#include "registry/registry.hpp"
 #include "pad_script/pad_script.hpp"
+#include "registry/registry.hpp"
 #include "support/allocation_count.hpp"
 #include "support/synthetic_room.hpp"
 

@@ -36,8 +36,8 @@
 #include "adapters/sdl/sdl_canvas.hpp"
 #include "adapters/sdl/sdl_session.hpp"
 #include "app/game_data.hpp"
-#include "support/picture_target.hpp"
 #include "registry/registry.hpp"
+#include "support/picture_target.hpp"
 
 namespace nearsight {
 namespace {

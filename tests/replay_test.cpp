@@ -25,9 +25,9 @@
 #include "app/run_game.hpp"
 #include "app/run_records.hpp"
 #include "level/level_loader.hpp"
+#include "pad_script/pad_script.hpp"
 #include "registry/registry.hpp"
 #include "sim/cli.hpp"
-#include "pad_script/pad_script.hpp"
 #include "sim/trace.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -283,9 +283,9 @@ TEST(InputRecordingTest, OnlyChangesAreWrittenAndEveryValueReadsBackExactly) {
   EXPECT_NE(text.str().find("\n# 7 frames\n"), std::string::npos);
   const std::vector<InputLine> lines = parse_input_script(text, "recording");
   EXPECT_EQ(lines, (std::vector<InputLine>{{2, 2, odd, -1.0, false, false},
-                                                {4, 2, odd, -1.0, true, false},
-                                                {5, 2, odd, -1.0, false, true},
-                                                {6, 2, 0.0, 0.0, false, false}}));
+                                           {4, 2, odd, -1.0, true, false},
+                                           {5, 2, odd, -1.0, false, true},
+                                           {6, 2, 0.0, 0.0, false, false}}));
   EXPECT_EQ(log.str(), "");
 }
 

@@ -18,9 +18,9 @@
 #include "app/asset_paths.hpp"
 #include "flow/player.hpp"
 #include "level/level_loader.hpp"
-#include "sim/cli.hpp"
-#include "pad_script/script_clock.hpp"
 #include "pad_script/pad_script.hpp"
+#include "pad_script/script_clock.hpp"
+#include "sim/cli.hpp"
 #include "sim/json_text.hpp"
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"
@@ -78,10 +78,9 @@ TEST(SimOptions, AValueAfterAnEqualsSignIsTheSameValue) {
       parse({"--levels", "/tmp/lv", "--room", "lv3", "--frames", "10", "--input", "-", "--trace",
              "out.jsonl", "--clock-start", "2031-05-06T07:08:09.5+01:00", "--frame-ms", "2.5",
              "--screenshot", "7:a=b.png"});
-  const SimOptions joined =
-      parse({"--levels=/tmp/lv", "--room=lv3", "--frames=10", "--input=-", "--trace=out.jsonl",
-             "--clock-start=2031-05-06T07:08:09.5+01:00", "--frame-ms=2.5",
-             "--screenshot=7:a=b.png"});
+  const SimOptions joined = parse({"--levels=/tmp/lv", "--room=lv3", "--frames=10", "--input=-",
+                                   "--trace=out.jsonl", "--clock-start=2031-05-06T07:08:09.5+01:00",
+                                   "--frame-ms=2.5", "--screenshot=7:a=b.png"});
   EXPECT_EQ(joined.levels, apart.levels);
   EXPECT_EQ(joined.room, apart.room);
   EXPECT_EQ(joined.frames, apart.frames);
@@ -253,6 +252,31 @@ TEST(SimInputScript, ReadsLinesCommentsAndButtons) {
   EXPECT_EQ(lines, expected);
 }
 
+// The game's recording, the route tool and the runner share one writer and one reader: every value
+// written comes back as the very same double, the buttons as they were.
+TEST(PadScript, WhatIsWrittenIsReadBackExactly) {
+  const std::vector<InputLine> lines = {
+      {1, 0, 0.0, -0.0, false, false},
+      {1, 4, 0.1, -0.1, true, false},
+      {2, 1, 1.0 / 3.0, -2.0 / 3.0, false, true},
+      {3, 2, 1e-300, -1.7976931348623157e308, true, true},
+      {4, 3, 0.14, 0.5, false, false},
+      {9'007'199'254'740'993, 0, 4.9406564584124654e-324, 1.0, false, false},
+  };
+  std::string text;
+  append_input_comment(text, "a heading\nand a second line");
+  for (const InputLine& line : lines) append_input_line(text, line);
+  EXPECT_TRUE(text.starts_with("# a heading\n# and a second line\n")) << text;
+  EXPECT_NE(text.find("\n4 3 0.14 0.5\n"), std::string::npos) << "the fewest digits: " << text;
+  const std::vector<InputLine> read = parse_input_script(text, "written.txt");
+  ASSERT_EQ(read.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read[i], lines[i]);
+    EXPECT_EQ(std::signbit(read[i].ly), std::signbit(lines[i].ly));
+  }
+}
+
 TEST(SimInputScript, EmptyScriptHasNoLines) {
   EXPECT_TRUE(parse_script("").empty());
   EXPECT_TRUE(parse_script("# nothing\n\n   \n").empty());
@@ -294,9 +318,9 @@ TEST(SimInputScript, ErrorsNameTheFileAndLine) {
 
 TEST(SimInputScript, SticksHoldAndButtonsLastOneFrame) {
   InputPlayer player({{2, 0, 0.5, -0.5, true, false},
-                           {2, 0, 0.75, 0.0, false, true},  // same pad, same frame
-                           {2, 3, -1.0, 1.0, false, false},
-                           {4, 0, 0.0, 0.25, false, false}});
+                      {2, 0, 0.75, 0.0, false, true},  // same pad, same frame
+                      {2, 3, -1.0, 1.0, false, false},
+                      {4, 0, 0.0, 0.25, false, false}});
   FrameInput pads;
   const auto expect_pad = [&](int index, PadState expected) {
     const PadState got = pads.pads[static_cast<std::size_t>(index)].state;

@@ -14,8 +14,8 @@
 #include "app/asset_paths.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "pad_script/pad_script.hpp"
+#include "registry/registry.hpp"
 #include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
