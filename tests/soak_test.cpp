@@ -24,9 +24,7 @@ namespace nearsight::testing {
 namespace {
 
 int index_of(const RoomSequence& rooms, std::string_view name) {
-  for (std::size_t i = 0; i < rooms.size(); ++i) {
-    if (rooms[i].name == name) return static_cast<int>(i);
-  }
+  if (const auto index = find_room(rooms, name)) return *index;
   throw std::logic_error("no such room");
 }
 
