@@ -516,8 +516,9 @@ std::string standing(const Instance& inst, int frame) {
 // the level begins, nor passes under it in two full orbits (720 frames). Its box is the one the
 // game's own text renderer makes of the first frame's timer text, in the real font.
 TEST(ShippedLevels, NothingStandsUnderTheRunTimer) {
-  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
-  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  const GameData data = load_game_data();
+  const RoomSequence& rooms = data.rooms;
+  const SpriteCatalog& sprites = data.sprites;
   const SdlSession session(0);
   const SdlPtr<SDL_Surface> surface(
       SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888));
@@ -589,8 +590,9 @@ TEST(ParameterTable, AnyOrderOfTheAssignmentsGivesTheSameInstance) {
 // player standing at its entry: the loops of the orbiting walls, keys and flags (692 pixels
 // across) fit the room, and no patroller or creeper finds a way out.
 TEST(ShippedLevels, EverythingStaysInsideItsRoom) {
-  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
-  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  const GameData data = load_game_data();
+  const RoomSequence& rooms = data.rooms;
+  const SpriteCatalog& sprites = data.sprites;
   std::vector<std::string> outside;
   stand_in_each_level(
       rooms, sprites,

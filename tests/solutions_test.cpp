@@ -12,6 +12,7 @@
 
 #include "adapters/recording/recording.hpp"
 #include "app/asset_paths.hpp"
+#include "app/game_data.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
 #include "pad_script/pad_script.hpp"
@@ -33,13 +34,10 @@ std::vector<InputLine> solution_of(const std::string& room) {
   return lines.value_or(std::vector<InputLine>{});
 }
 
-struct Shipped {
-  RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
-  SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
-};
+using Shipped = GameData;
 
 TEST(Solutions, EveryLevelReachesItsFlagWithoutARestart) {
-  const Shipped shipped;
+  const Shipped shipped = load_game_data();
   ASSERT_GE(last_level(shipped.rooms), kFirstLevel);
   for (int level = kFirstLevel; level <= last_level(shipped.rooms); ++level) {
     const std::string& name = shipped.rooms[static_cast<std::size_t>(level)].name;
@@ -83,7 +81,7 @@ std::string minutes_and_seconds(std::int64_t seconds) {
 }
 
 TEST(Solutions, AWholeRunFromBootToBootAgain) {
-  const Shipped shipped;
+  const Shipped shipped = load_game_data();
   constexpr int kPad = 2;
   constexpr std::int64_t kPressFrame = 200;  // on the title screen, which comes at frame 152
   constexpr std::int64_t kAtTheEnd = 90;     // frames the completion screen stands before a press
