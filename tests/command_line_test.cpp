@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/command_line_reader.hpp"
+
 namespace nearsight {
 namespace {
 
@@ -73,6 +75,61 @@ TEST(GameCommandLine, EachFormAsksForWhatItSays) {
     EXPECT_EQ(!mode ? "" : *mode == WindowMode::fullscreen ? "fullscreen" : "windowed", c.mode);
     EXPECT_EQ(line.setup.record.value_or("").string(), c.record);
     EXPECT_EQ(line.records, c.records);
+  }
+}
+
+// The reader every program uses: what it hands each option and argument, in command-line order,
+// and what it refuses.
+TEST(CommandLineReader, HandsOnEachWordInOrderOrSaysWhatIsWrong) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string taken;  // what was handed on, in order
+    std::string error;  // empty: none
+    bool help = false;
+  } cases[] = {
+      {{}, "", "missing IN"},
+      {{"in.txt"}, "IN=in.txt ", ""},
+      {{"--out", "o", "in.txt", "--quiet"}, "--out=o IN=in.txt --quiet ", ""},
+      {{"--out=o=p", "in.txt"}, "--out=o=p IN=in.txt ", ""},
+      {{"--out", "a", "--out=b", "in"}, "--out=a --out=b IN=in ", ""},
+      {{"--out", "-", "in"}, "--out=- IN=in ", ""},
+      {{"--out", "-5", "in"}, "--out=-5 IN=in ", ""},
+      {{"in", "--", "--out"}, "IN=in ", "unexpected argument \"--out\""},
+      {{"--out"}, "", "--out needs a file"},
+      {{"--out="}, "", "--out needs a file"},
+      {{"--out", "--quiet", "in"}, "", "--out needs a file"},
+      {{"--quiet=no", "in"}, "", "--quiet takes no value"},
+      {{"--bogus", "in"}, "", "unknown option \"--bogus\""},
+      {{"-x", "in"}, "", "unknown option \"-x\""},
+      {{"in", "more"}, "IN=in ", "unexpected argument \"more\""},
+      {{"--out", "o", "--help", "--out", "p"}, "--out=o ", "", true},
+      {{"--bogus", "-h"}, "", "", true},
+      {{"--out", "bad", "in"}, "", "--out: not that one"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto arg : c.args) joined += std::string(arg) + " ";
+    SCOPED_TRACE(joined);
+    std::string taken;
+    CommandLineReader reader;
+    reader.option("--out", "a file", [&](const std::string& file) {
+      if (file == "bad") throw UsageError("--out: not that one");
+      taken += "--out=" + file + " ";
+    });
+    reader.flag("--quiet", [&] { taken += "--quiet "; });
+    reader.argument("IN", [&](const std::string& word) { taken += "IN=" + word + " "; });
+    std::string error;
+    bool help = false;
+    try {
+      help = reader.read(c.args) == CommandLineReader::Read::help;
+    } catch (const UsageError& fault) {
+      error = fault.what();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(help, c.help);
+    if (c.error.empty()) {
+      EXPECT_EQ(taken, c.taken);
+    }
   }
 }
 
