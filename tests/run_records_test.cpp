@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adapters/recording/recording.hpp"
+#include "app/records_summary.hpp"
 #include "app/run_watch.hpp"
 #include "app/user_dirs.hpp"
 #include "flow/game.hpp"
@@ -127,10 +128,12 @@ TEST(RunRecordsText, WhatIsWrittenReadsBackTheSame) {
   const ParsedRecords parsed = parse_records(text);
   ASSERT_EQ(parsed.damage, std::nullopt) << text;
   EXPECT_EQ(parsed.runs, runs);
-  EXPECT_TRUE(text.starts_with("nearsight-records 1\n")) << text;
+  EXPECT_TRUE(text.starts_with("nearsight-records 2\n")) << text;
   EXPECT_NE(text.find("split lv1 00:12 12345\n"), std::string::npos) << text;
-  EXPECT_EQ(parse_records("nearsight-records 1\n").runs.size(), 0u);
-  EXPECT_EQ(parse_records("nearsight-records 1\n").damage, std::nullopt);
+  for (const char* header : {"nearsight-records 1\n", "nearsight-records 2\n"}) {
+    EXPECT_EQ(parse_records(header).runs.size(), 0u) << header;
+    EXPECT_EQ(parse_records(header).damage, std::nullopt) << header;
+  }
 }
 
 TEST(RunRecordsText, ADamagedFileIsNamedWithTheLine) {
@@ -140,9 +143,9 @@ TEST(RunRecordsText, ADamagedFileIsNamedWithTheLine) {
     std::string text;
     std::string damage;
   } cases[] = {
-      {"", "line 1: no \"nearsight-records 1\" line: empty"},
-      {"\n# only a comment\n", "line 2: no \"nearsight-records 1\" line"},
-      {"nearsight-records 2\n", "line 1: expected"},
+      {"", "line 1: no \"nearsight-records 2\" line: empty"},
+      {"\n# only a comment\n", "line 2: no \"nearsight-records 2\" line"},
+      {"nearsight-records 3\n", "line 1: expected"},
       {"\x01\x02garbage\n", "line 1: expected"},
       {head + run, "the last run has no total"},
       {head + run + "split lv1 00:12 12345\n", "the last run has no total"},  // cut short
@@ -387,7 +390,7 @@ TEST(RunRecordsFile, PrintingTheBestsReadsOnlyAndSaysWhatIsWrong) {
   std::ofstream(scratch.path() / "records.txt") << format_records({run});
   out.str("");
   EXPECT_EQ(print_records(scratch.path(), "", out, log), 0);
-  EXPECT_EQ(out.str(), bests_report({run}));
+  EXPECT_EQ(out.str(), records_report({run}, {}));
   std::ofstream(scratch.path() / "records.txt") << "junk\n";
   EXPECT_EQ(print_records(scratch.path(), "", out, log), 1);
   EXPECT_NE(log.str().find("damaged (line 1: "), std::string::npos) << log.str();

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/records_summary.hpp"
 #include "level/shown_text.hpp"
 #include "text/headed_lines.hpp"
 #include "text/lines.hpp"
@@ -21,8 +22,11 @@ namespace nearsight {
 
 namespace {
 
-constexpr std::string_view kHeader = "nearsight-records 1";
+constexpr std::string_view kHeader = "nearsight-records 2";
+// The first kind: runs without pads, and no practice. Still read.
+constexpr std::string_view kFirstHeader = "nearsight-records 1";
 constexpr std::string_view kFileName = "records.txt";
+constexpr std::string_view kPadsDir = "runs";
 
 std::optional<std::int64_t> whole_number(std::string_view word) {
   std::int64_t value = 0;
@@ -39,6 +43,26 @@ bool is_timer_text(std::string_view text) {
     return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   return digits(text.substr(0, colon)) && digits(text.substr(colon + 1)) && text[colon + 1] <= '5';
+}
+
+// A practice time: the run timer's text with the hundredths after it, "MM:SS.hh".
+std::string practice_text(std::int64_t ms) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%02lld:%02lld.%02lld", static_cast<long long>(ms / 60000),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms / 10 % 100));
+  return text;
+}
+
+// A pads file's name as a run's line gives it: in the data directory's `runs/`, plain letters,
+// digits, '-', '_' and '.', and not a way out of it.
+bool is_pads_name(std::string_view name) {
+  const std::string prefix = std::string(kPadsDir) + "/";
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+  const std::string_view file = name.substr(prefix.size());
+  return file.front() != '.' && std::all_of(file.begin(), file.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-' || c == '.';
+         });
 }
 
 bool is_room_name(std::string_view name) {
@@ -129,11 +153,6 @@ std::string difference_text(std::int64_t ms) {
   return sign + seconds_text(ms < 0 ? -ms : ms);
 }
 
-std::string levels_name(std::string_view levels) {
-  return levels == kGameLevels ? std::string("the game's own levels")
-                               : "the level pack " + shown_text(levels);
-}
-
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -189,12 +208,62 @@ class DirectoryLock {
 
 }  // namespace
 
+namespace {
+
+// The levels a line names from its word `at` on: `game`, or `pack DIR` with DIR the rest of the
+// line after one blank, blanks of its own kept. Else what is wrong.
+struct LevelsNamed {
+  std::string levels;
+  std::optional<std::string> fault;
+};
+LevelsNamed levels_named(const std::vector<std::string_view>& words, std::size_t at,
+                         std::string_view line, std::string_view after) {
+  if (words.size() > at && words[at] == "game" && words.size() == at + 1) {
+    return {std::string(kGameLevels), std::nullopt};
+  }
+  if (words.size() > at && words[at] == "pack") {
+    const auto from =
+        static_cast<std::size_t>(words[at].data() + words[at].size() + 1 - line.data());
+    const auto dir = from <= line.size() ? unescaped(line.substr(from)) : std::nullopt;
+    if (!dir || dir->empty()) return {"", "a level pack's directory that cannot be read"};
+    return {*dir, std::nullopt};
+  }
+  return {"", "expected game or pack DIR after " + std::string(after)};
+}
+
+std::string levels_word(std::string_view levels) {
+  return levels == kGameLevels ? std::string("game") : "pack " + escaped(levels);
+}
+
+// The header line a text begins with, its first line with a word.
+std::string_view first_words(std::string_view text) {
+  text::Lines lines(text);
+  std::string_view line;
+  while (lines.next(line)) {
+    line = text::trimmed(text::before_comment(line));
+    if (!line.empty()) return line;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string levels_name(std::string_view levels) {
+  return levels == kGameLevels ? std::string("the game's own levels")
+                               : "the level pack " + shown_text(levels);
+}
+
 ParsedRecords parse_records(std::string_view text) {
   ParsedRecords parsed;
   std::optional<RunRecord> open;
   using Fault = std::optional<std::string>;
+  std::vector<std::string_view> head;
+  text::split_words(first_words(text), head);
+  std::vector<std::string_view> first_kind;
+  text::split_words(kFirstHeader, first_kind);
+  const bool second_kind = head != first_kind;
   text::HeadedLines read = text::read_headed_lines(
-      text, kHeader, "records",
+      text, second_kind ? kHeader : kFirstHeader, "records",
       [&](const std::vector<std::string_view>& words, std::string_view line) -> Fault {
         if (words[0] == "run") {
           if (open) return "a run without its total before it";
@@ -203,19 +272,55 @@ ParsedRecords parse_records(std::string_view text) {
           }
           RunRecord run;
           run.finished = std::string(words[1]);
-          if (words[2] == "game" && words.size() == 3) {
-            run.levels = std::string(kGameLevels);
-          } else if (words[2] == "pack") {
-            // The directory is the rest of the line after one blank, blanks of its own kept.
-            const auto at =
-                static_cast<std::size_t>(words[2].data() + words[2].size() + 1 - line.data());
-            const auto dir = at <= line.size() ? unescaped(line.substr(at)) : std::nullopt;
-            if (!dir || dir->empty()) return "a level pack's directory that cannot be read";
-            run.levels = *dir;
-          } else {
-            return "expected game or pack DIR after the run's date";
-          }
+          LevelsNamed levels = levels_named(words, 2, line, "the run's date");
+          if (levels.fault) return levels.fault;
+          run.levels = std::move(levels.levels);
           open = std::move(run);
+          return std::nullopt;
+        }
+        if (second_kind && words[0] == "pads") {
+          if (!open) return "pads outside a run";
+          if (!open->pads.empty()) return "a run's pads named twice";
+          if (!open->splits.empty()) return "a run's pads after its splits";
+          if (words.size() != 2 || !is_pads_name(words[1])) {
+            return "expected pads " + std::string(kPadsDir) + "/FILE";
+          }
+          open->pads = std::string(words[1]);
+          return std::nullopt;
+        }
+        if (second_kind && words[0] == "practice") {
+          if (open) return "practice inside a run";
+          if (words.size() < 7) {
+            return "expected practice ROOM MM:SS.hh MS ATTEMPTS FINISHED game|pack DIR";
+          }
+          PracticeRecord practice;
+          if (!is_room_name(words[1])) return "a room name that cannot be one";
+          practice.room = std::string(words[1]);
+          const auto attempts = whole_number(words[4]);
+          const auto finished = whole_number(words[5]);
+          if (!attempts || !finished) return "counts that are not whole numbers";
+          if (*finished > *attempts) return "more attempts finished than begun";
+          practice.attempts = *attempts;
+          practice.finished = *finished;
+          if (words[2] == "-" && words[3] == "-") {
+            if (*finished > 0) return "finished attempts without a best time";
+          } else {
+            const auto ms = whole_number(words[3]);
+            if (!ms) return "milliseconds that are not a whole number";
+            if (words[2] != practice_text(*ms)) {
+              return "the time " + std::string(words[2]) + " is not the " + practice_text(*ms) +
+                     " that " + std::to_string(*ms) + " milliseconds make";
+            }
+            if (*finished == 0) return "a best time without a finished attempt";
+            practice.best_ms = *ms;
+          }
+          LevelsNamed levels = levels_named(words, 6, line, "the practice counts");
+          if (levels.fault) return levels.fault;
+          practice.levels = std::move(levels.levels);
+          if (find_practice(parsed.practice, practice.levels, practice.room) != nullptr) {
+            return "a level's practice given twice";
+          }
+          parsed.practice.push_back(std::move(practice));
           return std::nullopt;
         }
         if (words[0] == "split" || words[0] == "total") {
@@ -251,26 +356,51 @@ ParsedRecords parse_records(std::string_view text) {
   }
   if (read.damage) {
     parsed.runs.clear();
+    parsed.practice.clear();
     parsed.damage = *read.damage;
   }
   return parsed;
 }
 
-std::string format_records(const std::vector<RunRecord>& runs) {
+std::string format_records(const std::vector<RunRecord>& runs,
+                           const std::vector<PracticeRecord>& practice) {
   std::string out(kHeader);
   out +=
       "\n# Nearsight's finished runs. Each level's split is the run timer as it stood when the\n"
-      "# level's flag was touched, and the milliseconds behind it.\n";
+      "# level's flag was touched, and the milliseconds behind it; pads names the file of the\n"
+      "# run's pads. Then each level practised alone: its best time, the attempts begun and\n"
+      "# those that reached the flag.\n";
   for (const RunRecord& run : runs) {
-    out += "\nrun " + run.finished + " ";
-    out += run.levels == kGameLevels ? std::string("game") : "pack " + escaped(run.levels);
-    out += '\n';
+    out += "\nrun " + run.finished + " " + levels_word(run.levels) + "\n";
+    if (!run.pads.empty()) out += "pads " + run.pads + "\n";
     for (const Split& split : run.splits) {
       out += "split " + split.room + " " + split.text + " " + std::to_string(split.ms) + "\n";
     }
     out += "total " + run.total.text + " " + std::to_string(run.total.ms) + "\n";
   }
+  if (!practice.empty()) out += '\n';
+  for (const PracticeRecord& level : practice) {
+    out += "practice " + level.room + " ";
+    out += level.best_ms ? practice_text(*level.best_ms) + " " + std::to_string(*level.best_ms)
+                         : std::string("- -");
+    out += " " + std::to_string(level.attempts) + " " + std::to_string(level.finished) + " " +
+           levels_word(level.levels) + "\n";
+  }
   return out;
+}
+
+void add_practice(PracticeRecord& into, const PracticeRecord& more) {
+  into.attempts += more.attempts;
+  into.finished += more.finished;
+  if (more.best_ms && (!into.best_ms || *more.best_ms < *into.best_ms)) into.best_ms = more.best_ms;
+}
+
+const PracticeRecord* find_practice(const std::vector<PracticeRecord>& practice,
+                                    std::string_view levels, std::string_view room) {
+  const auto found = std::find_if(practice.begin(), practice.end(), [&](const auto& level) {
+    return level.levels == levels && level.room == room;
+  });
+  return found == practice.end() ? nullptr : &*found;
 }
 
 std::string splits_against_best(const RunRecord& run, const std::vector<RunRecord>& earlier) {
@@ -335,7 +465,7 @@ std::optional<std::filesystem::path> RunRecords::file() const {
   return *dir_ / kFileName;
 }
 
-std::optional<std::vector<RunRecord>> RunRecords::read_file() {
+std::optional<ParsedRecords> RunRecords::read_file() {
   const auto path = *file();
   std::optional<std::string> text;
   try {
@@ -345,9 +475,9 @@ std::optional<std::vector<RunRecord>> RunRecords::read_file() {
          << "); finished runs are not kept until it can be\n";
     return std::nullopt;
   }
-  if (!text) return std::vector<RunRecord>{};
+  if (!text) return ParsedRecords{};
   ParsedRecords parsed = parse_records(*text);
-  if (!parsed.damage) return std::move(parsed.runs);
+  if (!parsed.damage) return parsed;
   const SetAside aside = set_aside(path, utc_now_stamp(), calls_);
   if (!aside.moved_to) {
     log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "), and "
@@ -356,25 +486,99 @@ std::optional<std::vector<RunRecord>> RunRecords::read_file() {
   }
   log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "); set aside as "
        << shown_path(*aside.moved_to) << ", and the next run kept begins a new one\n";
-  return std::vector<RunRecord>{};
+  return ParsedRecords{};
 }
 
 void RunRecords::load() {
   if (!dir_) return;
   std::error_code error;
   if (!std::filesystem::exists(*file(), error)) return;
-  if (auto runs = read_file()) runs_ = std::move(*runs);
+  if (auto parsed = read_file()) {
+    runs_ = std::move(parsed->runs);
+    practice_ = std::move(parsed->practice);
+  }
 }
 
-bool RunRecords::keep(const RunRecord& run, std::ostream& out) {
+bool RunRecords::keep(const RunRecord& run, std::ostream& out, std::string pads) {
   out << splits_against_best(run, runs_) << std::flush;
   runs_.push_back(run);
-  waiting_.push_back(run);
+  waiting_.push_back({run, std::move(pads), runs_.size() - 1});
   return flush();
 }
 
+namespace {
+
+// Adds `more` to its level's practice in `list`, or as a level of its own.
+void add_to(std::vector<PracticeRecord>& list, const PracticeRecord& more) {
+  const auto known = std::find_if(list.begin(), list.end(), [&](const PracticeRecord& level) {
+    return level.levels == more.levels && level.room == more.room;
+  });
+  if (known == list.end()) {
+    list.push_back(more);
+  } else {
+    add_practice(*known, more);
+  }
+}
+
+}  // namespace
+
+void RunRecords::practice_begun(std::string_view levels, std::string_view room) {
+  const PracticeRecord one{std::string(levels), std::string(room), std::nullopt, 1, 0};
+  add_to(practice_, one);
+  add_to(more_practice_, one);
+}
+
+bool RunRecords::practice_finished(std::string_view levels, std::string_view room,
+                                   std::int64_t ms) {
+  const PracticeRecord one{std::string(levels), std::string(room), ms, 0, 1};
+  add_to(practice_, one);
+  add_to(more_practice_, one);
+  return flush();
+}
+
+std::optional<std::string> RunRecords::pads_of(const RunRecord& run) const {
+  for (const WaitingRun& waiting : waiting_) {
+    if (waiting.run == run && !waiting.pads.empty()) return waiting.pads;
+  }
+  if (run.pads.empty() || !dir_) return std::nullopt;
+  try {
+    return read_whole_file(*dir_ / run.pads);
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+bool RunRecords::write_waiting_pads() {
+  const std::filesystem::path dir = *dir_ / kPadsDir;
+  for (WaitingRun& waiting : waiting_) {
+    if (waiting.pads.empty() || !waiting.run.pads.empty()) continue;
+    if (const auto error = make_directories(dir, 0700, calls_)) {
+      log_ << "nearsight: a run's pads are not kept: " << *error << "\n";
+      return false;
+    }
+    // Named by when the run finished; another game's run of the same second takes the next
+    // number. The directory is locked meanwhile.
+    std::string stem;
+    for (const char c : waiting.run.finished) {
+      if (c != '-' && c != ':') stem += c;
+    }
+    std::string name = stem + ".txt";
+    std::error_code error;
+    for (int number = 2; std::filesystem::exists(dir / name, error); ++number) {
+      name = stem + "-" + std::to_string(number) + ".txt";
+    }
+    if (const auto failed = write_file_durably(dir / name, waiting.pads, 0600, calls_)) {
+      log_ << "nearsight: " << *failed << "; the run is kept in memory and written with the next\n";
+      return false;
+    }
+    waiting.run.pads = std::string(kPadsDir) + "/" + name;
+    runs_[waiting.known].pads = waiting.run.pads;
+  }
+  return true;
+}
+
 bool RunRecords::flush() {
-  if (waiting_.empty()) return true;
+  if (waiting_.empty() && more_practice_.empty()) return true;
   if (!dir_) {
     if (!said_none_) {
       log_ << "nearsight: finished runs are not kept: " << why_none_ << "\n";
@@ -391,12 +595,17 @@ bool RunRecords::flush() {
   const DirectoryLock lock(*dir_);
   auto on_disk = read_file();
   if (!on_disk) return false;
-  on_disk->insert(on_disk->end(), waiting_.begin(), waiting_.end());
-  if (const auto error = write_file_durably(*file(), format_records(*on_disk), 0600, calls_)) {
+  // The pads go to the disk before the run that names them.
+  if (!write_waiting_pads()) return false;
+  for (const WaitingRun& waiting : waiting_) on_disk->runs.push_back(waiting.run);
+  for (const PracticeRecord& more : more_practice_) add_to(on_disk->practice, more);
+  if (const auto error = write_file_durably(
+          *file(), format_records(on_disk->runs, on_disk->practice), 0600, calls_)) {
     log_ << "nearsight: " << *error << "; the run is kept in memory and written with the next\n";
     return false;
   }
   waiting_.clear();
+  more_practice_.clear();
   return true;
 }
 
@@ -416,7 +625,7 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
     return 1;
   }
   if (!text) {
-    out << bests_report({});
+    out << records_report({}, {});
     return 0;
   }
   const ParsedRecords parsed = parse_records(*text);
@@ -425,7 +634,7 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
         << "); the game sets it aside when it next keeps a run\n";
     return 1;
   }
-  out << bests_report(parsed.runs);
+  out << records_report(parsed.runs, parsed.practice);
   return 0;
 }
 
