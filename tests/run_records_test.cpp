@@ -71,7 +71,8 @@ TEST(RunWatchTest, SplitsAreTheTimerWhenEachFlagIsTouchedAndTheTotalIsTheComplet
                       {kSecondPress, 0, 1, 0, true, false}});
 
   std::vector<RunRecord> finished;
-  RunWatch watch("game", [&](const RunRecord& run) { finished.push_back(run); });
+  RunWatch watch("game",
+                 [&](const RunRecord& run, const std::string&) { finished.push_back(run); });
   struct Flag {
     std::string room;
     int frame;

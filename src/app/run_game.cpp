@@ -109,8 +109,9 @@ struct RunningGame::Parts {
         game(before.rooms, before.sprites, Platform{audio, canvas},
              setup.script ? setup.script->clock_start : clock.now()),
         watch(levels_played(setup),
-              [this](const RunRecord& run) {
-                before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout);
+              [this](const RunRecord& run, std::string pads) {
+                before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout,
+                                    std::move(pads));
               }),
         observers({&watch, before.recording ? &*before.recording : nullptr, hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
@@ -218,6 +219,7 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       p.input.clock = p.clock.now();
     }
     if (p.before.recording) p.before.recording->frame(p.frames, p.input);
+    p.watch.frame_input(p.input);
     p.window.set_room_size(p.game.room().width(), p.game.room().height());
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
