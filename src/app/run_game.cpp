@@ -131,7 +131,7 @@ struct RunningGame::Parts {
               }),
         observers({&watch, before.recording ? &*before.recording : nullptr, hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
-    game.start(setup.script ? room_index(before.rooms, setup.script->room) : 0);
+    game.start(room_index(before.rooms, setup.script ? setup.script->room : setup.room));
   }
 
   GameRunHooks hooks;
