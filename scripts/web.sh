@@ -36,9 +36,10 @@ say() { echo "web: $*"; }
 
 # --- Tools ------------------------------------------------------------------------------------
 # emscripten brings clang, lld, binaryen and node; dpkg-dev unpacks the source packages; the font
-# is packed into the page's data, and vorbis-tools' oggenc makes the page's sounds.
+# is packed into the page's data, cut down by fonttools, and vorbis-tools' oggenc makes the page's
+# sounds.
 bash scripts/install-deps.sh emscripten cmake ninja-build pkg-config dpkg-dev xz-utils python3 \
-  fonts-dejavu-core nlohmann-json3-dev vorbis-tools
+  fonts-dejavu-core nlohmann-json3-dev vorbis-tools fonttools
 
 # emcc is a Python program; Debian's own Python is the one it is packaged for, and starting it
 # directly (not through any wrapper earlier in PATH) matters when a library's configure runs emcc

@@ -240,8 +240,9 @@ void animation_frame() {
     return take_turn() ? 0 : -1;
   });
   if (status == 0) return;
-  // A start-up fault has said what on stderr, which the page shows.
+  // A start-up fault has said what on stderr, which the page puts in words.
   page.stopped = true;
+  if (status > 0) tell_page("nearsightStopped", "");
   emscripten_cancel_main_loop();
 }
 

@@ -48,6 +48,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".data": "application/octet-stream",
         ".js": "text/javascript",
     }
+    # HTTP/1.1: a browser takes an ETag from nothing older.
+    protocol_version = "HTTP/1.1"
     quiet = False
     # (path, etag) -> gzip bytes; a file is compressed once for each version of it.
     compressed = {}
@@ -78,9 +80,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         version = f"{status.st_size:x}-{status.st_mtime_ns:x}"
         etag = f'"{version}-gzip"' if use_gzip else f'"{version}"'
 
-        asked = self.headers.get("If-None-Match")
-        if asked is not None and (asked.strip() == "*" or etag in
-                                  [tag.strip() for tag in asked.split(",")]):
+        if self.not_modified(etag, status):
             self.send_response(http.HTTPStatus.NOT_MODIFIED)
             self.send_common_headers(etag, status)
             self.end_headers()
@@ -101,7 +101,25 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_common_headers(etag, status)
         self.end_headers()
         if with_body:
-            self.wfile.write(body)
+            try:
+                self.wfile.write(body)
+            except (BrokenPipeError, ConnectionResetError):
+                # The page went away meanwhile (a reload while it loaded): nothing to tell.
+                self.close_connection = True
+
+    def not_modified(self, etag, status):
+        """Whether the browser's copy is this version, by its ETag or else by its date."""
+        asked = self.headers.get("If-None-Match")
+        if asked is not None:
+            return asked.strip() == "*" or etag in [tag.strip() for tag in asked.split(",")]
+        since = self.headers.get("If-Modified-Since")
+        if since is None:
+            return False
+        try:
+            date = email.utils.parsedate_to_datetime(since).timestamp()
+        except (TypeError, ValueError):
+            return False
+        return int(status.st_mtime) <= date
 
     def send_common_headers(self, etag, status):
         self.send_header("ETag", etag)
