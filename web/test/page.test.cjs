@@ -695,7 +695,8 @@ describe('the page a player keeps', () => {
       }
       t.diagnostic(`the page: ${(whole / 1e6).toFixed(2)} MB, ${(compressed / 1e6).toFixed(2)} ` +
         'MB compressed');
-      // What the first visit downloads, with a margin; the music as WAV alone would break it.
-      assert.ok(compressed < 3e6, `${compressed} bytes to download`);
+      // What the first visit downloads, with a margin; the music as WAV, or the whole faces,
+      // would break it.
+      assert.ok(compressed < 2e6, `${compressed} bytes to download`);
     });
 });
