@@ -39,7 +39,7 @@ say() { echo "web: $*"; }
 # is packed into the page's data, cut down by fonttools, and vorbis-tools' oggenc makes the page's
 # sounds.
 bash scripts/install-deps.sh emscripten cmake ninja-build pkg-config dpkg-dev xz-utils python3 \
-  fonts-dejavu-core nlohmann-json3-dev vorbis-tools fonttools
+  fonts-dejavu-core nlohmann-json3-dev libcli11-dev vorbis-tools fonttools
 
 # emcc is a Python program; Debian's own Python is the one it is packaged for, and starting it
 # directly (not through any wrapper earlier in PATH) matters when a library's configure runs emcc
@@ -188,6 +188,15 @@ if [ "$(cat "$stamps/nlohmann-json" 2>/dev/null)" != "$json_version" ]; then
   mkdir -p "$prefix/include"
   cp -r /usr/include/nlohmann "$prefix/include/nlohmann"
   echo "$json_version" >"$stamps/nlohmann-json"
+fi
+
+# CLI11, which reads the command line, from Debian's headers the same way.
+cli11_version=$(dpkg-query -W -f='${Version}' libcli11-dev)
+if [ "$(cat "$stamps/cli11" 2>/dev/null)" != "$cli11_version" ]; then
+  rm -rf "$prefix/include/CLI"
+  mkdir -p "$prefix/include"
+  cp -r /usr/include/CLI "$prefix/include/CLI"
+  echo "$cli11_version" >"$stamps/cli11"
 fi
 
 # The font is Debian's, copied at build time, as the desktop game finds it through fontconfig.
