@@ -6,31 +6,52 @@
 
 namespace nearsight {
 
-std::string clock_text(std::int64_t ms) {
+std::string_view write_clock(TimeText& out, std::int64_t ms) {
   ms = std::max<std::int64_t>(ms, 0);
-  char text[40];
-  std::snprintf(text, sizeof text, "%02lld:%02lld.%02lld", static_cast<long long>(ms / 60000),
-                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms / 10 % 100));
-  return text;
+  const int length = std::snprintf(
+      out.data(), out.size(), "%02lld:%02lld.%02lld", static_cast<long long>(ms / 60000),
+      static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms / 10 % 100));
+  return {out.data(), static_cast<std::size_t>(std::clamp<int>(length, 0, out.size() - 1))};
 }
 
-std::string gain_text(std::int64_t ms, std::int64_t against) {
+std::string_view write_gain(TimeText& out, std::int64_t ms, std::int64_t against) {
   // In hundredths as shown, so that the difference is the one a player reads off the two times.
   const std::int64_t shown = std::max<std::int64_t>(ms, 0) / 10;
   const std::int64_t other = std::max<std::int64_t>(against, 0) / 10;
   const std::int64_t difference = std::llabs(shown - other);
-  char text[48];
   const char sign = shown < other ? '-' : '+';
-  if (difference >= 6000) {
-    std::snprintf(
-        text, sizeof text, "%c%lld:%02lld.%02lld", sign, static_cast<long long>(difference / 6000),
-        static_cast<long long>(difference / 100 % 60), static_cast<long long>(difference % 100));
+  const int length = difference >= 6000
+                         ? std::snprintf(out.data(), out.size(), "%c%lld:%02lld.%02lld", sign,
+                                         static_cast<long long>(difference / 6000),
+                                         static_cast<long long>(difference / 100 % 60),
+                                         static_cast<long long>(difference % 100))
+                         : std::snprintf(out.data(), out.size(), "%c%lld.%02lld", sign,
+                                         static_cast<long long>(difference / 100),
+                                         static_cast<long long>(difference % 100));
+  return {out.data(), static_cast<std::size_t>(std::clamp<int>(length, 0, out.size() - 1))};
+}
+
+std::string short_clock_text(std::int64_t ms) {
+  ms = std::max<std::int64_t>(ms, 0);
+  char text[40];
+  if (ms < 60000) {
+    std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(ms / 1000),
+                  static_cast<long long>(ms / 10 % 100));
   } else {
-    std::snprintf(text, sizeof text, "%c%lld.%02lld", sign,
-                  static_cast<long long>(difference / 100),
-                  static_cast<long long>(difference % 100));
+    std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms / 10 % 100));
   }
   return text;
+}
+
+std::string clock_text(std::int64_t ms) {
+  TimeText text;
+  return std::string(write_clock(text, ms));
+}
+
+std::string gain_text(std::int64_t ms, std::int64_t against) {
+  TimeText text;
+  return std::string(write_gain(text, ms, against));
 }
 
 std::vector<LevelTime> level_times(const RunRecord& run) {

@@ -9,6 +9,7 @@
 // by playing every level as well as it has ever been played in a run. Practice is kept apart:
 // its times are shown beside the runs' but never counted in them.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,14 @@ std::string clock_text(std::int64_t ms);
 // What `ms` gains or loses against `against`, as the two texts clock_text gives differ:
 // "-1.90" (gained), "+0.75" (lost), "+0.00"; whole minutes as "+1:02.30".
 std::string gain_text(std::int64_t ms, std::int64_t against);
+// A time in the fewest fields it needs, for a table's narrow columns: "12.34", "2:13.45",
+// "61:30.00".
+std::string short_clock_text(std::int64_t ms);
+// The same, written into a buffer of the caller's: for what is drawn in every frame, which must
+// not allocate.
+using TimeText = std::array<char, 32>;
+std::string_view write_clock(TimeText& out, std::int64_t ms);
+std::string_view write_gain(TimeText& out, std::int64_t ms, std::int64_t against);
 
 struct LevelTime {
   std::string room;

@@ -24,6 +24,7 @@
 #include "app/input_recording.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
+#include "app/timekeeping.hpp"
 #include "app/user_dirs.hpp"
 #include "app/window_settings.hpp"
 #include "flow/frame_input.hpp"
@@ -35,11 +36,11 @@ namespace nearsight {
 
 namespace {
 
-// Every watcher of the frames, in order: the run watch, the recording, the hooks' own; the
-// recording and the hooks' own may be missing.
+// Every watcher of the frames, in order: the run watch, the timekeeping, the recording, the
+// hooks' own; the recording and the hooks' own may be missing.
 class Observers : public FrameObserver {
  public:
-  explicit Observers(std::array<FrameObserver*, 3> each) : each_(each) {}
+  explicit Observers(std::array<FrameObserver*, 4> each) : each_(each) {}
   void frame_drawn(const Game& game) override {
     for (FrameObserver* observer : each_) {
       if (observer != nullptr) observer->frame_drawn(game);
@@ -47,7 +48,7 @@ class Observers : public FrameObserver {
   }
 
  private:
-  std::array<FrameObserver*, 3> each_;
+  std::array<FrameObserver*, 4> each_;
 };
 
 // What the records call the levels played: the game's own, or the pack's directory however the
@@ -115,13 +116,22 @@ struct RunningGame::Parts {
              setup.script ? setup.script->clock_start : clock.now()),
         watch(levels_played(setup),
               [this](const RunRecord& run, std::string pads) {
+                timekeeping.run_finished(run);
                 before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout,
                                     std::move(pads));
               }),
-        observers({&watch, before.recording ? &*before.recording : nullptr, hooks.observer}),
+        timekeeping({game, before.records, watch, canvas, text_textures, before.sprites,
+                     levels_played(setup)}),
+        observers({&watch, &timekeeping, before.recording ? &*before.recording : nullptr,
+                   hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
     // The start checked the room's name.
     game.start(find_room(before.rooms, start_room(setup)).value_or(0));
+    timekeeping.set_splits(setup.splits);
+    if (setup.practice) {
+      timekeeping.practise(find_room(before.rooms, setup.practice->level).value_or(0),
+                           setup.practice->pad);
+    }
   }
 
   GameRunHooks hooks;
@@ -140,6 +150,7 @@ struct RunningGame::Parts {
   Game game;
   FrameInput input;
   RunWatch watch;
+  Timekeeping timekeeping;
   Observers observers;
   FrameLoop loop;
   std::int64_t frames = 0;
@@ -166,6 +177,12 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
       !room.empty() && !find_room(loaded.rooms, room)) {
     return stopped("no room named \"" + room + "\" in the levels");
   }
+  if (setup.practice) {
+    const auto level = find_room(loaded.rooms, setup.practice->level);
+    if (!level || *level < 2 || *level + 1 >= static_cast<int>(loaded.rooms.size())) {
+      return stopped("no level named \"" + setup.practice->level + "\" in the levels");
+    }
+  }
   auto before = std::make_unique<Before>(log, setup, std::move(loaded));
   // The recording's file is written once before the run: a file that cannot be written is better
   // known before the run than after it. It has said why on the log.
@@ -182,6 +199,8 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
 RunningGame::~RunningGame() = default;
 
 std::int64_t RunningGame::frames_run() const { return parts_->frames; }
+const Game& RunningGame::game() const { return parts_->game; }
+Timekeeping& RunningGame::timekeeping() { return parts_->timekeeping; }
 
 RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   Parts& p = *parts_;
@@ -210,8 +229,10 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
     frames = static_cast<int>(std::min<std::int64_t>(frames, *p.setup.last_frame - p.frames));
   }
   // Only the last of the frames due is shown; the ones before it run all their steps, but what
-  // they draw would be covered before anyone saw it.
-  for (int i = 0; i < frames; ++i) {
+  // they draw would be covered before anyone saw it. A practice attempt at its flag holds the
+  // room where it is.
+  if (p.timekeeping.holding()) return {true, std::chrono::milliseconds(1000 / kFrameRate)};
+  for (int i = 0; i < frames && !p.timekeeping.holding(); ++i) {
     ++p.frames;
     if (p.hooks.before_frame) {
       p.hooks.before_frame(p.frames);
@@ -224,12 +245,15 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       p.input.pads = p.pads.slots();
       p.input.clock = p.clock.now();
     }
+    p.timekeeping.frame_input(p.input);
     if (p.before.recording) p.before.recording->frame(p.frames, p.input);
     p.watch.frame_input(p.input);
-    p.window.set_room_size(p.game.room().width(), p.game.room().height());
+    p.window.set_room_size(p.timekeeping.shown_width(p.game.room().width()),
+                           p.game.room().height());
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
     p.game.step(p.input, &p.observers);
+    if (i + 1 == frames) p.timekeeping.draw(p.window.scale());
     p.canvas.end_frame();
   }
   p.window.present();

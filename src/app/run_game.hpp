@@ -19,6 +19,8 @@
 namespace nearsight {
 
 class FrameObserver;
+class Game;
+class Timekeeping;
 
 struct GameRunHooks {
   // Called after each presented frame with how many have been presented so far; false ends the
@@ -58,6 +60,14 @@ struct GameSetup {
   std::string room{};
   // The run ends, as a quit does, once this frame has been presented; it is the last frame run.
   std::optional<std::int64_t> last_frame{};
+  // A level practised alone from the start, in place of the boot screen, steered by `pad`.
+  struct Practice {
+    std::string level;
+    int pad = 0;
+  };
+  std::optional<Practice> practice{};
+  // The splits shown while a run runs, from the start.
+  bool splits = false;
   // Where to write the pads of the whole game as a pad script (--record); none: nowhere.
   std::optional<std::filesystem::path> record{};
 };
@@ -96,6 +106,9 @@ class RunningGame {
   Turn turn(Clock::time_point now, Waiting waiting = Waiting::allowed);
 
   [[nodiscard]] std::int64_t frames_run() const;
+  // What a test of the whole loop looks at, and the times it keeps and shows.
+  [[nodiscard]] const Game& game() const;
+  [[nodiscard]] Timekeeping& timekeeping();
 
  private:
   struct Parts;

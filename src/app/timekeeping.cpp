@@ -1,0 +1,160 @@
+#include "app/timekeeping.hpp"
+
+#include "app/records_summary.hpp"
+
+namespace nearsight {
+
+struct Timekeeping::Replay {
+  Replay(RunRecord record, RunPlayback pads, DateTime begun)
+      : run(std::move(record)),
+        playback(std::move(pads)),
+        replayer(playback, begun),
+        start(begun) {}
+  RunRecord run;
+  RunPlayback playback;
+  RunReplayer replayer;
+  DateTime start;
+  FrameInput input;
+  std::int64_t frame = 0;
+  // The flag touched last in the replay: its room's index and the run's time then.
+  int last_room = -1;
+  std::int64_t last_split_ms = 0;
+};
+
+Timekeeping::Timekeeping(TimekeepingParts parts)
+    : parts_(std::move(parts)),
+      practice_(parts_.game, parts_.records, parts_.watch, parts_.levels),
+      painter_(parts_.canvas, parts_.texts) {}
+
+Timekeeping::~Timekeeping() = default;
+
+void Timekeeping::practise(int level, int pad) {
+  replay_.reset();
+  practice_.start(level, pad);
+  begin_practice_band();
+}
+
+void Timekeeping::practise_again() {
+  practice_.again();
+  begin_practice_band();
+}
+
+void Timekeeping::practise_next() {
+  practice_.next_level();
+  begin_practice_band();
+}
+
+void Timekeeping::begin_practice_band() {
+  if (!practice_.active()) return;
+  const std::string& room = parts_.game.room().layout().name;
+  const PracticeRecord* known = find_practice(parts_.records.practice(), parts_.levels, room);
+  const PackRecords pack = pack_records(parts_.levels, parts_.records.runs(), {});
+  const PackRecords::Level* level = pack.level(room);
+  band_.practice_begins(room, known != nullptr ? known->best_ms : std::nullopt,
+                        level != nullptr ? level->best_ms : std::nullopt);
+}
+
+void Timekeeping::leave() {
+  practice_.stop();
+  replay_.reset();
+  parts_.watch.abandon();
+  parts_.game.start(1);  // the title
+}
+
+std::optional<std::string> Timekeeping::replay_fault(const RunRecord& run) const {
+  const auto text = parts_.records.pads_of(run);
+  if (!text) return run.pads.empty() ? "its pads were not kept" : "its pads are gone";
+  const auto playback = RunPlayback::read(*text);
+  if (!playback) return "its pads are cut short";
+  return nearsight::replay_fault(parts_.game.room().rooms(), parts_.sprites, run, *playback);
+}
+
+bool Timekeeping::watch_again(const RunRecord& run) {
+  if (replay_fault(run)) return false;
+  auto playback = RunPlayback::read(*parts_.records.pads_of(run));
+  Game& game = parts_.game;
+  const DateTime now = game.room().services().now();
+  practice_.stop();
+  parts_.watch.abandon();
+  replay_ = std::make_unique<Replay>(run, std::move(*playback), now);
+  // What a run's levels begin with, as the title leaves it: its pad (pad 0 in the pads), its
+  // start, the font.
+  SharedState& shared = game.shared();
+  shared.padnumber = 0;
+  shared.T = now;
+  shared.selected_font = Font::font0;
+  game.start(*find_room(game.room().rooms(), run.splits.front().room));
+  band_.run_begins(PackRecords{});
+  return true;
+}
+
+bool Timekeeping::replay_over() const {
+  return replay_ != nullptr && replay_->frame >= replay_->playback.frames;
+}
+
+void Timekeeping::frame_input(FrameInput& input) {
+  if (replay_) {
+    ++replay_->frame;
+    replay_->replayer.apply(replay_->frame, replay_->input);
+    input = replay_->input;
+  } else if (practice_.active()) {
+    input.clock = practice_.next_clock();
+  }
+}
+
+void Timekeeping::frame_drawn(const Game& game) {
+  practice_.frame_drawn(game);
+  if (parts_.watch.running() != run_band_) {
+    run_band_ = parts_.watch.running();
+    if (run_band_) {
+      band_.run_begins(
+          pack_records(parts_.levels, parts_.records.runs(), parts_.records.practice()));
+    }
+  }
+  if (replay_ && game.pending_request().type == RoomRequest::Type::next) {
+    replay_->last_room = game.room().index();
+    replay_->last_split_ms = (game.room().services().now() - replay_->start).count() / 1000;
+  }
+}
+
+void Timekeeping::run_finished(const RunRecord& run) {
+  results_.show(run_result(run, parts_.records.runs()));
+}
+
+void Timekeeping::draw(float scale) {
+  const Room& room = parts_.game.room();
+  const int count = static_cast<int>(room.rooms().size());
+  const bool level = room.index() >= 2 && room.index() < count - 1;
+  if (room.index() != count - 1) {
+    results_.hide();
+  } else if (!replay_) {
+    results_.draw(painter_, room.width(), room.height(), scale);
+  }
+  if (practice_.active()) {
+    band_.draw_practice(painter_, room.width(), room.height(), practice_.attempt_ms());
+    return;
+  }
+  const DateTime now = room.services().now();
+  const SharedState& shared = parts_.game.shared();
+  LevelBand::RunNow run_now;
+  if (replay_ && level) {
+    run_now.run_ms = std::max<std::int64_t>(0, (now - replay_->start).count() / 1000);
+    if (replay_->last_room >= 0) {
+      run_now.last_room = room.rooms()[static_cast<std::size_t>(replay_->last_room)].name;
+      run_now.last_split_ms = replay_->last_split_ms;
+    }
+  } else if (splits_ && level && parts_.watch.running()) {
+    run_now.run_ms = std::max<std::int64_t>(0, (now - shared.T).count() / 1000);
+    if (const auto& splits = parts_.watch.splits(); !splits.empty()) {
+      run_now.last_room = splits.back().room;
+      run_now.last_split_ms = splits.back().ms;
+    }
+  } else {
+    return;
+  }
+  run_now.room = room.layout().name;
+  run_now.level_ms = std::max<std::int64_t>(0, run_now.run_ms - run_now.last_split_ms);
+  band_.draw_run(painter_, room.width(), room.height(), run_now);
+}
+
+}  // namespace nearsight
