@@ -29,8 +29,8 @@ SRC_LAYERS = [
     "level",
     "adapters/recording",
     "adapters/sdl",
-    "app",
     "menu",
+    "app",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -19,6 +19,8 @@
 namespace nearsight {
 
 class FrameObserver;
+class FrontOfHouse;
+class Game;
 
 struct GameRunHooks {
   // Called after each presented frame with how many have been presented so far; false ends the
@@ -26,7 +28,8 @@ struct GameRunHooks {
   std::function<bool(std::int64_t presented)> after_present;
   // Called before each frame's pads are read, with the frame's number (1 is the first); the
   // events it makes are taken before that frame's input. A test steers virtual pads frame by
-  // frame with it, whatever the wall clock does.
+  // frame with it, whatever the wall clock does. When those events open the pause menu the frame
+  // does not run, and its hook is called again once the menu has closed.
   std::function<void(std::int64_t frame)> before_frame{};
   // Sees each frame as drawn, its room change still pending, after the game's own watchers.
   FrameObserver* observer{nullptr};
@@ -82,6 +85,9 @@ class RunningGame {
   Turn turn(Clock::time_point now, Waiting waiting = Waiting::allowed);
 
   [[nodiscard]] std::int64_t frames_run() const;
+  // What a test of the whole loop looks at: the game, and the menus over it.
+  [[nodiscard]] const Game& game() const;
+  [[nodiscard]] const FrontOfHouse& front_of_house() const;
 
  private:
   struct Parts;
