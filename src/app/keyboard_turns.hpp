@@ -19,9 +19,9 @@ namespace nearsight {
 
 class SdlPads;
 
-// How far along the wall an opening is looked for, either way: a press up to about 40 ms late at
-// full speed.
-inline constexpr int kTurnReach = 28;
+// How far along the wall an opening is looked for, either way, a cell and a quarter: a press some
+// 60 ms late at full speed.
+inline constexpr int kTurnReach = 40;
 
 // The stick for the player whose box is `player` pressed by `keys` with `pad`'s values: the same,
 // or with the sideways part that steps it toward an opening. `moving` is the way the avatar went

@@ -75,6 +75,7 @@ void FrontOfHouse::open() {
   parts_.pads.drop_presses();
   card_frames_left_ = 0;
   SDL_ShowCursor(SDL_ENABLE);
+  pause_.start_over();
   push(pause_);
 }
 

@@ -11,7 +11,7 @@ constexpr float kTitleSpace = 110;  // the title's band at the top of the panel
 constexpr float kLineHeight = 36;   // a line of notes, the message, the hint
 constexpr float kMargin = 28;
 constexpr float kTextDrop = 8;  // from a row's top to its text's
-constexpr float kArrowSpan = 150;
+constexpr float kArrowSpan = 210;
 
 }  // namespace
 

@@ -54,6 +54,11 @@ class MenuPage {
     return MenuInputReader::Wanted::moves;
   }
 
+  // The first row chosen again, as when the page is opened anew.
+  void start_over() {
+    selected_ = 0;
+    column_ = 0;
+  }
   [[nodiscard]] int selected() const { return selected_; }
   [[nodiscard]] int column() const { return column_; }
   [[nodiscard]] const std::string& title() const { return title_; }

@@ -67,8 +67,9 @@ void PausePage::draw_notes(MenuPainter& painter, const MenuContext& context, flo
   if (context.run_under_way) {
     timer_.build(context.game.shared().T, context.now);
     if (timer_.time_str != shown_time_) {
+      // Made in place: once the strings have room, a new second allocates nothing.
       shown_time_ = timer_.time_str;
-      timer_line_ = "The run timer keeps counting: " + shown_time_;
+      timer_line_.assign("The run timer keeps counting: ").append(shown_time_);
     }
   } else if (!shown_time_.empty() || timer_line_.empty()) {
     shown_time_.clear();

@@ -15,6 +15,8 @@ class PausePage final : public MenuPage {
  public:
   enum Item { resume, restart_room, restart_run, options, controls, quit };
   void enter(MenuContext& context) override;
+  // The line under the rows, as last drawn.
+  [[nodiscard]] const std::string& timer_line() const { return timer_line_; }
 
  protected:
   Go choose(int row, MenuContext& context) override;
