@@ -4,20 +4,21 @@
 // The second is a measurement as well as a test: run it alone to see the figures,
 //   build/tests/nearsight_tests --gtest_filter='KeyTurns.*'
 
+#include "app/keyboard_turns.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/asset_paths.hpp"
-#include "app/keyboard_turns.hpp"
 #include "flow/player.hpp"
 #include "level/level_loader.hpp"
 #include "registry/registry.hpp"
@@ -117,16 +118,16 @@ struct Turn {
   int hi;
 };
 constexpr Turn kTurns[] = {
-    {228, 52, 'R', 'D', 320, 384},   {452, 52, 'L', 'D', 320, 384},
-    {708, 52, 'R', 'D', 800, 864},   {932, 52, 'L', 'D', 800, 864},
-    {228, 436, 'R', 'U', 320, 384},  {452, 436, 'L', 'U', 320, 384},
-    {804, 436, 'R', 'D', 896, 960},  {1028, 436, 'L', 'D', 896, 960},
+    {228, 52, 'R', 'D', 320, 384},    {452, 52, 'L', 'D', 320, 384},
+    {708, 52, 'R', 'D', 800, 864},    {932, 52, 'L', 'D', 800, 864},
+    {228, 436, 'R', 'U', 320, 384},   {452, 436, 'L', 'U', 320, 384},
+    {804, 436, 'R', 'D', 896, 960},   {1028, 436, 'L', 'D', 896, 960},
     {996, 436, 'R', 'U', 1088, 1152}, {1220, 436, 'L', 'U', 1088, 1152},
-    {52, 228, 'D', 'R', 320, 384},   {52, 452, 'U', 'R', 320, 384},
-    {340, 132, 'D', 'R', 224, 288},  {340, 356, 'U', 'R', 224, 288},
-    {628, 132, 'D', 'L', 224, 288},  {628, 356, 'U', 'L', 224, 288},
-    {628, 324, 'D', 'R', 416, 480},  {628, 548, 'U', 'R', 416, 480},
-    {916, 516, 'D', 'R', 608, 672},  {916, 740, 'U', 'R', 608, 672},
+    {52, 228, 'D', 'R', 320, 384},    {52, 452, 'U', 'R', 320, 384},
+    {340, 132, 'D', 'R', 224, 288},   {340, 356, 'U', 'R', 224, 288},
+    {628, 132, 'D', 'L', 224, 288},   {628, 356, 'U', 'L', 224, 288},
+    {628, 324, 'D', 'R', 416, 480},   {628, 548, 'U', 'R', 416, 480},
+    {916, 516, 'D', 'R', 608, 672},   {916, 740, 'U', 'R', 608, 672},
 };
 constexpr int kInto = 40;
 
@@ -248,7 +249,8 @@ TEST(KeyTurns, SingleKeyTurnsInLv1MissFarLessOftenWithTheHelp) {
     for (int trial = 0; trial < kTrials; ++trial) {
       const double up = std::max(20.0, aim + error(random));
       const double down = up + gap(random);
-      const std::vector<Hold> holds = {{turn.forward, 1, up}, {turn.turn, down, down + hold(random)}};
+      const std::vector<Hold> holds = {{turn.forward, 1, up},
+                                       {turn.turn, down, down + hold(random)}};
       ++trials;
       const bool late = up > aim;
       if (!plays_into_opening(shipped, turn, holds, false)) {

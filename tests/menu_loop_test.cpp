@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/run_game.hpp"
+#include "app/run_records.hpp"
 #include "flow/game.hpp"
 #include "flow/player.hpp"
 #include "menu/front_of_house.hpp"
@@ -218,11 +219,19 @@ enum class By { keys, pad };
 class Hands {
  public:
   Hands(Driver& driver, By by, VirtualPad& pad) : driver_(driver), by_(by), pad_(pad) {}
-  bool open() { return by_ == By::keys ? driver_.key(SDL_SCANCODE_ESCAPE) : button(SDL_CONTROLLER_BUTTON_START); }
-  bool down(int times = 1) { return repeat(times, SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN); }
+  bool open() {
+    return by_ == By::keys ? driver_.key(SDL_SCANCODE_ESCAPE) : button(SDL_CONTROLLER_BUTTON_START);
+  }
+  bool down(int times = 1) {
+    return repeat(times, SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  }
   bool up(int times = 1) { return repeat(times, SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP); }
-  bool left(int times = 1) { return repeat(times, SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT); }
-  bool right(int times = 1) { return repeat(times, SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT); }
+  bool left(int times = 1) {
+    return repeat(times, SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  }
+  bool right(int times = 1) {
+    return repeat(times, SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  }
   bool choose() { return repeat(1, SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_A); }
   bool back() { return repeat(1, SDL_SCANCODE_ESCAPE, SDL_CONTROLLER_BUTTON_B); }
   // Starts the run from the title: Enter, or the pad's south button.
@@ -260,8 +269,10 @@ class Hands {
     return ::testing::AssertionFailure() << (card ? "no controls card" : "a controls card again");
   }
   if (!hands.start()) return ::testing::AssertionFailure() << "the game ended";
-  if (!driver.until([&] { return driver.room() == kLv1 && !driver.seen.frames.empty() &&
-                                 driver.seen.frames.back().room == kLv1; })) {
+  if (!driver.until([&] {
+        return driver.room() == kLv1 && !driver.seen.frames.empty() &&
+               driver.seen.frames.back().room == kLv1;
+      })) {
     return ::testing::AssertionFailure() << "no lv1";
   }
   if (driver.showing() != Showing::nothing) {
@@ -349,18 +360,52 @@ TEST_P(EveryPauseAction, DoesWhatItSaysAndNoRoomFrameRunsWhileItIsOpen) {
   ASSERT_TRUE(hands.choose());
   ASSERT_TRUE(driver.frames(1));
   EXPECT_EQ(driver.seen.frames[before_run_restart].room, kBoot);
-  ASSERT_TRUE(driver.until([&] { return driver.room() == kTitle; }));
-  EXPECT_FALSE(fs::exists(records_file())) << testing::contents_of(records_file());
-  EXPECT_EQ(driver.showing(), Showing::nothing) << "the card comes only the first time";
 
-  // On the title there is no player: Restart room is not offered. Quit ends the game.
+  // On the boot screen there is no player, and no restart button: Restart room is not offered.
+  // Quit ends the game.
   ASSERT_TRUE(hands.open());
+  ASSERT_EQ(driver.room(), kBoot);
   EXPECT_FALSE(driver.page().rows()[PausePage::restart_room].enabled);
   ASSERT_TRUE(hands.up());
   ASSERT_EQ(driver.page().selected(), PausePage::quit);
   ASSERT_TRUE(hands.choose() || driver.ended());
   EXPECT_TRUE(driver.ended());
+  EXPECT_FALSE(fs::exists(records_file())) << testing::contents_of(records_file());
   EXPECT_EQ(driver.log.str(), "");
+}
+
+// A run restarted from the menu is dropped: only the run played after it to the end is kept, its
+// splits from its own start.
+TEST_F(MenuLoop, RestartRunDropsTheRunAndOnlyTheNextIsKept) {
+  VirtualPad pad;
+  GameSetup setup;
+  setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";  // two short levels
+  Driver driver(setup);
+  Hands hands(driver, By::pad, pad);
+  ASSERT_TRUE(into_lv1(driver, hands));
+  pad.stick(SDL_CONTROLLER_AXIS_LEFTX, 1.0);
+  ASSERT_TRUE(driver.until([&] { return driver.room() == kLv1 + 1; })) << "the first flag";
+  pad.stick(SDL_CONTROLLER_AXIS_LEFTX, 0.0);
+  ASSERT_TRUE(hands.open());
+  ASSERT_TRUE(hands.down(2));
+  ASSERT_EQ(driver.page().selected(), PausePage::restart_run);
+  ASSERT_TRUE(hands.choose());
+  ASSERT_TRUE(driver.until([&] { return driver.room() == kTitle; }));
+  ASSERT_TRUE(hands.start());
+  const auto started = Clock::now();
+  ASSERT_TRUE(driver.until([&] { return driver.room() == kLv1; }));
+  pad.stick(SDL_CONTROLLER_AXIS_LEFTX, 1.0);
+  ASSERT_TRUE(driver.until([&] { return driver.room() == kLv1 + 2; })) << "the completion room";
+  const auto finished = Clock::now();
+  ASSERT_TRUE(driver.frames(2));
+  const ParsedRecords kept = parse_records(testing::contents_of(records_file()));
+  ASSERT_EQ(kept.damage, std::nullopt);
+  ASSERT_EQ(kept.runs.size(), 1u) << "the run restarted is not kept";
+  const RunRecord& run = kept.runs[0];
+  ASSERT_EQ(run.splits.size(), 2u);
+  const auto since_start =
+      std::chrono::duration_cast<std::chrono::milliseconds>(finished - started);
+  EXPECT_LE(run.total.ms, since_start.count() + 100) << "timed from the second start";
 }
 
 class OptionsKept : public MenuLoop, public ::testing::WithParamInterface<By> {};
@@ -423,8 +468,7 @@ TEST_P(OptionsKept, AcrossTwoStartsAndResetTakesThemBack) {
     // Kept at once, each as a line of the settings file.
     const std::string kept = settings();
     for (const char* line : {"mode fullscreen\n", "music 80\n", "effects 90\n", "mute on\n",
-                             "key restart R T\n", "button pause back\n",
-                             "controls-card seen\n"}) {
+                             "key restart R T\n", "button pause back\n", "controls-card seen\n"}) {
       EXPECT_NE(kept.find(line), std::string::npos) << line << " in\n" << kept;
     }
     ASSERT_TRUE(hands.back());
@@ -668,7 +712,8 @@ class DiskOutput {
 TEST_F(MenuLoop, TheVolumesAreHeardAtOnceAt0And50And100PercentAndMuted) {
   DiskOutput output(scratch_.path() / "heard.raw");
   fs::create_directories(settings_file().parent_path());
-  std::ofstream(settings_file()) << "nearsight-settings 1\nmusic 0\neffects 60\ncontrols-card seen\n";
+  std::ofstream(settings_file())
+      << "nearsight-settings 1\nmusic 0\neffects 60\ncontrols-card seen\n";
   VirtualPad pad;
   Driver driver;
   Hands hands(driver, By::keys, pad);
@@ -692,7 +737,7 @@ TEST_F(MenuLoop, TheVolumesAreHeardAtOnceAt0And50And100PercentAndMuted) {
     return output.peak(from, output.bytes());
   };
   ASSERT_TRUE(hands.open());
-  ASSERT_TRUE(hands.down(2));  // on the title Restart room is not offered: Restart run, Options
+  ASSERT_TRUE(hands.down(3));
   ASSERT_EQ(driver.page().selected(), PausePage::options);
   ASSERT_TRUE(hands.choose());
   ASSERT_TRUE(hands.down());  // effects, at 60 %
@@ -730,8 +775,9 @@ TEST_F(MenuLoop, TheVolumesAreHeardAtOnceAt0And50And100PercentAndMuted) {
   ASSERT_TRUE(hands.down(2));
   ASSERT_TRUE(hands.choose());  // muted
   const int muted = music_second();
-  std::printf("music, loudest sample of a second: 100 %% %d, 50 %% %d, 100 %% %d, 0 %% %d, muted %d\n",
-              full, half, full_again, none, muted);
+  std::printf(
+      "music, loudest sample of a second: 100 %% %d, 50 %% %d, 100 %% %d, 0 %% %d, muted %d\n",
+      full, half, full_again, none, muted);
   EXPECT_GT(full, 1000);
   EXPECT_GT(full_again, 1000);
   const double share = half / ((full + full_again) / 2.0);

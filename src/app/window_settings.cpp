@@ -49,8 +49,7 @@ ParsedSettings parse_settings(std::string_view text) {
         }
         std::optional<std::string> fault;
         if (parse_option_line(words, parsed.settings.options, fault)) return fault;
-        return "expected mode fullscreen|windowed, size WIDTH HEIGHT, " +
-               std::string(kOptionLines);
+        return "expected mode fullscreen|windowed, size WIDTH HEIGHT, " + std::string(kOptionLines);
       });
   if (read.damage) {
     parsed.settings = {};
@@ -61,8 +60,9 @@ ParsedSettings parse_settings(std::string_view text) {
 
 std::string format_settings(const WindowSettings& settings) {
   std::string out(kHeader);
-  out += "\n# Nearsight's settings: the window's mode, and its size when windowed; then the\n"
-         "# options that differ from their defaults.\n";
+  out +=
+      "\n# Nearsight's settings: the window's mode, and its size when windowed; then the\n"
+      "# options that differ from their defaults.\n";
   out += settings.fullscreen ? "mode fullscreen\n" : "mode windowed\n";
   if (settings.size) {
     out += "size " + std::to_string(settings.size->width) + " " +

@@ -29,8 +29,8 @@ std::string directions(const KeyBindings& keys, int which) {
     return "arrow keys";
   }
   std::string out;
-  for (const KeyAction action : {KeyAction::up, KeyAction::left, KeyAction::down,
-                                 KeyAction::right}) {
+  for (const KeyAction action :
+       {KeyAction::up, KeyAction::left, KeyAction::down, KeyAction::right}) {
     if (at(action) == SDL_SCANCODE_UNKNOWN) continue;
     if (!out.empty()) out += ' ';
     out += shown_key(at(action));
@@ -62,10 +62,10 @@ void ControlsSheet::make(const KeyBindings& keys, const PadBindings& buttons, Pa
   const auto button = [&](PadAction action) { return button_name(buttons.of(action), family); };
   lines_.push_back({"Move", move, "left stick or D-pad"});
   lines_.push_back({"Walk slowly", "hold " + walking, ""});
-  lines_.push_back({"Start / continue", either(keys.of(KeyAction::start)),
-                    button(PadAction::start)});
-  lines_.push_back({"Restart room", either(keys.of(KeyAction::restart)),
-                    button(PadAction::restart)});
+  lines_.push_back(
+      {"Start / continue", either(keys.of(KeyAction::start)), button(PadAction::start)});
+  lines_.push_back(
+      {"Restart room", either(keys.of(KeyAction::restart)), button(PadAction::restart)});
   lines_.push_back({"Pause", either(keys.of(KeyAction::pause)), button(PadAction::pause)});
   lines_.push_back({"Fullscreen", "F11 or Alt+Enter", ""});
   tips_ = {

@@ -121,9 +121,8 @@ FrontOfHouse::Use FrontOfHouse::handle(const SDL_Event& event) {
       const auto place = options_.keys.find(event.key.keysym.scancode);
       return place && place->action == KeyAction::pause;
     }();
-    const bool pause_button =
-        event.type == SDL_CONTROLLERBUTTONDOWN &&
-        event.cbutton.button == options_.buttons.of(PadAction::pause);
+    const bool pause_button = event.type == SDL_CONTROLLERBUTTONDOWN &&
+                              event.cbutton.button == options_.buttons.of(PadAction::pause);
     if (!pause_key && !pause_button) return Use::pass_on;
     open();
     return Use::used;
@@ -167,7 +166,8 @@ void FrontOfHouse::draw(DateTime now, bool run_under_way, int room_width, int ro
   // Over the upper part of the room: the title's own prompt and credit line below it stay in
   // sight.
   const float width = std::min(ControlsSheet::kWidth, static_cast<float>(room_width) - 40);
-  const float height = std::min(ControlsSheet::kHeight, 0.8F * static_cast<float>(room_height) - 50);
+  const float height =
+      std::min(ControlsSheet::kHeight, 0.8F * static_cast<float>(room_height) - 50);
   card_sheet_.draw(painter, {(static_cast<float>(room_width) - width) / 2, 30, width, height},
                    card_closing_);
 }

@@ -4,7 +4,7 @@ namespace nearsight {
 
 namespace {
 
-constexpr Sint16 kStickPress = 16384;    // half way
+constexpr Sint16 kStickPress = 16384;   // half way
 constexpr Sint16 kStickRelease = 9830;  // three tenths: back near the middle
 
 MenuInput of(MenuInput::Kind kind) {

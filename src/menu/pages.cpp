@@ -8,13 +8,9 @@ namespace nearsight {
 
 namespace {
 
-// Where the restart button works: a room with the player in it (the title's demo runner is no
-// player of the pads').
-bool room_has_player(Game& game) {
-  bool found = false;
-  game.room().for_each(kPlayer, [&](const Instance& inst) { found = found || inst.obj() == "pl"; });
-  return found;
-}
+// Where the restart button works: a room with a player in it (a level's, or the title's demo
+// runner, which pad 0's restart button restarts); not the boot or the completion screen.
+bool room_has_player(const Game& game) { return game.room().exists(kPlayer); }
 
 constexpr int kVolumeStep = 10;
 
@@ -107,9 +103,7 @@ void OptionsPage::make_rows(const MenuContext& context) {
 MenuPage::Go OptionsPage::adjust(int row, int step, MenuContext& context) {
   GameOptions& o = context.options;
   switch (row) {
-    case music:
-      o.music_volume = std::clamp(o.music_volume + step * kVolumeStep, 0, 100);
-      break;
+    case music: o.music_volume = std::clamp(o.music_volume + step * kVolumeStep, 0, 100); break;
     case effects:
       o.effects_volume = std::clamp(o.effects_volume + step * kVolumeStep, 0, 100);
       break;
@@ -130,8 +124,8 @@ MenuPage::Go OptionsPage::choose(int row, MenuContext& context) {
     case music:
     case effects: {
       // Enter or a click raises the volume a step, and after the top starts again from silence.
-      const int volume = row == music ? context.options.music_volume
-                                      : context.options.effects_volume;
+      const int volume =
+          row == music ? context.options.music_volume : context.options.effects_volume;
       if (volume >= 100) {
         (row == music ? context.options.music_volume : context.options.effects_volume) = 0;
         return adjust(row, 0, context);
@@ -173,7 +167,8 @@ void KeysPage::make_rows(const MenuContext& context) {
   for (int a = 0; a < kKeyActionCount; ++a) {
     const auto action = static_cast<KeyAction>(a);
     const auto& keys = context.options.keys.of(action);
-    rows_.push_back({std::string(key_action_label(action)), {key_name(keys[0]), key_name(keys[1])}});
+    rows_.push_back(
+        {std::string(key_action_label(action)), {key_name(keys[0]), key_name(keys[1])}});
   }
   rows_.push_back({"Back", {"", ""}});
 }
@@ -226,8 +221,8 @@ void KeysPage::bind(SDL_Scancode key, MenuContext& context) {
         refused_ = false;
         message_ = key_name(key) + " is " + label + " already";
       } else {
-        message_ = key_name(key) + " is taken by " +
-                   std::string(key_action_label(taken->action)) + "; choose another key";
+        message_ = key_name(key) + " is taken by " + std::string(key_action_label(taken->action)) +
+                   "; choose another key";
       }
       return;
     }

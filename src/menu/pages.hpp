@@ -10,7 +10,8 @@
 namespace nearsight {
 
 // Resume, Restart room, Restart run, Options, Controls, Quit; and the line that says the run timer
-// goes on. Restart room is there where the restart button works, in a room with a player.
+// goes on. Restart room is there where the restart button works: in a room with a player (the
+// levels, and the title with its demo runner).
 class PausePage final : public MenuPage {
  public:
   enum Item { resume, restart_room, restart_run, options, controls, quit };

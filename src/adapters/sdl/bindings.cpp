@@ -173,10 +173,8 @@ std::string button_name(SDL_GameControllerButton button, PadFamily family) {
     case SDL_CONTROLLER_BUTTON_START: return pick({"Start", "Start", "Options", "Plus"});
     case SDL_CONTROLLER_BUTTON_LEFTSTICK: return pick({"left stick", "LS", "L3", "LS"});
     case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return pick({"right stick", "RS", "R3", "RS"});
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-      return pick({"left shoulder", "LB", "L1", "L"});
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-      return pick({"right shoulder", "RB", "R1", "R"});
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return pick({"left shoulder", "LB", "L1", "L"});
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return pick({"right shoulder", "RB", "R1", "R"});
     case SDL_CONTROLLER_BUTTON_DPAD_UP: return "D-pad up";
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "D-pad down";
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "D-pad left";

@@ -362,8 +362,8 @@ void SdlCanvas::fill(const SDL_FRect& rect, Colour colour, double alpha) {
   const Uint8 opacity = alpha_of(alpha);
   if (opacity == 0 || !within_reach(rect) || rect.w <= 0 || rect.h <= 0) return;
   if (!white_) {
-    white_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                   1, 1));
+    white_.reset(
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1));
     if (!white_) return;
     const Uint32 pixel = 0xFFFFFFFF;
     SDL_UpdateTexture(white_.get(), nullptr, &pixel, sizeof pixel);

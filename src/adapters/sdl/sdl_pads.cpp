@@ -132,9 +132,7 @@ KeyboardKeys SdlPads::keyboard_keys() const {
 
 namespace {
 
-bool steers(const KeyboardKeys& keys) {
-  return keys.left != keys.right || keys.up != keys.down;
-}
+bool steers(const KeyboardKeys& keys) { return keys.left != keys.right || keys.up != keys.down; }
 
 }  // namespace
 
