@@ -193,6 +193,22 @@ TEST(DurableFile, DirectoriesAreMadeOwnerOnlyAndAFileInTheWayIsNamed) {
   EXPECT_NE(error->find("file"), std::string::npos) << *error;
 }
 
+// A directory already there is taken as it is, whatever the system's mkdir answers for it (a
+// browser's file system answers EINVAL for its root); one that is not there still fails.
+TEST(DurableFile, ADirectoryThereIsTakenWhateverMkdirSays) {
+  ScratchDir dir("durable_dirs_there");
+  struct RefusingMkdir : FileCalls {
+    int mkdir(const char* /*path*/, mode_t /*mode*/) override {
+      errno = EINVAL;
+      return -1;
+    }
+  } refusing;
+  EXPECT_EQ(make_directories(dir.path(), 0700, refusing), std::nullopt);
+  const auto error = make_directories(dir.path() / "new", 0700, refusing);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("cannot be made (Invalid argument)"), std::string::npos) << *error;
+}
+
 TEST(DurableFile, ReadingTellsNoFileFromAFileThatCannotBeRead) {
   ScratchDir dir("durable_read");
   EXPECT_EQ(read_whole_file(dir.path() / "none"), std::nullopt);

@@ -374,6 +374,61 @@ TEST_P(EveryPauseAction, DoesWhatItSaysAndNoRoomFrameRunsWhileItIsOpen) {
   EXPECT_EQ(driver.log.str(), "");
 }
 
+// The mouse in a room's pixels: where SDL's renderer puts a point of the room in the window, as
+// the letterboxed room is shown now.
+void push_mouse(Uint32 type, float room_x, float room_y, Uint8 button = SDL_BUTTON_LEFT) {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 16 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  int x = 0;
+  int y = 0;
+  SDL_RenderLogicalToWindow(SDL_GetRenderer(window), room_x, room_y, &x, &y);
+  SDL_Event event{};
+  event.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    event.motion.x = x;
+    event.motion.y = y;
+  } else {
+    event.button.button = button;
+    event.button.state = SDL_PRESSED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+  }
+  event.motion.windowID = SDL_GetWindowID(window);
+  SDL_PushEvent(&event);
+}
+
+// Pointing at a row chooses it, a click takes it, the right button goes back.
+TEST_F(MenuLoop, TheMouseChoosesWhereItPoints) {
+  VirtualPad pad;
+  Driver driver;
+  Hands hands(driver, By::keys, pad);
+  ASSERT_TRUE(into_lv1(driver, hands));
+  ASSERT_TRUE(hands.open());
+  ASSERT_TRUE(driver.presents(2));
+  // The pause page's rows, 44 pixels apart, are centred in the room: Options is the fourth.
+  const auto row_y = [&](int row) {
+    const float rows = static_cast<float>(driver.page().rows().size());
+    const float height = 110 + rows * 44 + 28 + 3 * 36 + 28;
+    return (800 - height) / 2 + 110 + static_cast<float>(row) * 44 + 20;
+  };
+  push_mouse(SDL_MOUSEMOTION, 640, row_y(PausePage::options));
+  ASSERT_TRUE(driver.presents());
+  EXPECT_EQ(driver.page().selected(), PausePage::options);
+  push_mouse(SDL_MOUSEBUTTONDOWN, 640, row_y(PausePage::options));
+  ASSERT_TRUE(driver.presents());
+  EXPECT_EQ(driver.showing(), Showing::options);
+  push_mouse(SDL_MOUSEBUTTONDOWN, 640, 400, SDL_BUTTON_RIGHT);
+  ASSERT_TRUE(driver.presents());
+  EXPECT_EQ(driver.showing(), Showing::pause);
+  ASSERT_TRUE(driver.presents(2));
+  push_mouse(SDL_MOUSEBUTTONDOWN, 640, row_y(PausePage::resume));
+  ASSERT_TRUE(driver.presents());
+  EXPECT_EQ(driver.showing(), Showing::nothing);
+  EXPECT_TRUE(driver.frames(2)) << "the room runs on";
+}
+
 // A run restarted from the menu is dropped: only the run played after it to the end is kept, its
 // splits from its own start.
 TEST_F(MenuLoop, RestartRunDropsTheRunAndOnlyTheNextIsKept) {

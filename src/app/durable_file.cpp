@@ -112,7 +112,12 @@ std::optional<std::string> make_directories(const std::filesystem::path& dir, mo
   for (const auto& part : dir) {
     made /= part;
     if (calls.mkdir(made.c_str(), mode) == 0 || errno == EEXIST) continue;
-    return shown_path(made) + ": cannot be made (" + std::strerror(errno) + ")";
+    // A directory that is there is there, whatever mkdir says of it: a browser's file system
+    // answers EINVAL for its root.
+    const int refused = errno;
+    std::error_code there;
+    if (std::filesystem::is_directory(made, there)) continue;
+    return shown_path(made) + ": cannot be made (" + std::strerror(refused) + ")";
   }
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error)) {

@@ -1,6 +1,7 @@
 // The game's page in headless Chromium: it starts clean with the boot screen and then the title
 // and its demo, the keyboard and a gamepad plugged into the Gamepad API start a run and steer the
-// avatar, fullscreen keeps the room's proportions, displays of 30 and 144 Hz get 60 frames a
+// avatar, the controls card and the pause menu come over the room, fullscreen keeps the room's
+// proportions, displays of 30 and 144 Hz get 60 frames a
 // second, a browser without WebAssembly, WebGL or sound before a key is told so, a pad script's
 // frames are the headless runner's pictures, and the time the page spends on a frame is set
 // beside the desktop build's.
@@ -222,6 +223,50 @@ describe('the game page', () => {
         rest: () => page.keyboard.up('ArrowRight'),
       });
       assert.ok(await framesRun(page) > before);
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  // The menus' panels have an edge of the wall ramp's near colour across their whole width,
+  // longer than anything a room draws: the longest run of it along a row of the room.
+  function panelEdge(picture) {
+    let best = 0;
+    for (let y = 0; y < picture.height; ++y) {
+      let run = 0;
+      for (let x = 0; x < picture.width; ++x) {
+        const at = (y * picture.width + x) * 4;
+        const near = Math.abs(picture.data[at] - 100) <= 3 &&
+          Math.abs(picture.data[at + 1] - 144) <= 3 && Math.abs(picture.data[at + 2] - 138) <= 3;
+        run = near ? run + 1 : 0;
+        best = Math.max(best, run);
+      }
+    }
+    return best;
+  }
+
+  test('the controls card comes over the title, and P or Escape pauses a run: no frame runs ' +
+    'until Resume', async () => {
+    const { page, problems } = await open();
+    try {
+      await waitForFrame(page, 170);
+      assert.ok(panelEdge(roomOf(await readCanvas(page))) > 800, 'no controls card on the title');
+      await page.keyboard.press('Enter');
+      await sleep(300);
+      assert.ok(panelEdge(roomOf(await readCanvas(page))) < 100, 'the card stayed');
+      for (const key of ['p', 'Escape']) {
+        await page.keyboard.press(key);
+        await sleep(200);
+        const paused = await framesRun(page);
+        assert.ok(panelEdge(roomOf(await readCanvas(page))) > 700, `${key}: no pause menu`);
+        await sleep(300);
+        assert.equal(await framesRun(page), paused, `${key}: frames ran under the menu`);
+        await page.keyboard.press('Enter');  // Resume
+        await sleep(200);
+        assert.ok(await framesRun(page) > paused, `${key}: the room did not go on`);
+        assert.ok(panelEdge(roomOf(await readCanvas(page))) < 100, `${key}: the menu stayed`);
+      }
       assert.deepEqual(problems, []);
     } finally {
       await page.close();
