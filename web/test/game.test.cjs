@@ -1,10 +1,9 @@
 // The game's page in headless Chromium: it starts clean with the boot screen and then the title
 // and its demo, the keyboard and a gamepad plugged into the Gamepad API start a run and steer the
 // avatar, the controls card and the pause menu come over the room, fullscreen keeps the room's
-// proportions, displays of 30 and 144 Hz get 60 frames a
-// second, a browser without WebAssembly, WebGL or sound before a key is told so, a pad script's
-// frames are the headless runner's pictures, and the time the page spends on a frame is set
-// beside the desktop build's.
+// proportions, displays of 30 and 144 Hz get 60 frames a second, a browser without WebAssembly,
+// WebGL or sound before a key is told so, a pad script's frames are the headless runner's
+// pictures, and the time the page spends on a frame is set beside the desktop build's.
 'use strict';
 
 const { describe, test, before, after } = require('node:test');
