@@ -88,7 +88,9 @@ class Driver {
       presented_ = count;
       return true;
     };
-    game_ = std::make_unique<RunningGame>(log, hooks_, std::move(setup));
+    GameStart started = RunningGame::start(log, hooks_, std::move(setup));
+    if (started.fault) ADD_FAILURE() << "the game did not start: " << started.fault->message;
+    game_ = std::move(started.game);
   }
 
   // Turns the loop until `done` holds; false if the game ended or 30 s went by first.
