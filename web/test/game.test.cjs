@@ -245,10 +245,18 @@ describe('the game page', () => {
     return best;
   }
 
-  test('the controls card comes over the title, and P or Escape pauses a run: no frame runs ' +
-    'until Resume', async () => {
-    const { page, problems } = await open();
+  test('the controls card comes over the first title, and P or Escape pauses a run: no frame ' +
+    'runs until Resume; the card does not come again', async () => {
+    // A browser of its own, whose pages keep nothing yet.
+    const context = await browser.createBrowserContext();
+    const openIn = async () => {
+      const opened = await openPage(context, 'about:blank');
+      await opened.page.setViewport(viewport);
+      await opened.page.goto(server.url, { waitUntil: 'load' });
+      return opened;
+    };
     try {
+      const { page, problems } = await openIn();
       await waitForFrame(page, 170);
       assert.ok(panelEdge(roomOf(await readCanvas(page))) > 800, 'no controls card on the title');
       await page.keyboard.press('Enter');
@@ -267,8 +275,15 @@ describe('the game page', () => {
         assert.ok(panelEdge(roomOf(await readCanvas(page))) < 100, `${key}: the menu stayed`);
       }
       assert.deepEqual(problems, []);
-    } finally {
       await page.close();
+
+      // The settings kept that the card was seen: the next page's title has none.
+      const again = await openIn();
+      await waitForFrame(again.page, 170);
+      assert.ok(panelEdge(roomOf(await readCanvas(again.page))) < 100, 'the card came again');
+      assert.deepEqual(again.problems, []);
+    } finally {
+      await context.close();
     }
   });
 
