@@ -9,10 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "adapters/sdl/sdl_session.hpp"
+#include "support/event_pumps.hpp"
 
 namespace nearsight {
 namespace {
@@ -133,14 +133,16 @@ TEST_F(LoopEvents, AwayTheGamePausesAndShownAgainItGoesOnWithoutCatchingUp) {
 
 // While the game is paused, taking events sleeps in SDL until one comes, rather than returning
 // empty-handed at once for the loop to turn again; a quit that comes then ends the wait and the
-// run.
+// run. The quit comes in SDL's third look for events: a take that did not wait would have
+// looked once, found nothing and gone on.
 TEST_F(LoopEvents, PausedTakingEventsWaitsForOne) {
   FrameLoop loop;
   push_window_event(SDL_WINDOWEVENT_MINIMIZED);
   take(loop);
   ASSERT_TRUE(loop.paused());
-  std::thread desktop([] {
-    std::this_thread::sleep_for(milliseconds(50));
+  testing::EventPumps pumps;
+  ASSERT_TRUE(pumps.ready()) << SDL_GetError();
+  pumps.in(3, [] {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -150,9 +152,9 @@ TEST_F(LoopEvents, PausedTakingEventsWaitsForOne) {
     ++events;
     return event.type != SDL_QUIT;
   });
-  desktop.join();
   EXPECT_FALSE(go_on);
   EXPECT_EQ(events, 1);
+  EXPECT_GE(pumps.pumps(), 3);
 }
 
 }  // namespace
