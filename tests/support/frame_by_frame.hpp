@@ -16,12 +16,11 @@ inline int run_game_frame_by_frame(std::ostream& log, const GameRunHooks& hooks,
                                    const GameSetup& setup) {
   // A frame's time rounded up to the nanosecond, so that each turn owes one whole frame.
   constexpr std::chrono::nanoseconds kFrame(16'666'667);
-  return report_start_faults(log, [&] {
-    RunningGame game(log, hooks, setup);
-    for (auto now = RunningGame::Clock::now();; now += kFrame) {
-      if (!game.turn(now).go_on) return 0;
-    }
-  });
+  GameStart started = RunningGame::start(log, hooks, setup);
+  if (!started.game) return report_start_fault(log, *started.fault);
+  for (auto now = RunningGame::Clock::now();; now += kFrame) {
+    if (!started.game->turn(now).go_on) return 0;
+  }
 }
 
 }  // namespace nearsight::testing
