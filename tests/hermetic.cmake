@@ -28,7 +28,8 @@ function(nearsight_make_tests_hermetic)
     endif()
   endforeach()
   # What CTest needs to make the trees and to give the discovered cases theirs; read after the
-  # discovered cases, since TEST_INCLUDE_FILES are read in order.
+  # discovered cases, since TEST_INCLUDE_FILES are read in order. nearsight_tests_TESTS is the
+  # list gtest_discover_tests makes of nearsight_tests' cases.
   set(settings ${CMAKE_CURRENT_BINARY_DIR}/hermetic_ctest_settings.cmake)
   file(CONFIGURE OUTPUT ${settings} CONTENT [=[
 set(NEARSIGHT_TEST_SCRATCH [[@NEARSIGHT_TEST_SCRATCH@]])
