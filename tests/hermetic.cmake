@@ -11,7 +11,9 @@
 include(${CMAKE_CURRENT_LIST_DIR}/scratch_environment.cmake)
 set(NEARSIGHT_TEST_SCRATCH ${CMAKE_CURRENT_BINARY_DIR}/scratch)
 set(NEARSIGHT_TEST_TIMEOUT 60)
-set(NEARSIGHT_GTEST_TIMEOUTS "")
+# Whole runs of the game or of every level take 11 to 18 s in the sanitizer build (2027-01-03,
+# 4 at a time on a shared machine), a third of the default: three times as long for them.
+set(NEARSIGHT_GTEST_TIMEOUTS "^ReplayTest\\.=180" "^Solutions\\.=180")
 
 function(nearsight_make_tests_hermetic)
   get_property(tests DIRECTORY PROPERTY TESTS)
