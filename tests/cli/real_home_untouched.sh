@@ -12,8 +12,9 @@
 set -u
 ctest=$1
 build=$2
-# The tests that start the game, in this process or as a program, installed or not.
-game_tests='^(GameRun|ReplayTest)\.|^game\.|^install\.'
+# The tests that start the game, in this process or as a program, installed or not (the Debian
+# package's starts the same installed game as the prefixes' and takes longest, so it is left out).
+game_tests='^(GameRun|ReplayTest)\.|^game\.|^install\.prefixes$'
 
 planted=$(mktemp -d)
 log=$planted.log
