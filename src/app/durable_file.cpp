@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -30,6 +31,12 @@ FileCalls& system_file_calls() {
 }
 
 namespace {
+
+std::atomic<FilesChangedHook> files_changed_hook{nullptr};
+
+void files_changed() {
+  if (const FilesChangedHook hook = files_changed_hook.load()) hook();
+}
 
 std::string failed(const std::filesystem::path& file, std::string_view step, int error) {
   return shown_path(file) + ": not written: " + std::string(step) + " failed (" +
@@ -70,6 +77,8 @@ void remove_stale_temporaries(const std::filesystem::path& dir, const std::strin
 
 }  // namespace
 
+void on_files_changed(FilesChangedHook hook) { files_changed_hook.store(hook); }
+
 std::optional<std::string> write_file_durably(const std::filesystem::path& file,
                                               std::string_view contents, mode_t mode,
                                               FileCalls& calls) {
@@ -95,6 +104,8 @@ std::optional<std::string> write_file_durably(const std::filesystem::path& file,
   if (calls.rename(temporary.c_str(), file.c_str()) != 0) {
     return give_up("renaming it into place", errno, false);
   }
+  // The new file is in place from here, whether or not its directory can be synced.
+  files_changed();
 
   const int dir_fd = calls.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dir_fd < 0) return failed(file, "opening its directory to sync it", errno);
@@ -112,7 +123,10 @@ std::optional<std::string> make_directories(const std::filesystem::path& dir, mo
   for (const auto& part : dir) {
     made /= part;
     if (calls.mkdir(made.c_str(), mode) == 0 || errno == EEXIST) continue;
-    return shown_path(made) + ": cannot be made (" + std::strerror(errno) + ")";
+    const int error = errno;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(made, ignored)) continue;
+    return shown_path(made) + ": cannot be made (" + std::strerror(error) + ")";
   }
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error)) {
@@ -155,6 +169,7 @@ SetAside set_aside(const std::filesystem::path& file, std::string_view stamp, Fi
     return {std::nullopt, shown_path(file) + ": cannot be set aside as " + shown_path(aside) +
                               " (" + std::strerror(errno) + ")"};
   }
+  files_changed();
   return {aside, ""};
 }
 

@@ -59,6 +59,11 @@ std::string levels_played(const GameSetup& setup) {
   return (error ? std::filesystem::absolute(*setup.levels) : dir).string();
 }
 
+// The room the game starts in: the script's, else the setup's; empty: the first.
+const std::string& start_room(const GameSetup& setup) {
+  return setup.script ? setup.script->room : setup.room;
+}
+
 // A fault thrown by a part of the game: bad data, and a platform that cannot give what the game
 // needs, stop it with status 2; anything else with 1.
 StartFault fault_of(const std::exception& error) {
@@ -114,8 +119,8 @@ struct RunningGame::Parts {
               }),
         observers({&watch, before.recording ? &*before.recording : nullptr, hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
-    // The start checked the scripted room's name.
-    game.start(setup.script ? find_room(before.rooms, setup.script->room).value_or(0) : 0);
+    // The start checked the room's name.
+    game.start(find_room(before.rooms, start_room(setup)).value_or(0));
   }
 
   GameRunHooks hooks;
@@ -156,8 +161,9 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
   for (const std::string& warning : room_warnings(loaded.rooms)) {
     log << "nearsight: warning: " << warning << '\n';
   }
-  if (setup.script && !setup.script->room.empty() && !find_room(loaded.rooms, setup.script->room)) {
-    return stopped("no room named \"" + setup.script->room + "\" in the levels");
+  if (const std::string& room = start_room(setup);
+      !room.empty() && !find_room(loaded.rooms, room)) {
+    return stopped("no room named \"" + room + "\" in the levels");
   }
   auto before = std::make_unique<Before>(log, setup, std::move(loaded));
   // The recording's file is written once before the run: a file that cannot be written is better

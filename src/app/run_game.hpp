@@ -53,6 +53,9 @@ struct GameSetup {
     std::function<void(std::int64_t frame, FrameInput& input)> frame_input;
   };
   std::optional<Script> script{};
+  // The room to start in when no script names one, played on the pads and the wall clock;
+  // empty: the first.
+  std::string room{};
   // The run ends, as a quit does, once this frame has been presented; it is the last frame run.
   std::optional<std::int64_t> last_frame{};
   // Where to write the pads of the whole game as a pad script (--record); none: nowhere.
