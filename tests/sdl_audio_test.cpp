@@ -227,7 +227,8 @@ TEST(SdlAudioTest, NothingTheGamePlaysClipsAllFiveAtOnceIncluded) {
     audio.play(sound, false);
   }
   for (int again = 0; again < 6; ++again) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    // Played again after 70 ms more of the output, whatever the wall clock did meanwhile.
+    ASSERT_TRUE(output.wait_for(output.bytes() + kTenthOfASecond * 7 / 10));
     audio.play(Sound::blip, false);
     if (again % 2 == 0) audio.play(Sound::keysound, false);
     if (again % 3 == 0) audio.play(Sound::flagsound, false);
