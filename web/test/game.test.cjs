@@ -120,6 +120,9 @@ const framesRun = (page) => page.evaluate(() => Module.calledRun ? Module._nears
 const waitForFrame = (page, frame, timeout = 30000) =>
   page.waitForFunction((frame) => typeof Module === 'object' && Module.calledRun &&
     Module._nearsight_frames_run() >= frame, { timeout, polling: 16 }, frame);
+// Waits for `count` more of the game's frames, not for the wall clock: a loaded machine runs
+// fewer frames a second, and what a test looks at comes with the frames.
+const framesLater = async (page, count) => waitForFrame(page, (await framesRun(page)) + count);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('the game page', () => {
@@ -164,7 +167,7 @@ describe('the game page', () => {
       // The title: its credit line is the runner's, and the demo moves behind it.
       await waitForFrame(page, 300);
       const title = roomOf(await readCanvas(page));
-      await sleep(500);
+      await framesLater(page, 30);
       const later = roomOf(await readCanvas(page));
       const runnerTitle = await decodePng(page, shots.file(300));
       const credit = { x: 0, y: 700, width: room.width, height: 80 };
@@ -188,23 +191,23 @@ describe('the game page', () => {
     await waitForFrame(page, 160);
     await start();
     // The level's first frames: the run timer is written in its corner, as on no screen before.
-    await sleep(300);
+    await framesLater(page, 18);
     const level = roomOf(await readCanvas(page));
     assert.ok(timerInk(level) > 20, 'no run timer: the run did not start');
     const first = avatarOf(level);
     assert.ok(first, 'no avatar in the level');
-    await sleep(300);
+    await framesLater(page, 18);
     const still = avatarOf(roomOf(await readCanvas(page)));
     assert.ok(Math.abs(still.x - first.x) < 1 && Math.abs(still.y - first.y) < 1,
       `the avatar moved from ${JSON.stringify(first)} to ${JSON.stringify(still)} at rest`);
     await steer();
-    await sleep(250);
+    await framesLater(page, 15);
     await rest();
     const steered = avatarOf(roomOf(await readCanvas(page)));
     assert.ok(steered.x - still.x > 20,
       `steered right, the avatar went from ${JSON.stringify(still)} to ${JSON.stringify(steered)}`);
     // The run timer counts real time: a second and a half into the run it reads otherwise.
-    await sleep(1500 - 850);
+    await framesLater(page, 39);
     const timer = { x: room.width * 0.8, y: room.height * 0.9, width: room.width * 0.2,
       height: room.height * 0.1 };
     const ticked = difference(level, roomOf(await readCanvas(page)), pixelTolerance, timer);
@@ -296,7 +299,7 @@ describe('the game page', () => {
         await startAndSteer(page, {
           start: async () => {
             await page.evaluate(() => window.testPad.button(0, true));
-            await sleep(100);
+            await framesLater(page, 6);
             await page.evaluate(() => window.testPad.button(0, false));
           },
           steer: () => page.evaluate(() => window.testPad.axis(0, 1)),
@@ -364,6 +367,7 @@ describe('the game page', () => {
         const sample = () => page.evaluate(() =>
           [performance.now(), Module._nearsight_frames_run(), window.displayFrames]);
         const [startTime, startFrames, startShown] = await sample();
+        // What is measured here is frames per second of wall-clock time, so the span is the clock's.
         await sleep(3000);
         const [endTime, endFrames, endShown] = await sample();
         const perSecond = (count) => (count * 1000) / (endTime - startTime);
