@@ -248,6 +248,21 @@ describe('the game page', () => {
     return best;
   }
 
+  // Reads the canvas until `holds` says yes of the room's picture, or fails after a while.
+  async function pictureUntil(page, holds, what) {
+    for (let tries = 0; tries < 300; ++tries) {
+      if (holds(roomOf(await readCanvas(page)))) return;
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    }
+    assert.fail(what);
+  }
+  // Waits for `count` of the browser's animation frames, each a turn of the game's loop.
+  const animationFrames = (page, count) => page.evaluate((count) => new Promise((resolve) => {
+    let left = count;
+    const next = () => (--left <= 0 ? resolve() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), count);
+
   test('the controls card comes over the first title, and P or Escape pauses a run: no frame ' +
     'runs until Resume; the card does not come again', async () => {
     // A browser of its own, whose pages keep nothing yet.
@@ -263,18 +278,16 @@ describe('the game page', () => {
       await waitForFrame(page, 170);
       assert.ok(panelEdge(roomOf(await readCanvas(page))) > 800, 'no controls card on the title');
       await page.keyboard.press('Enter');
-      await sleep(300);
+      await framesLater(page, 10);
       assert.ok(panelEdge(roomOf(await readCanvas(page))) < 100, 'the card stayed');
       for (const key of ['p', 'Escape']) {
         await page.keyboard.press(key);
-        await sleep(200);
+        await pictureUntil(page, (room) => panelEdge(room) > 700, `${key}: no pause menu`);
         const paused = await framesRun(page);
-        assert.ok(panelEdge(roomOf(await readCanvas(page))) > 700, `${key}: no pause menu`);
-        await sleep(300);
+        await animationFrames(page, 30);
         assert.equal(await framesRun(page), paused, `${key}: frames ran under the menu`);
         await page.keyboard.press('Enter');  // Resume
-        await sleep(200);
-        assert.ok(await framesRun(page) > paused, `${key}: the room did not go on`);
+        await framesLater(page, 5);
         assert.ok(panelEdge(roomOf(await readCanvas(page))) < 100, `${key}: the menu stayed`);
       }
       assert.deepEqual(problems, []);
