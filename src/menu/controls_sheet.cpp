@@ -72,7 +72,7 @@ void ControlsSheet::make(const KeyBindings& keys, const PadBindings& buttons, Pa
       "Hold two directions to slide along a wall into an opening.",
       "Walking (" + walking + ") is slow enough to stop in a junction.",
       "Press toward a wall beside an opening and you turn into it.",
-      "The run timer counts from the start press, pauses too.",
+      "The run timer never stops, not even in a pause.",
   };
 }
 
