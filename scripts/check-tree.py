@@ -32,8 +32,8 @@ SRC_LAYERS = [
     "pad_script",
     "adapters/recording",
     "adapters/sdl",
-    "app",
     "menu",
+    "app",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

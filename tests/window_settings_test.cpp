@@ -46,7 +46,7 @@ class SettingsDir : public ::testing::Test {
 };
 
 TEST(WindowSettingsText, ReadsBackWhatIsWrittenAndNamesWhatIsWrong) {
-  for (const WindowSettings settings :
+  for (const WindowSettings& settings :
        {WindowSettings{}, WindowSettings{true, std::nullopt}, WindowSettings{false, {{800, 450}}},
         WindowSettings{true, {{1728, 972}}}}) {
     const std::string text = format_settings(settings);

@@ -22,6 +22,7 @@
 #include "app/frame_loop.hpp"
 #include "app/game_data.hpp"
 #include "app/input_recording.hpp"
+#include "app/keyboard_turns.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
 #include "app/timekeeping.hpp"
@@ -31,6 +32,8 @@
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
 #include "level/room_warnings.hpp"
+#include "menu/front_of_house.hpp"
+#include "menu/room_picture.hpp"
 
 namespace nearsight {
 
@@ -73,6 +76,13 @@ StartFault fault_of(const std::exception& error) {
   return {error.what(), known ? 2 : 1};
 }
 
+// A page in a browser is left by closing it; it has no Quit of its own.
+#ifdef __EMSCRIPTEN__
+constexpr bool kCanQuit = false;
+#else
+constexpr bool kCanQuit = true;
+#endif
+
 // What the start reads and opens before the window: the levels and sprites, the records, and the
 // recording of the pads.
 struct Before {
@@ -111,9 +121,13 @@ struct RunningGame::Parts {
         sprite_textures(window.renderer(), before.sprites, before.assets / "sprites"),
         text_textures(window.renderer()),
         canvas(window.renderer(), sprite_textures, text_textures),
+        picture(canvas),
         audio(before.assets / "sounds", log),
-        game(before.rooms, before.sprites, Platform{audio, canvas},
+        game(before.rooms, before.sprites, Platform{audio, picture},
              setup.script ? setup.script->clock_start : clock.now()),
+        // A scripted run is a playback: no card comes over its frames.
+        front({game, canvas, text_textures, audio, window, pads},
+              {settings.options(), !setup.script, kCanQuit}),
         watch(levels_played(setup),
               [this](const RunRecord& run, std::string pads) {
                 timekeeping.run_finished(run);
@@ -144,10 +158,12 @@ struct RunningGame::Parts {
   SpriteTextures sprite_textures;
   TextTextures text_textures;
   SdlCanvas canvas;
+  RoomPicture picture;
   SdlPads pads;
   SdlAudio audio;
   WallClock clock;
   Game game;
+  FrontOfHouse front;
   FrameInput input;
   RunWatch watch;
   Timekeeping timekeeping;
@@ -200,6 +216,7 @@ RunningGame::~RunningGame() = default;
 
 std::int64_t RunningGame::frames_run() const { return parts_->frames; }
 const Game& RunningGame::game() const { return parts_->game; }
+const FrontOfHouse& RunningGame::front_of_house() const { return parts_->front; }
 Timekeeping& RunningGame::timekeeping() { return parts_->timekeeping; }
 
 RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
@@ -210,12 +227,18 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       case SdlWindow::EventUse::used: return true;
       case SdlWindow::EventUse::pass_on: break;
     }
+    switch (p.front.handle(event)) {
+      case FrontOfHouse::Use::quit: return false;
+      case FrontOfHouse::Use::used: return true;
+      case FrontOfHouse::Use::pass_on: break;
+    }
     p.pads.handle(event);
     p.audio.handle(event);
     return true;
   };
   if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
   p.settings.look();
+  p.settings.keep_options(p.front.options());
   const FrameLoop::Turn turn = p.loop.next(now);
   if (turn.resumed) p.pads.drop_presses();
   switch (turn.what) {
@@ -223,20 +246,27 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
     case FrameLoop::Turn::Do::sleep: return {true, turn.nap};
     case FrameLoop::Turn::Do::run: break;
   }
+  // The menu's clock: the wall clock, or a scripted run's own.
+  const auto menu_now = [&] { return p.setup.script ? p.input.clock : p.clock.now(); };
   // A run that ends at a given frame shows that frame, whatever the frames due.
   int frames = turn.frames;
   if (p.setup.last_frame) {
     frames = static_cast<int>(std::min<std::int64_t>(frames, *p.setup.last_frame - p.frames));
   }
   // Only the last of the frames due is shown; the ones before it run all their steps, but what
-  // they draw would be covered before anyone saw it. A practice attempt at its flag holds the
-  // room where it is.
-  if (p.timekeeping.holding()) return {true, std::chrono::milliseconds(1000 / kFrameRate)};
-  for (int i = 0; i < frames && !p.timekeeping.holding(); ++i) {
+  // they draw would be covered before anyone saw it.
+  // While a menu is open no room frame runs, as while the window is minimised, nor while a
+  // practice attempt at its flag waits for the player's choice: the last one is drawn again.
+  const auto held = [&] { return p.front.pausing() || p.timekeeping.holding(); };
+  for (int i = 0; i < frames && !held(); ++i) {
     ++p.frames;
     if (p.hooks.before_frame) {
       p.hooks.before_frame(p.frames);
       if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
+      if (p.front.pausing()) {
+        --p.frames;  // the frame did not run; its hook comes again when the menu closes
+        break;
+      }
     }
     if (p.setup.script) {
       p.setup.script->frame_input(p.frames, p.input);
@@ -244,6 +274,7 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       p.pads.latch();
       p.input.pads = p.pads.slots();
       p.input.clock = p.clock.now();
+      ease_key_turns(p.game.room(), p.pads, p.input);
     }
     p.timekeeping.frame_input(p.input);
     if (p.before.recording) p.before.recording->frame(p.frames, p.input);
@@ -253,7 +284,21 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
     p.game.step(p.input, &p.observers);
-    if (i + 1 == frames) p.timekeeping.draw(p.window.scale());
+    p.front.frame_run();
+    if (i + 1 == frames) {
+      p.timekeeping.draw(p.window.scale());
+      p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
+    }
+    p.canvas.end_frame();
+  }
+  if (held()) {
+    p.window.set_room_size(p.timekeeping.shown_width(p.game.room().width()),
+                           p.game.room().height());
+    p.text_textures.set_scale(p.window.scale());
+    p.canvas.begin_frame(SdlCanvas::Shown::yes);
+    p.picture.draw_again();
+    p.timekeeping.draw(p.window.scale());
+    p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
     p.canvas.end_frame();
   }
   p.window.present();

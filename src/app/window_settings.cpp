@@ -47,7 +47,9 @@ ParsedSettings parse_settings(std::string_view text) {
           parsed.settings.size = WindowSize{*width, *height};
           return std::nullopt;
         }
-        return "expected mode fullscreen|windowed or size WIDTH HEIGHT";
+        std::optional<std::string> fault;
+        if (parse_option_line(words, parsed.settings.options, fault)) return fault;
+        return "expected mode fullscreen|windowed, size WIDTH HEIGHT, " + std::string(kOptionLines);
       });
   if (read.damage) {
     parsed.settings = {};
@@ -58,12 +60,15 @@ ParsedSettings parse_settings(std::string_view text) {
 
 std::string format_settings(const WindowSettings& settings) {
   std::string out(kHeader);
-  out += "\n# Nearsight's settings: the window's mode, and its size when windowed.\n";
+  out +=
+      "\n# Nearsight's settings: the window's mode, and its size when windowed; then the\n"
+      "# options that differ from their defaults.\n";
   out += settings.fullscreen ? "mode fullscreen\n" : "mode windowed\n";
   if (settings.size) {
     out += "size " + std::to_string(settings.size->width) + " " +
            std::to_string(settings.size->height) + "\n";
   }
+  out += format_options(settings.options);
   return out;
 }
 
@@ -139,18 +144,29 @@ WindowSettingsKeeper::WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::
   if (mode) wanted.fullscreen = *mode == WindowMode::fullscreen;
   apply_window_settings(window_, wanted);
   now_ = opened_ = window_settings_now(window_);
+  now_.options = opened_.options = wanted.options;
 }
 
 WindowSettingsKeeper::~WindowSettingsKeeper() {
-  const WindowSettings now = window_settings_now(window_);
+  WindowSettings now = window_settings_now(window_);
+  now.options = now_.options;
   if (now != opened_) file_.save(now);
 }
 
 void WindowSettingsKeeper::look() {
-  const WindowSettings now = window_settings_now(window_);
+  WindowSettings now = window_settings_now(window_);
+  now.options = now_.options;
   const bool mode_changed = now.fullscreen != now_.fullscreen;
   now_ = now;
   if (mode_changed) file_.save(now_);
+}
+
+void WindowSettingsKeeper::keep_options(const GameOptions& options) {
+  if (options == now_.options) return;
+  WindowSettings now = window_settings_now(window_);
+  now.options = options;
+  now_ = now;
+  file_.save(now_);
 }
 
 }  // namespace nearsight

@@ -1,10 +1,13 @@
 #pragma once
-// The settings that last from one game to the next: fullscreen or windowed, and the size of the
-// window when windowed. They live in `settings.txt` in the game's config directory:
+// The settings that last from one game to the next: fullscreen or windowed, the size of the
+// window when windowed, and the player's options from the menu (menu/options.hpp: volumes, keys
+// and buttons, the controls card seen). They live in `settings.txt` in the game's config
+// directory:
 //
 //   nearsight-settings 1
 //   mode windowed
 //   size 1280 720
+//   music 60
 //
 // written the durable way. A damaged file is reported and set aside, and the game starts with
 // the defaults (windowed, at the largest 16:9 size that fits the desktop).
@@ -17,12 +20,14 @@
 #include "adapters/sdl/window.hpp"
 #include "app/durable_file.hpp"
 #include "app/user_dirs.hpp"
+#include "menu/options.hpp"
 
 namespace nearsight {
 
 struct WindowSettings {
   bool fullscreen = false;
   std::optional<WindowSize> size;  // windowed; none: the default for the desktop
+  GameOptions options{};
   friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };
 
@@ -72,6 +77,11 @@ class WindowSettingsKeeper {
 
   // After the window has handled events.
   void look();
+
+  // The options as saved (the defaults when none are), and the player's changes to them, saved
+  // at once.
+  [[nodiscard]] const GameOptions& options() const { return now_.options; }
+  void keep_options(const GameOptions& options);
 
  private:
   SdlWindow& window_;
