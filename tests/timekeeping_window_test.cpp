@@ -22,6 +22,7 @@
 #include "app/timekeeping.hpp"
 #include "flow/game.hpp"
 #include "flow/player.hpp"
+#include "menu/front_of_house.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/surface_pixels.hpp"
 #include "support/whole_run.hpp"
@@ -252,6 +253,146 @@ TEST_F(TimekeepingWindow, APracticeAttemptAtLv3TakesTheRunnersFrames) {
   const auto at_y = [&](float y) { return static_cast<int>(shown.top + y * shown.scale); };
   EXPECT_GT(drawn_in(shot.get(), at(1290), at_y(700), at(1480), at_y(760)), 200)
       << "the attempt's time beside the usual timer's";
+}
+
+// A button of the virtual pad pressed and let go, a turn each: the menu takes the press.
+void tap(WindowGame& window, SDL_GameControllerButton button, int times = 1) {
+  for (int i = 0; i < times; ++i) {
+    window.pad().press(button, true);
+    window.turn();
+    window.pad().press(button, false);
+    window.turn();
+  }
+}
+
+// Through the menus as a player goes, on the virtual pad: the records view and the best run
+// watched from it (the pause button leaves it for the records again), then from the title the
+// levels to practise, lv3 played alone by its solution to the attempt's page, Again and Next
+// level; the splits key.
+TEST_F(TimekeepingWindow, TheMenusPracticeTheRecordsAndTheBestRunWatched) {
+  const GameData data = load_game_data();
+  {
+    // A run kept before, with its pads, as the game keeps one.
+    const testing::KeptRun run = testing::keep_whole_run(data.rooms, data.sprites);
+    std::ostringstream log;
+    std::ostringstream out;
+    RunRecords records(data_dir(), "", log);
+    ASSERT_TRUE(records.keep(run.record, out, run.pads)) << log.str();
+  }
+  fs::create_directories(scratch.path() / "config" / "nearsight");
+  std::ofstream(scratch.path() / "config" / "nearsight" / "settings.txt")
+      << "nearsight-settings 1\ncontrols-card seen\n";
+
+  // The stick follows what the test sets: nothing, or lv3's solution from a frame on.
+  std::vector<InputLine> solution;
+  std::int64_t from = -1;
+  WindowGame window({}, [&](std::int64_t frame, PadState& state) {
+    if (from < 0) {
+      state = {};
+      return;
+    }
+    static FrameInput input;
+    static std::unique_ptr<InputPlayer> player;
+    if (frame == from + 1) {
+      std::vector<InputLine> moved = solution;
+      for (InputLine& line : moved) line.frame += from;
+      player = std::make_unique<InputPlayer>(moved);
+      input = {};
+    }
+    player->apply(frame, input);
+    if (input.pads[0].connected) state = input.pads[0].state;
+  });
+  ASSERT_TRUE(window.game()) << window.log.str();
+  const FrontOfHouse& front = window.game()->front_of_house();
+  using Showing = FrontOfHouse::Showing;
+  ASSERT_TRUE(window.until([&] { return window.game()->game().room().index() == 1; }, 600));
+
+  // Pause, then Records: the sheet of the game's own levels, and the best run to watch.
+  tap(window, SDL_CONTROLLER_BUTTON_START);
+  ASSERT_EQ(front.showing(), Showing::pause);
+  tap(window, SDL_CONTROLLER_BUTTON_DPAD_DOWN, PausePage::records);
+  tap(window, SDL_CONTROLLER_BUTTON_A);
+  ASSERT_EQ(front.showing(), Showing::records);
+  const auto& records = dynamic_cast<const RecordsPage&>(*front.page());
+  ASSERT_EQ(records.sheets().size(), 1u);
+  EXPECT_EQ(records.sheets()[0][0].cells[0],
+            "The game's own levels: 1 run finished, 0 practice attempts");
+  ASSERT_TRUE(records.rows()[static_cast<std::size_t>(records.row_of(RecordsPage::watch))].enabled)
+      << records.message();
+  EXPECT_EQ(records.selected(), records.row_of(RecordsPage::watch));
+  picture("records-view.png");
+
+  // Watched: from lv1, in the window; the pause button leaves it for the records.
+  tap(window, SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(front.showing(), Showing::nothing);
+  Timekeeping& times = window.game()->timekeeping();
+  ASSERT_TRUE(times.replaying());
+  ASSERT_TRUE(
+      window.until([&] { return window.game()->game().room().layout().name == "lv2"; }, 3000));
+  for (int i = 0; i < 120; ++i) window.turn();
+  picture("replay.png");
+  tap(window, SDL_CONTROLLER_BUTTON_START);
+  EXPECT_FALSE(times.replaying());
+  EXPECT_EQ(front.showing(), Showing::records);
+  EXPECT_EQ(window.game()->game().room().index(), 1) << "the title under the records";
+  tap(window, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(front.showing(), Showing::nothing);
+
+  // From the title, the practice button: the levels, lv3 the third.
+  for (int i = 0; i < 5; ++i) window.turn();
+  tap(window, SDL_CONTROLLER_BUTTON_Y);
+  ASSERT_EQ(front.showing(), Showing::practice);
+  const auto& practice = dynamic_cast<const PracticePage&>(*front.page());
+  ASSERT_EQ(practice.levels().size(), 12u);
+  EXPECT_EQ(practice.rows()[2].label, "lv3");
+  EXPECT_NE(practice.rows()[2].cells[0].find("run 00:"), std::string::npos)
+      << practice.rows()[2].cells[0] << ": its best time in the run kept";
+  picture("practice-levels.png");
+  tap(window, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2);
+  auto lines = read_input_file(std::string(NEARSIGHT_TEST_SOLUTIONS) + "/lv3.txt");
+  ASSERT_TRUE(lines);
+  solution = *lines;
+  // The press that chooses it: the next frame is the attempt's first.
+  window.pad().press(SDL_CONTROLLER_BUTTON_A, true);
+  from = window.game()->frames_run();
+  window.turn();
+  window.pad().press(SDL_CONTROLLER_BUTTON_A, false);
+  ASSERT_TRUE(times.practising());
+  EXPECT_EQ(window.game()->game().room().layout().name, "lv3");
+  ASSERT_TRUE(window.until([&] { return front.showing() == Showing::attempt; }, 3000));
+  ASSERT_TRUE(times.practice().result());
+  EXPECT_EQ(times.practice().result()->ms, 10200) << "612 frames, the runner's";
+  EXPECT_EQ(window.game()->frames_run() - from, 612);
+  const auto& attempt = dynamic_cast<const AttemptPage&>(*front.page());
+  EXPECT_EQ(attempt.title(), "lv3");
+  ASSERT_EQ(attempt.lines().size(), 3u);
+  EXPECT_EQ(attempt.lines()[0], "00:10.20, a new best");
+  EXPECT_NE(attempt.lines()[2].find("Best in a run: 00:10.20 (+0.00)"), std::string::npos)
+      << attempt.lines()[2] << ": the run kept played the same frames";
+  picture("practice-attempt.png");
+
+  // Next level: lv4 from its start, a new attempt.
+  from = -1;
+  tap(window, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  tap(window, SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(front.showing(), Showing::nothing);
+  EXPECT_EQ(window.game()->game().room().layout().name, "lv4");
+  EXPECT_TRUE(times.practising());
+
+  // The splits key: on, kept in the settings.
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_TAB;
+  SDL_PushEvent(&key);
+  window.turn();
+  EXPECT_TRUE(front.options().splits);
+  window.turn();
+  EXPECT_NE(contents_of(scratch.path() / "config" / "nearsight" / "settings.txt").find("splits on"),
+            std::string::npos);
+  const ParsedRecords kept = parse_records(contents_of(data_dir() / "records.txt"));
+  // lv3's attempt at its flag is on the disk; lv4's, begun, goes with the next write.
+  EXPECT_EQ(kept.practice, (std::vector<PracticeRecord>{{"game", "lv3", 10200, 1, 1}}));
+  EXPECT_EQ(window.log.str(), "");
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ void LevelBand::draw_run(OverlayPainter& painter, int room_width, int room_heigh
   }
 }
 
+void LevelBand::draw_replay_title(OverlayPainter& painter, int room_width, std::int64_t total_ms) {
+  const float x = static_cast<float>(room_width) + kInset;
+  const float line = painter.height(Font::font0) + 2;
+  painter.text("Replay", x, 24, Font::font0, colours::kGain);
+  painter.text("the best run,", x, 24 + line, Font::font0, colours::kDim);
+  painter.figures(write_clock(total_, total_ms), x, 24 + 2 * line, Font::font0, colours::kText);
+  painter.text("Pause: leave", x, 24 + 3.5F * line, Font::font0, colours::kDim);
+}
+
 void LevelBand::practice_begins(std::string_view room, std::optional<std::int64_t> best_practice_ms,
                                 std::optional<std::int64_t> best_run_ms) {
   practice_room_ = std::string(room);

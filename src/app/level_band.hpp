@@ -41,6 +41,8 @@ class LevelBand {
                        std::optional<std::int64_t> best_run_ms);
   void draw_practice(OverlayPainter& painter, int room_width, int room_height,
                      std::int64_t attempt_ms);
+  // While the best run is watched: what it is, and how to leave it, at the band's top.
+  void draw_replay_title(OverlayPainter& painter, int room_width, std::int64_t total_ms);
 
  private:
   struct Best {
@@ -57,6 +59,7 @@ class LevelBand {
   std::string practice_room_;
   std::optional<std::int64_t> practice_best_;
   std::optional<std::int64_t> practice_run_best_;
+  TimeText total_{};
   TimeText first_{};
   TimeText second_{};
 };

@@ -30,6 +30,7 @@ class OverlayPainter {
     return text.empty() ? 0.0F : texts_.get(text, font).width;
   }
   float height(Font font) { return texts_.get("0", font).height; }
+  void fill(const SDL_FRect& rect, Colour colour) { canvas_.fill(rect, colour, 1.0); }
   void text(std::string_view text, float x, float y, Font font, Colour colour) {
     if (!text.empty()) canvas_.text({text, x, y, font, colour});
   }

@@ -147,6 +147,49 @@ std::string capitalised(std::string text) {
 
 }  // namespace
 
+std::vector<SheetLine> pack_sheet(const PackRecords& pack) {
+  std::vector<SheetLine> sheet;
+  std::string title = capitalised(levels_name(pack.levels)) + ": " +
+                      plural(pack.runs, "run", "runs") + " finished, " +
+                      plural(pack.attempts, "practice attempt", "practice attempts");
+  if (pack.attempts > 0) title += " (" + std::to_string(pack.finished_attempts) + " at the flag)";
+  sheet.push_back({0, {title}, true});
+  if (pack.best_run != nullptr) {
+    sheet.push_back({1,
+                     {"Best run " + clock_text(pack.best_run->total.ms) + ", finished " +
+                      pack.best_run->finished}});
+  } else {
+    sheet.push_back({1, {"No finished run yet."}});
+  }
+  sheet.push_back({1, {"Level", "Split", "Time", "Best time", "Best practice"}, true});
+  const auto or_none = [](const std::optional<std::int64_t>& ms) {
+    return ms ? clock_text(*ms) : std::string("-");
+  };
+  for (const PackRecords::Level& level : pack.level_list) {
+    std::string practised = "-";
+    if (level.practice != nullptr && level.practice->best_ms) {
+      practised = clock_text(*level.practice->best_ms);
+    }
+    sheet.push_back({1,
+                     {level.room, or_none(level.best_run_split), or_none(level.best_run_ms),
+                      or_none(level.best_ms), practised}});
+  }
+  if (pack.sum_of_best) {
+    std::string sum = "Sum of best " + clock_text(*pack.sum_of_best);
+    if (pack.best_run != nullptr) {
+      sum += ", " + gain_text(*pack.sum_of_best, pack.best_run->total.ms) + " against the best run";
+    }
+    sheet.push_back({1, {sum}});
+  }
+  if (!pack.last_runs.empty()) {
+    sheet.push_back({1, {"Last runs"}, false, 1});
+    for (const RunRecord* run : pack.last_runs) {
+      sheet.push_back({2, {run->finished, clock_text(run->total.ms)}, false, 1});
+    }
+  }
+  return sheet;
+}
+
 std::vector<SheetLine> records_sheet(const std::vector<RunRecord>& runs,
                                      const std::vector<PracticeRecord>& practice) {
   std::vector<SheetLine> sheet;
@@ -157,89 +200,15 @@ std::vector<SheetLine> records_sheet(const std::vector<RunRecord>& runs,
   }
   for (const PackRecords& pack : packs) {
     if (!sheet.empty()) sheet.push_back({0, {""}});
-    std::string title = capitalised(levels_name(pack.levels)) + ": " +
-                        plural(pack.runs, "run", "runs") + " finished, " +
-                        plural(pack.attempts, "practice attempt", "practice attempts");
-    if (pack.attempts > 0) title += " (" + std::to_string(pack.finished_attempts) + " at the flag)";
-    sheet.push_back({0, {title}, true});
-    if (pack.best_run != nullptr) {
-      sheet.push_back({1,
-                       {"Best run " + clock_text(pack.best_run->total.ms) + ", finished " +
-                        pack.best_run->finished}});
-    } else {
-      sheet.push_back({1, {"No finished run yet."}});
-    }
-    sheet.push_back({1, {"Level", "Split", "Time", "Best time", "Best practice"}, true});
-    const auto or_none = [](const std::optional<std::int64_t>& ms) {
-      return ms ? clock_text(*ms) : std::string("-");
-    };
-    for (const PackRecords::Level& level : pack.level_list) {
-      std::string practised = "-";
-      if (level.practice != nullptr && level.practice->best_ms) {
-        practised = clock_text(*level.practice->best_ms);
-      }
-      sheet.push_back({1,
-                       {level.room, or_none(level.best_run_split), or_none(level.best_run_ms),
-                        or_none(level.best_ms), practised}});
-    }
-    if (pack.sum_of_best) {
-      std::string sum = "Sum of best " + clock_text(*pack.sum_of_best);
-      if (pack.best_run != nullptr) {
-        sum +=
-            ", " + gain_text(*pack.sum_of_best, pack.best_run->total.ms) + " against the best run";
-      }
-      sheet.push_back({1, {sum}});
-    }
-    if (!pack.last_runs.empty()) {
-      sheet.push_back({1, {"Last runs"}});
-      for (const RunRecord* run : pack.last_runs) {
-        sheet.push_back({2, {run->finished, clock_text(run->total.ms)}});
-      }
-    }
+    const std::vector<SheetLine> lines = pack_sheet(pack);
+    sheet.insert(sheet.end(), lines.begin(), lines.end());
   }
   return sheet;
 }
 
-std::string sheet_text(const std::vector<SheetLine>& sheet) {
-  std::string out;
-  for (std::size_t at = 0; at < sheet.size();) {
-    const SheetLine& line = sheet[at];
-    if (line.cells.size() <= 1) {
-      if (!line.cells.empty() && !line.cells[0].empty()) {
-        out.append(static_cast<std::size_t>(line.indent) * 2, ' ');
-        out += line.cells[0];
-      }
-      out += '\n';
-      ++at;
-      continue;
-    }
-    // A table: the lines of several cells and the same indent from here on.
-    std::size_t end = at;
-    std::vector<std::size_t> widths;
-    while (end < sheet.size() && sheet[end].cells.size() > 1 && sheet[end].indent == line.indent) {
-      const auto& cells = sheet[end].cells;
-      if (widths.size() < cells.size()) widths.resize(cells.size(), 0);
-      for (std::size_t cell = 0; cell < cells.size(); ++cell) {
-        widths[cell] = std::max(widths[cell], cells[cell].size());
-      }
-      ++end;
-    }
-    for (; at < end; ++at) {
-      std::string row(static_cast<std::size_t>(sheet[at].indent) * 2, ' ');
-      const auto& cells = sheet[at].cells;
-      for (std::size_t cell = 0; cell < cells.size(); ++cell) {
-        row += cells[cell];
-        if (cell + 1 < cells.size()) row.append(widths[cell] - cells[cell].size() + 2, ' ');
-      }
-      out += row + '\n';
-    }
-  }
-  return out;
-}
-
 std::string records_report(const std::vector<RunRecord>& runs,
                            const std::vector<PracticeRecord>& practice) {
-  return sheet_text(records_sheet(runs, practice));
+  return text::sheet_text(records_sheet(runs, practice));
 }
 
 RunResult run_result(const RunRecord& run, const std::vector<RunRecord>& earlier) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/run_records.hpp"
+#include "text/sheet.hpp"
 
 namespace nearsight {
 
@@ -75,18 +76,14 @@ PackRecords pack_records(std::string_view levels, const std::vector<RunRecord>& 
 std::vector<PackRecords> every_pack_records(const std::vector<RunRecord>& runs,
                                             const std::vector<PracticeRecord>& practice);
 
-// The records as lines of text and tables, the same for the terminal and the window: a line
-// with one cell is text, a run of lines with several cells of the same indent is a table, whose
-// first line is its head.
-struct SheetLine {
-  int indent = 0;  // in steps of two blanks
-  std::vector<std::string> cells;
-  bool head = false;  // a table's head, or a set of levels' title line
-};
+// The records as lines of text and tables, the same for the terminal and the window: for each
+// set of levels a title, the best run with each level's split, time and best time, and its best
+// practice, the sum of best and the last runs.
+using text::SheetLine;
 std::vector<SheetLine> records_sheet(const std::vector<RunRecord>& runs,
                                      const std::vector<PracticeRecord>& practice);
-// The sheet for a terminal: each table's columns padded to their widest cell.
-std::string sheet_text(const std::vector<SheetLine>& sheet);
+// The sheet of one set of levels.
+std::vector<SheetLine> pack_sheet(const PackRecords& pack);
 // What `nearsight --records` prints.
 std::string records_report(const std::vector<RunRecord>& runs,
                            const std::vector<PracticeRecord>& practice);

@@ -126,7 +126,7 @@ struct RunningGame::Parts {
         game(before.rooms, before.sprites, Platform{audio, picture},
              setup.script ? setup.script->clock_start : clock.now()),
         // A scripted run is a playback: no card comes over its frames.
-        front({game, canvas, text_textures, audio, window, pads},
+        front({game, canvas, text_textures, audio, window, pads, &timekeeping},
               {settings.options(), !setup.script, kCanQuit}),
         watch(levels_played(setup),
               [this](const RunRecord& run, std::string pads) {
@@ -141,7 +141,6 @@ struct RunningGame::Parts {
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
     // The start checked the room's name.
     game.start(find_room(before.rooms, start_room(setup)).value_or(0));
-    timekeeping.set_splits(setup.splits);
     if (setup.practice) {
       timekeeping.practise(find_room(before.rooms, setup.practice->level).value_or(0),
                            setup.practice->pad);
@@ -239,6 +238,7 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
   p.settings.look();
   p.settings.keep_options(p.front.options());
+  p.timekeeping.set_splits(p.front.options().splits);
   const FrameLoop::Turn turn = p.loop.next(now);
   if (turn.resumed) p.pads.drop_presses();
   switch (turn.what) {

@@ -68,8 +68,6 @@ struct GameSetup {
     int pad = 0;
   };
   std::optional<Practice> practice{};
-  // The splits shown while a run runs, from the start.
-  bool splits = false;
   // Where to write the pads of the whole game as a pad script (--record); none: nowhere.
   std::optional<std::filesystem::path> record{};
 };

@@ -1,5 +1,6 @@
 #include "app/timekeeping.hpp"
 
+#include "adapters/sdl/colours.hpp"
 #include "app/records_summary.hpp"
 
 namespace nearsight {
@@ -93,6 +94,11 @@ bool Timekeeping::replay_over() const {
 }
 
 void Timekeeping::frame_input(FrameInput& input) {
+  // The pause menu's Restart run takes the game to the boot screen, from a practice or a replay
+  // too: they end there.
+  const int here = parts_.game.room().index();
+  if (practice_.active() && !practice_.can_practise(here)) practice_.stop();
+  if (replay_ && here < 2) replay_.reset();
   if (replay_) {
     ++replay_->frame;
     replay_->replayer.apply(replay_->frame, replay_->input);
@@ -117,6 +123,69 @@ void Timekeeping::frame_drawn(const Game& game) {
   }
 }
 
+std::vector<TimesDesk::Level> Timekeeping::practice_levels() const {
+  std::vector<Level> levels;
+  const RoomSequence& rooms = parts_.game.room().rooms();
+  const PackRecords pack =
+      pack_records(parts_.levels, parts_.records.runs(), parts_.records.practice());
+  for (int room = 0; room < static_cast<int>(rooms.size()); ++room) {
+    if (!practice_.can_practise(room)) continue;
+    const std::string& name = rooms[static_cast<std::size_t>(room)].name;
+    Level level{room, name, "-", "-"};
+    if (const PackRecords::Level* known = pack.level(name)) {
+      if (known->practice != nullptr && known->practice->best_ms) {
+        level.practised = clock_text(*known->practice->best_ms);
+      }
+      if (known->best_ms) level.in_a_run = clock_text(*known->best_ms);
+    }
+    levels.push_back(std::move(level));
+  }
+  return levels;
+}
+
+std::optional<TimesDesk::Attempt> Timekeeping::attempt() const {
+  const auto& result = practice_.result();
+  if (!result) return std::nullopt;
+  Attempt attempt{result->room, {}, result->new_best, practice_.has_next_level()};
+  attempt.lines.push_back(clock_text(result->ms) + (result->new_best ? ", a new best" : ""));
+  attempt.lines.push_back(result->best_practice_ms
+                              ? "Best practice before: " + clock_text(*result->best_practice_ms) +
+                                    " (" + gain_text(result->ms, *result->best_practice_ms) + ")"
+                              : std::string("The first attempt at its flag"));
+  attempt.lines.push_back(result->best_run_ms
+                              ? "Best in a run: " + clock_text(*result->best_run_ms) + " (" +
+                                    gain_text(result->ms, *result->best_run_ms) + ")"
+                              : std::string("No time in a run yet"));
+  return attempt;
+}
+
+std::vector<text::Sheet> Timekeeping::records() const {
+  std::vector<text::Sheet> sheets;
+  for (const PackRecords& pack :
+       every_pack_records(parts_.records.runs(), parts_.records.practice())) {
+    // The levels played come first.
+    auto at = pack.levels == parts_.levels ? sheets.begin() : sheets.end();
+    sheets.insert(at, pack_sheet(pack));
+  }
+  return sheets;
+}
+
+const RunRecord* Timekeeping::best_of_levels() const {
+  return pack_records(parts_.levels, parts_.records.runs(), {}).best_run;
+}
+
+std::optional<TimesDesk::BestRun> Timekeeping::best_run() const {
+  const RunRecord* best = best_of_levels();
+  if (best == nullptr) return std::nullopt;
+  const auto fault = replay_fault(*best);
+  return BestRun{!fault, fault.value_or("")};
+}
+
+bool Timekeeping::watch_best_run() {
+  const RunRecord* best = best_of_levels();
+  return best != nullptr && watch_again(*best);
+}
+
 void Timekeeping::run_finished(const RunRecord& run) {
   results_.show(run_result(run, parts_.records.runs()));
 }
@@ -125,6 +194,13 @@ void Timekeeping::draw(float scale) {
   const Room& room = parts_.game.room();
   const int count = static_cast<int>(room.rooms().size());
   const bool level = room.index() >= 2 && room.index() < count - 1;
+  if (band()) {
+    // The band in the letterbox's colour, as the bands beside a letterboxed room are.
+    painter_.fill({static_cast<float>(room.width()), 0, static_cast<float>(LevelBand::kWidth),
+                   static_cast<float>(room.height())},
+                  kLetterbox);
+  }
+  if (replay_) band_.draw_replay_title(painter_, room.width(), replay_->run.total.ms);
   if (room.index() != count - 1) {
     results_.hide();
   } else if (!replay_) {

@@ -24,6 +24,7 @@
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
 #include "flow/game.hpp"
+#include "menu/times_desk.hpp"
 
 namespace nearsight {
 
@@ -37,7 +38,7 @@ struct TimekeepingParts {
   std::string levels;  // what the records call the levels played
 };
 
-class Timekeeping : public FrameObserver {
+class Timekeeping : public FrameObserver, public TimesDesk {
  public:
   explicit Timekeeping(TimekeepingParts parts);
   ~Timekeeping() override;
@@ -51,13 +52,23 @@ class Timekeeping : public FrameObserver {
   // --- practice
   [[nodiscard]] Practice& practice() { return practice_; }
   [[nodiscard]] const Practice& practice() const { return practice_; }
-  // A level practised from its start, steered by `pad`; a replay under way ends.
-  void practise(int level, int pad);
   // After an attempt reached the flag: the same level again, or the next.
   void practise_again();
   void practise_next();
   // The practice, or the replay, ends; the game goes to the title.
-  void leave();
+  void leave() override;
+
+  // --- what the menus ask (times_desk.hpp)
+  [[nodiscard]] std::vector<Level> practice_levels() const override;
+  void practise(int room, int pad) override;
+  [[nodiscard]] bool practising() const override { return practice_.active(); }
+  [[nodiscard]] std::optional<Attempt> attempt() const override;
+  void again() override { practise_again(); }
+  void next_level() override { practise_next(); }
+  void restart_attempt() override { practise_again(); }
+  [[nodiscard]] std::vector<text::Sheet> records() const override;
+  [[nodiscard]] std::optional<BestRun> best_run() const override;
+  bool watch_best_run() override;
 
   // --- the best run watched again
   // Whether `run`'s pads reach its end in the levels played now: none when they do, else why not
@@ -65,7 +76,7 @@ class Timekeeping : public FrameObserver {
   [[nodiscard]] std::optional<std::string> replay_fault(const RunRecord& run) const;
   // Plays `run` back from its first level, when its pads reach its end; returns whether it does.
   bool watch_again(const RunRecord& run);
-  [[nodiscard]] bool replaying() const { return replay_ != nullptr; }
+  [[nodiscard]] bool replaying() const override { return replay_ != nullptr; }
   // Whether the replay has played all its frames (the run's completion screen shows).
   [[nodiscard]] bool replay_over() const;
 
@@ -91,6 +102,8 @@ class Timekeeping : public FrameObserver {
  private:
   struct Replay;
   void begin_practice_band();
+  // The best run of the levels played, if any.
+  [[nodiscard]] const RunRecord* best_of_levels() const;
 
   TimekeepingParts parts_;
   Practice practice_;

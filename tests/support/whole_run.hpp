@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adapters/recording/recording.hpp"
+#include "app/run_watch.hpp"
 #include "flow/game.hpp"
 #include "pad_script/pad_script.hpp"
 
@@ -65,6 +66,35 @@ inline WholeRun whole_run_of_solutions(const RoomSequence& rooms, const SpriteCa
     }
   }
   throw std::runtime_error("the solutions never reach the completion room");
+}
+
+// The whole run of the solutions played headless as a player plays it, its run kept as the game
+// keeps one: its record and its pads.
+struct KeptRun {
+  RunRecord record;
+  std::string pads;
+};
+inline KeptRun keep_whole_run(const RoomSequence& rooms, const SpriteCatalog& sprites) {
+  const WholeRun script = whole_run_of_solutions(rooms, sprites);
+  RecordingPlatform platform;
+  const DateTime start{std::chrono::seconds{1'900'000'000}};
+  Game game(rooms, sprites, platform.platform(), start);
+  game.start();
+  KeptRun kept;
+  RunWatch watch("game", [&](const RunRecord& run, std::string pads) {
+    kept.record = run;
+    kept.pads = std::move(pads);
+  });
+  InputPlayer player(script.lines);
+  FrameInput input;
+  for (std::int64_t frame = 1; frame < script.completion; ++frame) {
+    input.clock = frame_clock(start, frame);
+    input.release_buttons();
+    player.apply(frame, input);
+    watch.frame_input(input);
+    platform.step(game, input, [&](const Game& drawn) { watch.frame_drawn(drawn); });
+  }
+  return kept;
 }
 
 }  // namespace nearsight::testing
