@@ -255,7 +255,8 @@ void pass_on_bests() {
   const nearsight::UserDir data = nearsight::data_dir();
   std::ostringstream bests;
   std::ostringstream problems;
-  if (nearsight::print_records(data.path, data.why_none, bests, problems) == 0) {
+  if (nearsight::print_records(data.path, data.why_none, bests, problems,
+                              nearsight::RecordsShown::bests) == 0) {
     tell_page("nearsightBests", bests.str());
   }
   if (problems.tellp() > 0) std::cerr << problems.str();

@@ -610,7 +610,7 @@ bool RunRecords::flush() {
 }
 
 int print_records(const std::optional<std::filesystem::path>& dir, std::string_view why_none,
-                  std::ostream& out, std::ostream& log) {
+                  std::ostream& out, std::ostream& log, RecordsShown shown) {
   if (!dir) {
     log << "nearsight: no records: " << why_none << "\n";
     return 1;
@@ -625,7 +625,7 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
     return 1;
   }
   if (!text) {
-    out << records_report({}, {});
+    out << (shown == RecordsShown::all ? records_report({}, {}) : bests_report({}));
     return 0;
   }
   const ParsedRecords parsed = parse_records(*text);
@@ -634,7 +634,8 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
         << "); the game sets it aside when it next keeps a run\n";
     return 1;
   }
-  out << records_report(parsed.runs, parsed.practice);
+  out << (shown == RecordsShown::all ? records_report(parsed.runs, parsed.practice)
+                                     : bests_report(parsed.runs));
   return 0;
 }
 

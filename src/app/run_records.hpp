@@ -151,9 +151,12 @@ class RunRecords {
 };
 
 // What `nearsight --records` does: prints the records in `dir` on `out` (records_summary.hpp),
-// problems on `log`. Returns the exit status: 0, or 1 when the file is damaged or cannot be read.
+// problems on `log`; or, asked for the bests only, the best total and split of each set of
+// levels (bests_report, which the browser's page shows a line of). Returns the exit status: 0,
+// or 1 when the file is damaged or cannot be read.
+enum class RecordsShown : bool { all, bests };
 int print_records(const std::optional<std::filesystem::path>& dir, std::string_view why_none,
-                  std::ostream& out, std::ostream& log);
+                  std::ostream& out, std::ostream& log, RecordsShown shown = RecordsShown::all);
 
 // The current UTC time as "YYYY-MM-DDTHH:MM:SSZ", and as a file name stamp.
 std::string utc_now_text();
