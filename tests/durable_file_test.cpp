@@ -178,6 +178,46 @@ TEST(DurableFile, ATemporaryOfAGameStillRunningIsLeftAlone) {
             (std::vector<std::string>{running, ".settings.txt.tmp-999999999", "records.txt"}));
 }
 
+// The recording's file: made the durable way and kept open, then written on at the start of its
+// last line. A write that fails leaves the file whole up to where it began, and the next one
+// goes over it.
+TEST(DurableFile, AFileKeptOpenIsWrittenOnFromAPlaceAndNothingBeforeItIsTouched) {
+  class FullAfterCut : public FileCalls {
+   public:
+    bool full = false;
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+      if (full) {
+        FileCalls::pwrite(fd, data, size / 2, offset);  // part of it, then the disk is full
+        errno = ENOSPC;
+        return -1;
+      }
+      return FileCalls::pwrite(fd, data, size, offset);
+    }
+  } disk;
+  ScratchDir dir("durable_open");
+  const fs::path file = dir.path() / "run.txt";
+  write_plainly(file, "what was there\n");
+  int fd = -1;
+  ASSERT_EQ(write_file_durably_and_keep_open(file, "# head\n# 0 frames\n", 0644, fd, disk),
+            std::nullopt);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(contents_of(file), "# head\n# 0 frames\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"run.txt"});
+  const off_t lines = 7;
+  EXPECT_EQ(write_at_durably(file, fd, lines, "1 0 1 0\n# 1 frames\n", disk), std::nullopt);
+  EXPECT_EQ(contents_of(file), "# head\n1 0 1 0\n# 1 frames\n");
+  disk.full = true;
+  const auto error = write_at_durably(file, fd, lines + 8, "9 0 0 0\n# 9 frames\n", disk);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find(std::strerror(ENOSPC)), std::string::npos) << *error;
+  const std::string cut = contents_of(file);
+  EXPECT_TRUE(cut.starts_with("# head\n1 0 1 0\n")) << cut;
+  disk.full = false;
+  EXPECT_EQ(write_at_durably(file, fd, lines + 8, "9 0 0 0\n# 9 frames\n", disk), std::nullopt);
+  EXPECT_EQ(contents_of(file), "# head\n1 0 1 0\n9 0 0 0\n# 9 frames\n");
+  EXPECT_EQ(close(fd), 0);
+}
+
 TEST(DurableFile, DirectoriesAreMadeOwnerOnlyAndAFileInTheWayIsNamed) {
   ScratchDir dir("durable_dirs");
   const fs::path deep = dir.path() / "share" / "nearsight";

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -235,24 +236,30 @@ TEST(RunRecordsFile, RunsAreAddedAndAFullDiskKeepsTheEarlierOnesAndTriesAgain) {
   const RunRecord second = run_of("game", {{"lv1", "00:09", 9000}}, {"", "00:09", 9000});
   const RunRecord third = run_of("game", {{"lv1", "00:30", 30000}}, {"", "00:30", 30000});
   {
-    RunRecords records(dir, "", log, disk);
+    DiskWriter writer;
+    RunRecords records(dir, "", log, writer, disk);
     records.load();
-    EXPECT_TRUE(records.keep(first, out));
+    records.keep(first, out);
+    EXPECT_TRUE(records.wait());
   }
   EXPECT_EQ(contents_of(dir / "records.txt"), format_records({first}));
   EXPECT_EQ(log.str(), "");
   {
-    RunRecords records(dir, "", log, disk);
+    DiskWriter writer;
+    RunRecords records(dir, "", log, writer, disk);
     records.load();
     ASSERT_EQ(records.runs().size(), 1u);
     disk.full = true;
-    EXPECT_FALSE(records.keep(second, out));
+    records.keep(second, out);
+    EXPECT_FALSE(records.wait());
     EXPECT_NE(log.str().find("No space left on device"), std::string::npos) << log.str();
     EXPECT_NE(log.str().find("kept in memory"), std::string::npos) << log.str();
     EXPECT_EQ(contents_of(dir / "records.txt"), format_records({first})) << "the earlier run";
     EXPECT_NE(out.str().find("-3.000 s  new best"), std::string::npos) << out.str();
     disk.full = false;
-    EXPECT_TRUE(records.keep(third, out)) << log.str();
+    records.keep(third, out);
+    EXPECT_TRUE(records.wait()) << log.str();
+    EXPECT_TRUE(records.close());
   }
   EXPECT_EQ(contents_of(dir / "records.txt"), format_records({first, second, third}));
   EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -265,13 +272,43 @@ TEST(RunRecordsFile, ARunWaitingForAFullDiskIsWrittenWhenTheGameEnds) {
   std::ostringstream out;
   const RunRecord run = run_of("game", {}, {"", "00:05", 5000});
   {
-    RunRecords records(scratch.path(), "", log, disk);
+    DiskWriter writer;
+    RunRecords records(scratch.path(), "", log, writer, disk);
     disk.full = true;
-    EXPECT_FALSE(records.keep(run, out));
+    records.keep(run, out);
+    EXPECT_FALSE(records.wait());
     EXPECT_FALSE(fs::exists(scratch.path() / "records.txt"));
     disk.full = false;
   }
   EXPECT_EQ(contents_of(scratch.path() / "records.txt"), format_records({run}));
+  EXPECT_EQ(log.str().find("not kept"), std::string::npos) << log.str();
+}
+
+// The disk still full when the game ends: each run lost is named, with the reason, and the end
+// says that not everything was kept.
+TEST(RunRecordsFile, RunsThatCannotBeWrittenByTheEndAreNamedWithTheReason) {
+  ScratchDir scratch("records_lost");
+  DiskThatFills disk;
+  disk.full = true;
+  std::ostringstream log;
+  std::ostringstream out;
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer, disk);
+  records.keep(run_of("game", {}, {"", "00:05", 5000}, "2026-12-24T10:00:00Z"), out);
+  records.keep(run_of("/packs/mine", {}, {"", "01:33", 93456}, "2026-12-24T11:00:00Z"), out);
+  EXPECT_FALSE(records.close());
+  const std::string said = log.str();
+  const std::string reason = (scratch.path() / "records.txt").string() +
+                             ": not written: writing failed (" + std::strerror(ENOSPC) + ")";
+  EXPECT_NE(said.find("nearsight: 2 finished runs are not kept (" + reason +
+                      "):\n"
+                      "  the run finished 2026-12-24T10:00:00Z on the game's own levels, total "
+                      "00:05 (5.000 s)\n"
+                      "  the run finished 2026-12-24T11:00:00Z on the level pack /packs/mine, "
+                      "total 01:33 (93.456 s)\n"),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(scratch.path() / "records.txt"));
 }
 
 // Another game kept a run while this one ran: both are kept.
@@ -281,10 +318,12 @@ TEST(RunRecordsFile, TheFileIsReadAgainBeforeARunIsAdded) {
   std::ostringstream out;
   const RunRecord mine = run_of("game", {}, {"", "00:05", 5000});
   const RunRecord theirs = run_of("game", {}, {"", "00:06", 6000});
-  RunRecords records(scratch.path(), "", log);
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer);
   records.load();
   std::ofstream(scratch.path() / "records.txt") << format_records({theirs});
-  EXPECT_TRUE(records.keep(mine, out));
+  records.keep(mine, out);
+  EXPECT_TRUE(records.wait());
   EXPECT_EQ(contents_of(scratch.path() / "records.txt"), format_records({theirs, mine}));
 }
 
@@ -312,8 +351,10 @@ TEST(RunRecordsFile, TwoGamesKeepingRunsAtOnceLoseNeitherRun) {
   ASSERT_EQ(read(locked[0], &go, 1), 1);
   std::ostringstream log;
   std::ostringstream out;
-  RunRecords records(scratch.path(), "", log);
-  EXPECT_TRUE(records.keep(mine, out)) << log.str();
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer);
+  records.keep(mine, out);
+  EXPECT_TRUE(records.wait()) << log.str();
   int status = 0;
   waitpid(other, &status, 0);
   EXPECT_EQ(status, 0);
@@ -331,10 +372,12 @@ TEST(RunRecordsFile, ADamagedFileIsReportedSetAsideAndANewOneBegun) {
   std::ostringstream out;
   const RunRecord run = run_of("game", {}, {"", "00:05", 5000});
   {
-    RunRecords records(scratch.path(), "", log);
+    DiskWriter writer;
+    RunRecords records(scratch.path(), "", log, writer);
     records.load();
     EXPECT_TRUE(records.runs().empty());
-    EXPECT_TRUE(records.keep(run, out));
+    records.keep(run, out);
+    EXPECT_TRUE(records.wait());
   }
   EXPECT_NE(log.str().find(file.string() + ": damaged (line 3: "), std::string::npos) << log.str();
   EXPECT_NE(log.str().find("set aside as " + file.string() + ".damaged-"), std::string::npos)
@@ -356,9 +399,11 @@ TEST(RunRecordsFile, AFileThatCannotBeReadIsNotWrittenOver) {
   fs::create_directories(scratch.path() / "records.txt");
   std::ostringstream log;
   std::ostringstream out;
-  RunRecords records(scratch.path(), "", log);
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer);
   records.load();
-  EXPECT_FALSE(records.keep(run_of("game", {}, {"", "00:05", 5000}), out));
+  records.keep(run_of("game", {}, {"", "00:05", 5000}), out);
+  EXPECT_FALSE(records.wait());
   EXPECT_NE(log.str().find("records.txt: cannot be read"), std::string::npos) << log.str();
   EXPECT_TRUE(fs::is_directory(scratch.path() / "records.txt"));
 }
@@ -366,15 +411,23 @@ TEST(RunRecordsFile, AFileThatCannotBeReadIsNotWrittenOver) {
 TEST(RunRecordsFile, WithoutADataDirectoryRunsAreShownButNotKept) {
   std::ostringstream log;
   std::ostringstream out;
-  RunRecords records(std::nullopt, "neither XDG_DATA_HOME nor HOME is an absolute path", log);
+  DiskWriter writer;
+  RunRecords records(std::nullopt, "neither XDG_DATA_HOME nor HOME is an absolute path", log,
+                     writer);
   records.load();
-  EXPECT_FALSE(records.keep(run_of("game", {}, {"", "00:05", 5000}), out));
-  EXPECT_FALSE(records.keep(run_of("game", {}, {"", "00:04", 4000}), out));
+  records.keep(run_of("game", {}, {"", "00:05", 5000}), out);
+  records.keep(run_of("game", {}, {"", "00:04", 4000}), out);
+  EXPECT_FALSE(records.wait());
   EXPECT_NE(out.str().find("Run complete in 00:04"), std::string::npos) << out.str();
   EXPECT_EQ(log.str(),
             "nearsight: finished runs are not kept: neither XDG_DATA_HOME nor HOME is an "
             "absolute path\n")
       << "said once";
+  EXPECT_FALSE(records.close());
+  EXPECT_NE(log.str().find("nearsight: 2 finished runs are not kept (neither XDG_DATA_HOME nor "
+                           "HOME is an absolute path):\n"),
+            std::string::npos)
+      << log.str();
 }
 
 TEST(RunRecordsFile, PrintingTheBestsReadsOnlyAndSaysWhatIsWrong) {

@@ -79,7 +79,8 @@ TEST(WindowSettingsText, ReadsBackWhatIsWrittenAndNamesWhatIsWrong) {
 TEST_F(SettingsDir, ADamagedFileIsReportedSetAsideAndTheDefaultsUsed) {
   write("nearsight-settings 1\nmode fullscreen\nsize 80");
   std::ostringstream log;
-  SettingsFile settings(user_dir(), log);
+  DiskWriter writer;
+  SettingsFile settings(user_dir(), log, writer);
   EXPECT_EQ(settings.load(), WindowSettings{});
   EXPECT_NE(log.str().find(file().string() + ": damaged (line 3: "), std::string::npos)
       << log.str();
@@ -90,16 +91,19 @@ TEST_F(SettingsDir, ADamagedFileIsReportedSetAsideAndTheDefaultsUsed) {
     aside += entry.path().filename().string().starts_with("settings.txt.damaged-") ? 1 : 0;
   }
   EXPECT_EQ(aside, 1);
-  EXPECT_TRUE(settings.save({false, {{800, 450}}}));
+  settings.save({false, {{800, 450}}});
+  EXPECT_TRUE(settings.wait());
   EXPECT_EQ(contents(), format_settings({false, {{800, 450}}}));
 }
 
 TEST_F(SettingsDir, AFileThatCannotBeReadIsLeftAloneAndTheDefaultsUsed) {
   fs::create_directories(file());  // a directory where the file should be
   std::ostringstream log;
-  SettingsFile settings(user_dir(), log);
+  DiskWriter writer;
+  SettingsFile settings(user_dir(), log, writer);
   EXPECT_EQ(settings.load(), WindowSettings{});
-  EXPECT_FALSE(settings.save({true, std::nullopt}));
+  settings.save({true, std::nullopt});
+  EXPECT_FALSE(settings.wait());
   EXPECT_TRUE(fs::is_directory(file()));
   EXPECT_NE(log.str().find("cannot be read"), std::string::npos) << log.str();
 }
@@ -116,9 +120,11 @@ TEST_F(SettingsDir, AFullDiskKeepsTheEarlierSettings) {
   const std::string earlier = format_settings({true, {{800, 450}}});
   write(earlier);
   std::ostringstream log;
-  SettingsFile settings(user_dir(), log, full);
+  DiskWriter writer;
+  SettingsFile settings(user_dir(), log, writer, full);
   EXPECT_EQ(settings.load(), (WindowSettings{true, {{800, 450}}}));
-  EXPECT_FALSE(settings.save({false, {{1024, 576}}}));
+  settings.save({false, {{1024, 576}}});
+  EXPECT_FALSE(settings.wait());
   EXPECT_NE(log.str().find("No space left on device"), std::string::npos) << log.str();
   EXPECT_EQ(contents(), earlier);
 }
@@ -148,10 +154,11 @@ class SettingsWindow : public SettingsDir {
 // is saved at once, before the game ends.
 TEST_F(SettingsWindow, TheWindowOpensAsItWasLeftAndAModeChangeIsSavedAtOnce) {
   std::ostringstream log;
+  DiskWriter writer;
   WindowSize first_size;
   {
     SdlWindow window("test", 1280, 704);
-    const WindowSettingsKeeper keeper(window, user_dir(), log);
+    const WindowSettingsKeeper keeper(window, user_dir(), log, writer);
     EXPECT_FALSE(window.fullscreen()) << "the default";
     first_size = size_of(window);
     SDL_SetWindowSize(SDL_RenderGetWindow(window.renderer()), 800, 450);
@@ -159,16 +166,17 @@ TEST_F(SettingsWindow, TheWindowOpensAsItWasLeftAndAModeChangeIsSavedAtOnce) {
   EXPECT_EQ(contents(), format_settings({false, {{800, 450}}})) << "saved as the game ends";
   {
     SdlWindow window("test", 1280, 704);
-    WindowSettingsKeeper keeper(window, user_dir(), log);
+    WindowSettingsKeeper keeper(window, user_dir(), log, writer);
     EXPECT_EQ(size_of(window), (WindowSize{800, 450}));
     EXPECT_FALSE(window.fullscreen());
     window.toggle_fullscreen();  // F11
     keeper.look();
+    writer.wait();
     EXPECT_EQ(contents(), format_settings({true, {{800, 450}}})) << "saved at once";
   }
   {
     SdlWindow window("test", 1280, 704);
-    WindowSettingsKeeper keeper(window, user_dir(), log);
+    WindowSettingsKeeper keeper(window, user_dir(), log, writer);
     EXPECT_TRUE(window.fullscreen());
     window.toggle_fullscreen();
     EXPECT_EQ(size_of(window), (WindowSize{800, 450})) << "back to the saved windowed size";
@@ -178,14 +186,14 @@ TEST_F(SettingsWindow, TheWindowOpensAsItWasLeftAndAModeChangeIsSavedAtOnce) {
   // player changes nothing writes nothing.
   {
     SdlWindow window("test", 1280, 704);
-    const WindowSettingsKeeper keeper(window, user_dir(), log, WindowMode::fullscreen);
+    const WindowSettingsKeeper keeper(window, user_dir(), log, writer, WindowMode::fullscreen);
     EXPECT_TRUE(window.fullscreen());
   }
   EXPECT_EQ(contents(), format_settings({false, {{800, 450}}}));
   fs::remove(file());
   {
     SdlWindow window("test", 1280, 704);
-    const WindowSettingsKeeper keeper(window, user_dir(), log);
+    const WindowSettingsKeeper keeper(window, user_dir(), log, writer);
   }
   EXPECT_FALSE(fs::exists(file()));
   EXPECT_EQ(log.str(), "");
@@ -196,9 +204,10 @@ TEST_F(SettingsWindow, TheWindowOpensAsItWasLeftAndAModeChangeIsSavedAtOnce) {
 TEST_F(SettingsWindow, ASizeLargerThanTheDesktopIsNotTaken) {
   write(format_settings({false, {{16000, 9000}}}));
   std::ostringstream log;
+  DiskWriter writer;
   SdlWindow window("test", 1280, 704);
   const WindowSize opened = size_of(window);
-  const WindowSettingsKeeper keeper(window, user_dir(), log);
+  const WindowSettingsKeeper keeper(window, user_dir(), log, writer);
   EXPECT_EQ(size_of(window), opened);
 }
 

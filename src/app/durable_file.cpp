@@ -18,6 +18,10 @@ int FileCalls::open(const char* path, int flags, mode_t mode) { return ::open(pa
 ssize_t FileCalls::write(int fd, const void* data, std::size_t size) {
   return ::write(fd, data, size);
 }
+ssize_t FileCalls::pwrite(int fd, const void* data, std::size_t size, off_t offset) {
+  return ::pwrite(fd, data, size, offset);
+}
+int FileCalls::ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 int FileCalls::fsync(int fd) { return ::fsync(fd); }
 int FileCalls::close(int fd) { return ::close(fd); }
 int FileCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
@@ -68,11 +72,9 @@ void remove_stale_temporaries(const std::filesystem::path& dir, const std::strin
   }
 }
 
-}  // namespace
-
-std::optional<std::string> write_file_durably(const std::filesystem::path& file,
-                                              std::string_view contents, mode_t mode,
-                                              FileCalls& calls) {
+std::optional<std::string> replace_file(const std::filesystem::path& file,
+                                        std::string_view contents, mode_t mode, FileCalls& calls,
+                                        int* keep_open) {
   const std::filesystem::path dir =
       file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   // Hidden, and named for this process, so that two games writing at once do not share one.
@@ -91,18 +93,53 @@ std::optional<std::string> write_file_durably(const std::filesystem::path& file,
   }
   if (calls.fsync(fd) != 0) return give_up("syncing it to the disk", errno, true);
   // Some file systems report a failed write only at close.
-  if (calls.close(fd) != 0) return give_up("closing it", errno, false);
+  if (keep_open == nullptr && calls.close(fd) != 0) return give_up("closing it", errno, false);
   if (calls.rename(temporary.c_str(), file.c_str()) != 0) {
-    return give_up("renaming it into place", errno, false);
+    return give_up("renaming it into place", errno, keep_open != nullptr);
   }
+  const auto after_rename = [&](std::string_view step, int error) {
+    if (keep_open != nullptr) calls.close(fd);
+    return failed(file, step, error);
+  };
 
   const int dir_fd = calls.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dir_fd < 0) return failed(file, "opening its directory to sync it", errno);
+  if (dir_fd < 0) return after_rename("opening its directory to sync it", errno);
   const int synced = calls.fsync(dir_fd);
   const int sync_error = errno;
   calls.close(dir_fd);
-  if (synced != 0) return failed(file, "syncing its directory", sync_error);
+  if (synced != 0) return after_rename("syncing its directory", sync_error);
   remove_stale_temporaries(dir, prefix, calls);
+  if (keep_open != nullptr) *keep_open = fd;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> write_file_durably(const std::filesystem::path& file,
+                                              std::string_view contents, mode_t mode,
+                                              FileCalls& calls) {
+  return replace_file(file, contents, mode, calls, nullptr);
+}
+
+std::optional<std::string> write_file_durably_and_keep_open(const std::filesystem::path& file,
+                                                            std::string_view contents, mode_t mode,
+                                                            int& fd, FileCalls& calls) {
+  return replace_file(file, contents, mode, calls, &fd);
+}
+
+std::optional<std::string> write_at_durably(const std::filesystem::path& file, int fd, off_t offset,
+                                            std::string_view contents, FileCalls& calls) {
+  // Cut first: a file cut short where the new part begins is whole up to there, where a
+  // half-overwritten tail would be neither the old one nor the new.
+  if (calls.ftruncate(fd, offset) != 0) return failed(file, "cutting its last line", errno);
+  while (!contents.empty()) {
+    const ssize_t wrote = calls.pwrite(fd, contents.data(), contents.size(), offset);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return failed(file, "writing", wrote == 0 ? ENOSPC : errno);
+    contents.remove_prefix(static_cast<std::size_t>(wrote));
+    offset += wrote;
+  }
+  if (calls.fsync(fd) != 0) return failed(file, "syncing it to the disk", errno);
   return std::nullopt;
 }
 

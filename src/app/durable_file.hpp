@@ -22,6 +22,8 @@ class FileCalls {
   virtual ~FileCalls() = default;
   virtual int open(const char* path, int flags, mode_t mode);
   virtual ssize_t write(int fd, const void* data, std::size_t size);
+  virtual ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset);
+  virtual int ftruncate(int fd, off_t size);
   virtual int fsync(int fd);
   virtual int close(int fd);
   virtual int rename(const char* from, const char* to);
@@ -40,6 +42,20 @@ FileCalls& system_file_calls();
 std::optional<std::string> write_file_durably(const std::filesystem::path& file,
                                               std::string_view contents, mode_t mode = 0600,
                                               FileCalls& calls = system_file_calls());
+
+// The same, for a file that the game goes on writing to (the recording): on success the file is
+// left open, and `fd` is its descriptor, for `write_at_durably`.
+std::optional<std::string> write_file_durably_and_keep_open(const std::filesystem::path& file,
+                                                            std::string_view contents, mode_t mode,
+                                                            int& fd,
+                                                            FileCalls& calls = system_file_calls());
+
+// Writes `contents` into the open `file` at `offset`, cuts the file off after them and syncs it.
+// What stood from `offset` on before is replaced; what stands before it is never touched, so a
+// crash, a kill or a full disk meanwhile loses at most what was being written.
+std::optional<std::string> write_at_durably(const std::filesystem::path& file, int fd, off_t offset,
+                                            std::string_view contents,
+                                            FileCalls& calls = system_file_calls());
 
 // Makes `dir` and every missing directory above it, each new one with `mode`. Returns none when
 // the directory is there, else what went wrong.

@@ -19,6 +19,8 @@
 #include "adapters/sdl/wall_clock.hpp"
 #include "adapters/sdl/window.hpp"
 #include "app/asset_paths.hpp"
+#include "app/disk_writer.hpp"
+#include "app/durable_file.hpp"
 #include "app/frame_loop.hpp"
 #include "app/input_recording.hpp"
 #include "app/run_records.hpp"
@@ -86,16 +88,16 @@ struct StartStopped {
 // recording of the pads, whose file is written once before the run, since a file that cannot be
 // written is better known before the run than after it.
 struct Before {
-  Before(std::ostream& log, const GameSetup& setup)
+  Before(std::ostream& log, const GameSetup& setup, DiskWriter& writer, FileCalls& files)
       : assets(assets_dir()),
         rooms(load_rooms(log, setup.levels.value_or(assets / "levels"))),
         sprites(load_sprites(assets / "sprites", game_objects())),
         data(data_dir()),
-        records(data.path, data.why_none, log) {
+        records(data.path, data.why_none, log, writer, files) {
     records.load();
     if (setup.record) {
-      recording.emplace(*setup.record, log);
-      if (!recording->save()) throw StartStopped{2};
+      recording.emplace(*setup.record, log, writer, files);
+      if (!recording->start()) throw StartStopped{2};
     }
   }
 
@@ -113,12 +115,13 @@ struct RunningGame::Parts {
   Parts(std::ostream& log, GameRunHooks run_hooks, GameSetup run_setup)
       : hooks(std::move(run_hooks)),
         setup(std::move(run_setup)),
-        before(log, setup),
+        files(hooks.files != nullptr ? *hooks.files : system_file_calls()),
+        before(log, setup, writer, files),
         session(SdlSession::for_the_game()),
         // Opened windowed; the saved settings give its size, and the mode the command line asks
         // for, else the saved one.
         window("Nearsight", before.rooms.front().width, before.rooms.front().height),
-        settings(window, config_dir(), log, setup.window_mode),
+        settings(window, config_dir(), log, writer, setup.window_mode, files),
         sprite_textures(window.renderer(), before.sprites, before.assets / "sprites"),
         text_textures(window.renderer()),
         canvas(window.renderer(), sprite_textures, text_textures),
@@ -136,6 +139,9 @@ struct RunningGame::Parts {
 
   GameRunHooks hooks;
   GameSetup setup;
+  FileCalls& files;
+  // Before everything that hands it files to write, so that it outlives them all.
+  DiskWriter writer;
   Before before;
   SdlSession session;
   SdlWindow window;
@@ -161,6 +167,14 @@ RunningGame::RunningGame(std::ostream& log, GameRunHooks hooks, GameSetup setup)
 RunningGame::~RunningGame() = default;
 
 std::int64_t RunningGame::frames_run() const { return parts_->frames; }
+
+bool RunningGame::finish() {
+  Parts& p = *parts_;
+  const bool settings = p.settings.close();
+  const bool recording = !p.before.recording || p.before.recording->close();
+  const bool records = p.before.records.close();
+  return settings && recording && records;
+}
 
 RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   Parts& p = *parts_;
@@ -239,7 +253,7 @@ int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setu
     RunningGame game(log, hooks, setup);
     for (;;) {
       const RunningGame::Turn turn = game.turn(RunningGame::Clock::now());
-      if (!turn.go_on) return 0;
+      if (!turn.go_on) return game.finish() ? 0 : 1;
       if (turn.nap.count() > 0) std::this_thread::sleep_for(turn.nap);
     }
   });

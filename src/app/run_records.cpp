@@ -303,15 +303,23 @@ std::string bests_report(const std::vector<RunRecord>& runs) {
 }
 
 RunRecords::RunRecords(std::optional<std::filesystem::path> dir, std::string why_none,
-                       std::ostream& log, FileCalls& calls)
-    : dir_(std::move(dir)), why_none_(std::move(why_none)), log_(log), calls_(calls) {}
+                       std::ostream& log, DiskWriter& writer, FileCalls& calls)
+    : dir_(std::move(dir)),
+      why_none_(std::move(why_none)),
+      log_(log),
+      writer_(writer),
+      calls_(calls) {}
 
-RunRecords::~RunRecords() { flush(); }
+RunRecords::~RunRecords() {
+  if (!closed_) close();
+}
 
 std::optional<std::filesystem::path> RunRecords::file() const {
   if (!dir_) return std::nullopt;
   return *dir_ / kFileName;
 }
+
+void RunRecords::say(const std::string& line) { log_ << "nearsight: " + line + "\n" << std::flush; }
 
 std::optional<std::vector<RunRecord>> RunRecords::read_file() {
   const auto path = *file();
@@ -319,8 +327,8 @@ std::optional<std::vector<RunRecord>> RunRecords::read_file() {
   try {
     text = read_whole_file(path);
   } catch (const std::system_error& error) {
-    log_ << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
-         << "); finished runs are not kept until it can be\n";
+    why_waiting_ = shown_path(path) + ": cannot be read (" + error.code().message() + ")";
+    say(why_waiting_ + "; finished runs are not kept until it can be");
     return std::nullopt;
   }
   if (!text) return std::vector<RunRecord>{};
@@ -328,12 +336,12 @@ std::optional<std::vector<RunRecord>> RunRecords::read_file() {
   if (!parsed.damage) return std::move(parsed.runs);
   const SetAside aside = set_aside(path, utc_now_stamp(), calls_);
   if (!aside.moved_to) {
-    log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "), and "
-         << aside.error << "; finished runs are not kept until it is moved\n";
+    why_waiting_ = shown_path(path) + ": damaged (" + *parsed.damage + "), and " + aside.error;
+    say(why_waiting_ + "; finished runs are not kept until it is moved");
     return std::nullopt;
   }
-  log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "); set aside as "
-       << shown_path(*aside.moved_to) << ", and the next run kept begins a new one\n";
+  say(shown_path(path) + ": damaged (" + *parsed.damage + "); set aside as " +
+      shown_path(*aside.moved_to) + ", and the next run kept begins a new one");
   return std::vector<RunRecord>{};
 }
 
@@ -344,24 +352,53 @@ void RunRecords::load() {
   if (auto runs = read_file()) runs_ = std::move(*runs);
 }
 
-bool RunRecords::keep(const RunRecord& run, std::ostream& out) {
+void RunRecords::keep(const RunRecord& run, std::ostream& out) {
   out << splits_against_best(run, runs_) << std::flush;
   runs_.push_back(run);
-  waiting_.push_back(run);
-  return flush();
+  writer_.hand_over([this, run] {
+    waiting_.push_back(run);
+    write_waiting();
+  });
 }
 
-bool RunRecords::flush() {
+bool RunRecords::wait() {
+  bool all = false;
+  writer_.hand_over([&] { all = waiting_.empty(); });
+  writer_.wait();
+  return all;
+}
+
+bool RunRecords::close() {
+  closed_ = true;
+  bool all = false;
+  writer_.hand_over([&] {
+    all = write_waiting();
+    if (all) return;
+    const std::size_t lost = waiting_.size();
+    std::string line = (lost == 1 ? std::string("a finished run is")
+                                  : std::to_string(lost) + " finished runs are") +
+                       " not kept (" + why_waiting_ + "):";
+    for (const RunRecord& run : waiting_) {
+      line += "\n  the run finished " + run.finished + " on " + levels_name(run.levels) +
+              ", total " + split_text(run.total);
+    }
+    say(line);
+  });
+  writer_.wait();
+  return all;
+}
+
+bool RunRecords::write_waiting() {
   if (waiting_.empty()) return true;
   if (!dir_) {
-    if (!said_none_) {
-      log_ << "nearsight: finished runs are not kept: " << why_none_ << "\n";
-      said_none_ = true;
-    }
+    why_waiting_ = why_none_;
+    if (!said_none_) say("finished runs are not kept: " + why_none_);
+    said_none_ = true;
     return false;
   }
   if (const auto error = make_directories(*dir_, 0700, calls_)) {
-    log_ << "nearsight: finished runs are not kept: " << *error << "\n";
+    why_waiting_ = *error;
+    say("finished runs are not kept: " + *error);
     return false;
   }
   // Two games finishing runs at once must not each read the file before the other writes it:
@@ -371,10 +408,12 @@ bool RunRecords::flush() {
   if (!on_disk) return false;
   on_disk->insert(on_disk->end(), waiting_.begin(), waiting_.end());
   if (const auto error = write_file_durably(*file(), format_records(*on_disk), 0600, calls_)) {
-    log_ << "nearsight: " << *error << "; the run is kept in memory and written with the next\n";
+    why_waiting_ = *error;
+    say(*error + "; the run is kept in memory and written with the next, or when the game ends");
     return false;
   }
   waiting_.clear();
+  why_waiting_.clear();
   return true;
 }
 

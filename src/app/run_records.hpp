@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/disk_writer.hpp"
 #include "app/durable_file.hpp"
 
 namespace nearsight {
@@ -56,12 +57,14 @@ std::string splits_against_best(const RunRecord& run, const std::vector<RunRecor
 // The best total and the best split of each level, for each set of levels played.
 std::string bests_report(const std::vector<RunRecord>& runs);
 
-// The records file of one game.
+// The records file of one game. The file is written on the game's writer, off the frame: a frame
+// that finishes a run only hands the run over.
 class RunRecords {
  public:
   // `dir`: the data directory; none: nothing is kept (`why_none` says why, once).
   RunRecords(std::optional<std::filesystem::path> dir, std::string why_none, std::ostream& log,
-             FileCalls& calls = system_file_calls());
+             DiskWriter& writer, FileCalls& calls = system_file_calls());
+  // Closes, if `close` has not been called.
   ~RunRecords();
   RunRecords(const RunRecords&) = delete;
   RunRecords& operator=(const RunRecords&) = delete;
@@ -69,13 +72,16 @@ class RunRecords {
   // Reads the file at the start: a damaged one is reported and set aside. The runs it holds are
   // the bests a finished run is compared with.
   void load();
-  // Keeps a finished run: prints its splits against the best on `out`, then reads the file
-  // again (another game may have kept a run meanwhile), adds the run and writes it durably. A
-  // run that cannot be written is reported and kept in memory, to be written with the next one
-  // or when the game ends. Returns whether every run is on the disk.
-  bool keep(const RunRecord& run, std::ostream& out);
-  // Writes what is still waiting; the destructor does the same.
-  bool flush();
+  // Keeps a finished run: prints its splits against the best on `out`, and hands the run to the
+  // writer, which reads the file again (another game may have kept a run meanwhile), adds the
+  // run and writes it durably. A run that cannot be written is reported and kept in memory, to
+  // be written with the next one or when the game ends.
+  void keep(const RunRecord& run, std::ostream& out);
+  // Waits for the writer; returns whether every run kept so far is on the disk.
+  bool wait();
+  // At the end of the game: tries once more to write what is waiting, waits, and names each run
+  // that is still not on the disk, with the reason. Returns whether every run is on the disk.
+  bool close();
 
   [[nodiscard]] const std::vector<RunRecord>& runs() const { return runs_; }
   [[nodiscard]] std::optional<std::filesystem::path> file() const;
@@ -83,14 +89,21 @@ class RunRecords {
  private:
   // The file's runs, or none after reporting why it cannot be read (damage is set aside).
   std::optional<std::vector<RunRecord>> read_file();
+  // On the writer: writes the runs waiting. Returns whether none is left waiting.
+  bool write_waiting();
+  void say(const std::string& line);
 
   std::optional<std::filesystem::path> dir_;
   std::string why_none_;
   std::ostream& log_;
+  DiskWriter& writer_;
   FileCalls& calls_;
-  std::vector<RunRecord> runs_;     // known: on the disk and waiting
-  std::vector<RunRecord> waiting_;  // finished but not yet on the disk
+  std::vector<RunRecord> runs_;  // known: on the disk and waiting; the frame's
+  // The writer's: finished but not yet on the disk, and why the last write of them failed.
+  std::vector<RunRecord> waiting_;
+  std::string why_waiting_;
   bool said_none_ = false;
+  bool closed_ = false;
 };
 
 // What `nearsight --records` does: prints the bests of the records in `dir` on `out`, problems

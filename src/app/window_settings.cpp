@@ -67,8 +67,8 @@ std::string format_settings(const WindowSettings& settings) {
   return out;
 }
 
-SettingsFile::SettingsFile(UserDir dir, std::ostream& log, FileCalls& calls)
-    : dir_(std::move(dir)), log_(log), calls_(calls) {}
+SettingsFile::SettingsFile(UserDir dir, std::ostream& log, DiskWriter& writer, FileCalls& calls)
+    : dir_(std::move(dir)), log_(log), writer_(writer), calls_(calls) {}
 
 WindowSettings SettingsFile::load() {
   if (!dir_.path) return {};
@@ -98,21 +98,32 @@ WindowSettings SettingsFile::load() {
   return {};
 }
 
-bool SettingsFile::save(const WindowSettings& settings) {
+void SettingsFile::save(const WindowSettings& settings) {
+  writer_.hand_over([this, settings] { kept_ = save_now(settings); });
+}
+
+bool SettingsFile::wait() {
+  bool kept = false;
+  writer_.hand_over([&] { kept = kept_; });
+  writer_.wait();
+  return kept;
+}
+
+bool SettingsFile::save_now(const WindowSettings& settings) {
   if (on_disk_ && *on_disk_ == settings) return true;
+  const auto not_kept = [&](const std::string& why) {
+    log_ << "nearsight: settings are not kept: " + why + "\n" << std::flush;
+    return false;
+  };
   if (!dir_.path) {
-    if (!said_none_) log_ << "nearsight: settings are not kept: " << dir_.why_none << "\n";
+    if (said_none_) return false;
     said_none_ = true;
-    return false;
+    return not_kept(dir_.why_none);
   }
-  if (const auto error = make_directories(*dir_.path, 0700, calls_)) {
-    log_ << "nearsight: settings are not kept: " << *error << "\n";
-    return false;
-  }
+  if (const auto error = make_directories(*dir_.path, 0700, calls_)) return not_kept(*error);
   if (const auto error =
           write_file_durably(*dir_.path / kFileName, format_settings(settings), 0600, calls_)) {
-    log_ << "nearsight: settings are not kept: " << *error << "\n";
-    return false;
+    return not_kept(*error);
   }
   on_disk_ = settings;
   return true;
@@ -133,8 +144,9 @@ WindowSettings window_settings_now(const SdlWindow& window) {
 }
 
 WindowSettingsKeeper::WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::ostream& log,
-                                           std::optional<WindowMode> mode, FileCalls& calls)
-    : window_(window), file_(std::move(dir), log, calls) {
+                                           DiskWriter& writer, std::optional<WindowMode> mode,
+                                           FileCalls& calls)
+    : window_(window), file_(std::move(dir), log, writer, calls) {
   WindowSettings wanted = file_.load();
   if (mode) wanted.fullscreen = *mode == WindowMode::fullscreen;
   apply_window_settings(window_, wanted);
@@ -142,8 +154,14 @@ WindowSettingsKeeper::WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::
 }
 
 WindowSettingsKeeper::~WindowSettingsKeeper() {
+  if (!closed_) close();
+}
+
+bool WindowSettingsKeeper::close() {
+  closed_ = true;
   const WindowSettings now = window_settings_now(window_);
   if (now != opened_) file_.save(now);
+  return file_.wait();
 }
 
 void WindowSettingsKeeper::look() {

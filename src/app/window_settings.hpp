@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "adapters/sdl/window.hpp"
+#include "app/disk_writer.hpp"
 #include "app/durable_file.hpp"
 #include "app/user_dirs.hpp"
 
@@ -33,22 +34,31 @@ struct ParsedSettings {
 ParsedSettings parse_settings(std::string_view text);
 std::string format_settings(const WindowSettings& settings);
 
+// The settings file of one game, written on the game's writer, off the frame.
 class SettingsFile {
  public:
-  SettingsFile(UserDir dir, std::ostream& log, FileCalls& calls = system_file_calls());
+  SettingsFile(UserDir dir, std::ostream& log, DiskWriter& writer,
+               FileCalls& calls = system_file_calls());
 
   // The saved settings, or the defaults when there are none or they are damaged (reported, and
-  // the file set aside).
+  // the file set aside). At the start, before any save.
   WindowSettings load();
-  // Writes `settings` when they differ from what the file holds. Returns whether they are kept.
-  bool save(const WindowSettings& settings);
+  // Hands `settings` to the writer, which writes them when they differ from what the file holds.
+  void save(const WindowSettings& settings);
+  // Waits for the writer; returns whether the settings last saved are on the disk.
+  bool wait();
 
  private:
+  bool save_now(const WindowSettings& settings);
+
   UserDir dir_;
   std::ostream& log_;
+  DiskWriter& writer_;
   FileCalls& calls_;
+  // The writer's, once the file is loaded.
   std::optional<WindowSettings> on_disk_;
   bool said_none_ = false;
+  bool kept_ = true;
 };
 
 // Where the settings meet the window: its mode and its windowed size, as the window tells them
@@ -63,21 +73,26 @@ WindowSettings window_settings_now(const SdlWindow& window);
 class WindowSettingsKeeper {
  public:
   // `window` is windowed as it opens; `mode`, the command line's, goes over the saved mode.
-  WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::ostream& log,
+  WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::ostream& log, DiskWriter& writer,
                        std::optional<WindowMode> mode = std::nullopt,
                        FileCalls& calls = system_file_calls());
+  // Closes, if `close` has not been called.
   ~WindowSettingsKeeper();
   WindowSettingsKeeper(const WindowSettingsKeeper&) = delete;
   WindowSettingsKeeper& operator=(const WindowSettingsKeeper&) = delete;
 
   // After the window has handled events.
   void look();
+  // At the end of the game: saves a resize, waits for the writer, and returns whether the
+  // settings are on the disk.
+  bool close();
 
  private:
   SdlWindow& window_;
   SettingsFile file_;
   WindowSettings opened_;  // as the window opened, saved settings and command line applied
   WindowSettings now_;
+  bool closed_ = false;
 };
 
 }  // namespace nearsight
