@@ -27,6 +27,7 @@ SRC_LAYERS = [
     "screens",
     "registry",
     "level",
+    "files",
     "adapters/recording",
     "adapters/sdl",
     "app",

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -231,6 +232,69 @@ TEST(NoDiskWait, TheFrameThatFinishesARunIsPresentedWhileTheRunsWriteIsHeld) {
   ASSERT_EQ(kept.runs.size(), 1u);
   EXPECT_EQ(kept.runs[0].splits.size(), 2u);
   EXPECT_EQ(log.str(), "");
+}
+
+// The disk full from the run to the end of the game: the game's end names the run that is lost,
+// with the reason, and says that not everything was kept (run_game's exit status 1).
+TEST(NoDiskWait, ARunTheDiskCannotTakeByTheEndIsNamedAndTheEndSaysSo) {
+  const ScratchDir scratch("disk_full_game");
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+  class FullDisk : public FileCalls {
+   public:
+    ssize_t write(int, const void*, std::size_t) override {
+      errno = ENOSPC;
+      return -1;
+    }
+  } full;
+  struct Rooms : FrameObserver {
+    std::int64_t frame = 0;
+    std::int64_t completion = 0;
+    void frame_drawn(const Game& game) override {
+      ++frame;
+      if (game.room().layout().name == "end" && completion == 0) completion = frame;
+    }
+  } rooms;
+  std::ostringstream splits;
+  GameRunHooks hooks;
+  hooks.files = &full;
+  hooks.splits = &splits;
+  hooks.observer = &rooms;
+  const DateTime start{};
+  GameSetup setup;
+  setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";
+  setup.script = GameSetup::Script{
+      "", start,
+      [player = sim::InputPlayer({{160, 2, 0, 0, true, false}, {231, 2, 1, 0, false, false}}),
+       start](std::int64_t frame, FrameInput& input) mutable {
+        player.apply(frame, input);
+        input.clock = start + std::chrono::seconds(frame);
+      }};
+  std::ostringstream log;
+  RunningGame game(log, hooks, setup);
+  RunningGame::Clock::time_point now{std::chrono::hours(1)};
+  for (int turn = 0; turn < 2000 && rooms.completion == 0; ++turn) {
+    ASSERT_TRUE(game.turn(now).go_on);
+    now += std::chrono::nanoseconds(16'666'667);
+  }
+  ASSERT_GT(rooms.completion, 0) << "the run went through";
+  EXPECT_FALSE(game.finish());
+  const std::string said = log.str();
+  const std::string file = (scratch.path() / "data" / "nearsight" / "records.txt").string();
+  EXPECT_NE(said.find("nearsight: " + file +
+                      ": not written: writing failed (No space left on device); the run is kept "
+                      "in memory and written with the next, or when the game ends\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("nearsight: a finished run is not kept (" + file +
+                      ": not written: writing failed (No space left on device)):\n  the run "
+                      "finished "),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("kept in memory", said.find("is not kept")), std::string::npos)
+      << "the last word is not that it is kept";
 }
 
 // What the file says after each frame: the frames it holds, from its last line.

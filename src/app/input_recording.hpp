@@ -23,7 +23,7 @@
 #include <string>
 
 #include "app/disk_writer.hpp"
-#include "app/durable_file.hpp"
+#include "files/durable_file.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 

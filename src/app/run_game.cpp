@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "adapters/sdl/events.hpp"
 #include "adapters/sdl/platform_error.hpp"
 #include "adapters/sdl/sdl_audio.hpp"
 #include "adapters/sdl/sdl_canvas.hpp"
@@ -20,13 +21,14 @@
 #include "adapters/sdl/window.hpp"
 #include "app/asset_paths.hpp"
 #include "app/disk_writer.hpp"
-#include "app/durable_file.hpp"
 #include "app/frame_loop.hpp"
 #include "app/input_recording.hpp"
+#include "app/quit_signals.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
 #include "app/user_dirs.hpp"
 #include "app/window_settings.hpp"
+#include "files/durable_file.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
@@ -249,13 +251,20 @@ int report_start_faults(std::ostream& log, const std::function<int()>& body) {
 }
 
 int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
+  // Before the game starts any thread (SDL's, the writer), so that each of them has the signals
+  // blocked.
+  QuitSignals signals;
   return report_start_faults(log, [&] {
     RunningGame game(log, hooks, setup);
+    signals.listen(push_quit_event);
     for (;;) {
       const RunningGame::Turn turn = game.turn(RunningGame::Clock::now());
-      if (!turn.go_on) return game.finish() ? 0 : 1;
+      if (!turn.go_on || signals.caught() != 0) break;
       if (turn.nap.count() > 0) std::this_thread::sleep_for(turn.nap);
     }
+    // As a quit, in silence: the signal said what it wanted.
+    signals.stop();
+    return game.finish() ? 0 : 1;
   });
 }
 

@@ -2,22 +2,29 @@
 // The settings that last from one game to the next: fullscreen or windowed, and the size of the
 // window when windowed. They live in `settings.txt` in the game's config directory:
 //
-//   nearsight-settings 1
+//   nearsight-settings 2
 //   mode windowed
 //   size 1280 720
+//   end 2
 //
-// written the durable way. A damaged file is reported and set aside, and the game starts with
-// the defaults (windowed, at the largest 16:9 size that fits the desktop).
+// written the durable way. The last line counts the settings above it, so that a file cut short
+// is known; a file of the first kind (`nearsight-settings 1`, no end line) is still read. A
+// damaged file is reported and set aside, and the game starts with the defaults (windowed, at the
+// largest 16:9 size that fits the desktop). The player's comments are kept, above the settings.
+// A saved size is brought into what the window can take when it is applied: at least
+// `kSmallestWindow`, at most the desktop, with a line saying so.
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "adapters/sdl/window.hpp"
 #include "app/disk_writer.hpp"
-#include "app/durable_file.hpp"
 #include "app/user_dirs.hpp"
+#include "files/durable_file.hpp"
 
 namespace nearsight {
 
@@ -29,10 +36,15 @@ struct WindowSettings {
 
 struct ParsedSettings {
   WindowSettings settings;
+  std::vector<std::string> notes;  // the player's comment lines, each with its "#"
   std::optional<std::string> damage;
 };
 ParsedSettings parse_settings(std::string_view text);
-std::string format_settings(const WindowSettings& settings);
+std::string format_settings(const WindowSettings& settings,
+                            const std::vector<std::string>& notes = {});
+
+// A settings file larger than this is refused without being read.
+inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 // The settings file of one game, written on the game's writer, off the frame.
 class SettingsFile {
@@ -55,15 +67,16 @@ class SettingsFile {
   std::ostream& log_;
   DiskWriter& writer_;
   FileCalls& calls_;
-  // The writer's, once the file is loaded.
+  // The writer's, once the file is loaded: what it holds, and the player's comments in it.
   std::optional<WindowSettings> on_disk_;
+  std::vector<std::string> notes_;
   bool said_none_ = false;
   bool kept_ = true;
 };
 
 // Where the settings meet the window: its mode and its windowed size, as the window tells them
-// and takes them.
-void apply_window_settings(SdlWindow& window, const WindowSettings& settings);
+// and takes them. A size the window brings into range is said on `log`.
+void apply_window_settings(SdlWindow& window, const WindowSettings& settings, std::ostream& log);
 WindowSettings window_settings_now(const SdlWindow& window);
 
 // Keeps the window's settings for a game: applies the saved ones at the start, saves at once
@@ -89,6 +102,7 @@ class WindowSettingsKeeper {
 
  private:
   SdlWindow& window_;
+  std::ostream& log_;
   SettingsFile file_;
   WindowSettings opened_;  // as the window opened, saved settings and command line applied
   WindowSettings now_;
