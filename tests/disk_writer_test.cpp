@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -347,6 +348,56 @@ TEST(RecordingSchedule, SavedAtARoomChangeAfterASecondAndAnywayAfterFiveSeconds)
   EXPECT_TRUE(recording.close());
   EXPECT_EQ(frames_on_disk(file), 1400) << "the end saves the rest";
   EXPECT_EQ(log.str(), "");
+}
+
+// The disk full once the recording is made: each save fails (said once), the lines wait for the
+// next, and the end says which frames the file lacks and why; room again, the next save writes
+// them all.
+TEST(RecordingSchedule, ARecordingTheDiskCannotTakeSaysWhatItLacks) {
+  class FillingDisk : public FileCalls {
+   public:
+    bool full = false;
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+      if (full) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return FileCalls::pwrite(fd, data, size, offset);
+    }
+  } disk;
+  const ScratchDir scratch("recording_full");
+  const fs::path file = scratch.path() / "run.txt";
+  for (const bool room_again : {true, false}) {
+    SCOPED_TRACE(room_again);
+    std::ostringstream log;
+    DiskWriter writer;
+    InputRecording recording(file, log, writer, disk);
+    ASSERT_TRUE(recording.start());
+    disk.full = true;
+    FrameInput input;
+    for (std::int64_t frame = 1; frame <= 700; ++frame) {
+      input.set_pad(0, {frame % 2 == 0 ? 1.0 : -1.0, 0.0, false, false});
+      recording.frame(frame, input);
+      recording.frame_done(false);
+    }
+    EXPECT_FALSE(recording.wait());
+    const std::string reason =
+        file.string() + ": not written: writing failed (" + std::strerror(ENOSPC) + ")";
+    EXPECT_EQ(log.str(), "nearsight: the recording " + reason + "\n") << "said once";
+    EXPECT_EQ(frames_on_disk(file), 0);
+    if (room_again) {
+      disk.full = false;
+      EXPECT_TRUE(recording.close()) << log.str();
+      EXPECT_EQ(frames_on_disk(file), 700);
+      EXPECT_NE(contents_of(file).find("\n700 0 1 0\n# 700 frames\n"), std::string::npos);
+    } else {
+      EXPECT_FALSE(recording.close());
+      EXPECT_NE(log.str().find("nearsight: the recording " + file.string() +
+                               " is cut short: frames 1 to 700 are not in it (" + reason + ")\n"),
+                std::string::npos)
+          << log.str();
+    }
+  }
 }
 
 }  // namespace

@@ -26,8 +26,7 @@
 #include <vector>
 
 #include "app/run_game.hpp"
-#include "sim/input_script.hpp"
-#include "sim/options.hpp"
+#include "page_options.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -76,44 +75,6 @@ struct Page {
 };
 
 Page page;
-
-// Reads the runner's options; a pad script makes the run the runner's. Returns an exit status
-// when they are not a page's.
-std::optional<int> read_options(std::span<const std::string_view> args) {
-  namespace sim = nearsight::sim;
-  try {
-    const sim::SimOptions options = sim::parse_options(args);
-    const auto given = [&](std::string_view name) {
-      return std::find(args.begin(), args.end(), name) != args.end();
-    };
-    if (options.levels || options.trace || options.check || !options.screenshots.empty() ||
-        options.help || options.input == "-") {
-      throw sim::UsageError(
-          "the page takes --input FILE, --room, --clock-start, --frame-ms and --frames");
-    }
-    if (!options.input && (options.room || given("--clock-start") || given("--frame-ms"))) {
-      throw sim::UsageError("--room, --clock-start and --frame-ms go with --input");
-    }
-    if (given("--frames")) page.setup.last_frame = options.frames;
-    if (options.input) {
-      auto lines = sim::read_input_file(*options.input);
-      if (!lines) throw sim::InputError(*options.input + ": cannot be opened");
-      page.setup.script = nearsight::GameSetup::Script{
-          .room = options.room.value_or(""),
-          .clock_start = options.clock_start,
-          .frame_input = [player = sim::InputPlayer(std::move(*lines)), start = options.clock_start,
-                          frame_ms = options.frame_ms](std::int64_t frame,
-                                                       nearsight::FrameInput& input) mutable {
-            input.clock = sim::frame_time(start, frame, frame_ms);
-            player.apply(frame, input);
-          }};
-    }
-  } catch (const std::exception& error) {
-    std::cerr << "nearsight: " << error.what() << '\n';
-    return 2;
-  }
-  return std::nullopt;
-}
 
 // One turn, measured. Returns false once the run is over.
 bool take_turn() {
@@ -178,7 +139,9 @@ void animation_frame() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = read_options(args)) return *status;
+  if (const auto status = nearsight::web::read_page_options(args, page.setup, std::cerr)) {
+    return *status;
+  }
   emscripten_set_main_loop(animation_frame, 0, 0);
   return 0;
 }
@@ -187,7 +150,9 @@ int main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = read_options(args)) return *status;
+  if (const auto status = nearsight::web::read_page_options(args, page.setup, std::cerr)) {
+    return *status;
+  }
   return nearsight::report_start_faults(std::cerr, [] {
     page.game = std::make_unique<RunningGame>(std::cerr, nearsight::GameRunHooks{}, page.setup);
     while (take_turn()) {

@@ -14,6 +14,8 @@
 
 namespace nearsight {
 
+#if defined(__linux__)
+
 namespace {
 
 sigset_t quit_signals() {
@@ -24,8 +26,6 @@ sigset_t quit_signals() {
 }
 
 }  // namespace
-
-#if defined(__linux__)
 
 QuitSignals::QuitSignals() {
   const sigset_t set = quit_signals();

@@ -1,5 +1,7 @@
 #include "text/words.hpp"
 
+#include "level/shown_text.hpp"
+
 namespace nearsight::text {
 
 namespace {
@@ -20,6 +22,6 @@ void split_words(std::string_view line, std::vector<std::string_view>& words) {
   }
 }
 
-std::string quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
+std::string quoted(std::string_view word) { return quoted_name(word); }
 
 }  // namespace nearsight::text
