@@ -300,7 +300,7 @@ TEST_F(SettingsWindow, ASizeOutOfRangeIsBroughtIntoRangeWithALine) {
     } else {
       EXPECT_NE(log.str().find(c.says), std::string::npos) << log.str();
       const std::string said = log.str();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
   }
 }
