@@ -37,7 +37,7 @@ void runner(const std::vector<std::string_view>& args) {
   sim::SimOptions options;
   try {
     options = sim::parse_options(args);
-  } catch (const sim::UsageError& error) {
+  } catch (const UsageError& error) {
     if (std::string_view(error.what()).empty()) broken_promise("a usage error without words");
     return;
   }

@@ -10,14 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
+#include "pad_script/pad_script.hpp"
 #include "sim/simulation.hpp"
 
 namespace {
@@ -45,17 +44,16 @@ const Levels& levels() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::istringstream in(text);
-  std::vector<sim::InputLine> lines;
+  std::vector<InputLine> lines;
   try {
-    lines = sim::parse_input_script(in, "script");
-  } catch (const sim::InputError& error) {
+    lines = parse_input_script(text, "script");
+  } catch (const InputError& error) {
     const std::string_view message = error.what();
     if (!message.starts_with("script: line ")) broken_promise("a fault without its line");
     return 0;
   }
   std::int64_t frames = 1;
-  for (const sim::InputLine& line : lines) {
+  for (const InputLine& line : lines) {
     if (line.pad < 0 || line.pad > 4 || line.frame < 1) broken_promise("a line out of range read");
     frames = std::max(frames, std::min(line.frame + 1, kMostFrames));
   }

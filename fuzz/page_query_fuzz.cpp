@@ -100,10 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<std::string_view> args(owned.begin(), owned.end());
   GameSetup setup;
+  std::ostringstream out;
   std::ostringstream err;
-  if (const auto status = web::read_page_options(args, setup, err)) {
+  if (const auto status = web::read_page_options(args, setup, out, err)) {
+    // One line that says why, and the usage after a blank line, or nothing more: a value with a
+    // line break in it is shown escaped, not broken.
     const std::string said = err.str();
-    if (*status != 2 || !said.starts_with("nearsight: ") || said.find('\n') != said.size() - 1) {
+    const std::size_t end = said.find('\n');
+    const std::string_view rest =
+        end == std::string::npos ? std::string_view() : std::string_view(said).substr(end + 1);
+    if (*status != 2 || end == std::string::npos || said.find("nearsight-page: ") != 0 ||
+        !(rest.empty() || rest.starts_with("\nusage: "))) {
       broken_promise("a query refused without one line saying why", said);
     }
     return 0;

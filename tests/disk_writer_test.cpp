@@ -27,7 +27,7 @@
 #include "app/run_records.hpp"
 #include "app/window_settings.hpp"
 #include "flow/game.hpp"
-#include "sim/input_script.hpp"
+#include "pad_script/pad_script.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace nearsight {
@@ -210,13 +210,15 @@ TEST(NoDiskWait, TheFrameThatFinishesARunIsPresentedWhileTheRunsWriteIsHeld) {
   setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";
   setup.script = GameSetup::Script{
       "", start,
-      [player = sim::InputPlayer({{160, 2, 0, 0, true, false}, {231, 2, 1, 0, false, false}}),
-       start](std::int64_t frame, FrameInput& input) mutable {
+      [player = InputPlayer({{160, 2, 0, 0, true, false}, {231, 2, 1, 0, false, false}}), start](
+          std::int64_t frame, FrameInput& input) mutable {
         player.apply(frame, input);
         input.clock = start + std::chrono::seconds(frame);
       }};
   std::ostringstream log;
-  RunningGame game(log, hooks, setup);
+  GameStart started = RunningGame::start(log, hooks, setup);
+  ASSERT_NE(started.game, nullptr) << log.str();
+  RunningGame& game = *started.game;
   RunningGame::Clock::time_point now{std::chrono::hours(1)};
   for (int turn = 0; turn < 2000 && (rooms.completion == 0 || rooms.frame < rooms.completion + 5);
        ++turn) {
@@ -268,13 +270,15 @@ TEST(NoDiskWait, ARunTheDiskCannotTakeByTheEndIsNamedAndTheEndSaysSo) {
   setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";
   setup.script = GameSetup::Script{
       "", start,
-      [player = sim::InputPlayer({{160, 2, 0, 0, true, false}, {231, 2, 1, 0, false, false}}),
-       start](std::int64_t frame, FrameInput& input) mutable {
+      [player = InputPlayer({{160, 2, 0, 0, true, false}, {231, 2, 1, 0, false, false}}), start](
+          std::int64_t frame, FrameInput& input) mutable {
         player.apply(frame, input);
         input.clock = start + std::chrono::seconds(frame);
       }};
   std::ostringstream log;
-  RunningGame game(log, hooks, setup);
+  GameStart started = RunningGame::start(log, hooks, setup);
+  ASSERT_NE(started.game, nullptr) << log.str();
+  RunningGame& game = *started.game;
   RunningGame::Clock::time_point now{std::chrono::hours(1)};
   for (int turn = 0; turn < 2000 && rooms.completion == 0; ++turn) {
     ASSERT_TRUE(game.turn(now).go_on);

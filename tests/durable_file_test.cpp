@@ -239,6 +239,65 @@ TEST(DurableFile, DirectoriesAreMadeOwnerOnlyAndAFileInTheWayIsNamed) {
   EXPECT_NE(error->find("file"), std::string::npos) << *error;
 }
 
+// A browser's in-memory file system answers EINVAL, not EEXIST, for a directory that is there
+// (`/` above all); whatever else mkdir says, a directory that is not there is still named.
+class MkdirAnswers : public FileCalls {
+ public:
+  explicit MkdirAnswers(int error) : error_(error) {}
+  int mkdir(const char* path, mode_t mode) override {
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored) || error_ != EEXIST) {
+      errno = error_;
+      return -1;
+    }
+    return FileCalls::mkdir(path, mode);
+  }
+
+ private:
+  int error_;
+};
+
+TEST(DurableFile, ADirectoryThatIsThereIsTakenWhateverMkdirAnswers) {
+  ScratchDir dir("durable_mkdir_answers");
+  const fs::path deep = dir.path() / "share" / "nearsight";
+  fs::create_directories(deep);
+  MkdirAnswers einval(EINVAL);
+  EXPECT_EQ(make_directories(deep, 0700, einval), std::nullopt);
+
+  // The same answer for one that is missing is a failure, with the system's reason.
+  const auto missing = make_directories(deep / "more", 0700, einval);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_NE(missing->find("more"), std::string::npos) << *missing;
+  EXPECT_NE(missing->find(std::strerror(EINVAL)), std::string::npos) << *missing;
+  EXPECT_FALSE(fs::exists(deep / "more"));
+}
+
+int files_changed_calls = 0;
+
+// Each durable change the file system took is reported once, after it: a write put in place, a
+// damaged file set aside; a write that failed before its rename changed nothing.
+TEST(DurableFile, EachChangeInPlaceIsReportedOnce) {
+  ScratchDir dir("durable_hook");
+  files_changed_calls = 0;
+  on_files_changed([] { ++files_changed_calls; });
+  const fs::path file = dir.path() / "records.txt";
+  EXPECT_EQ(write_file_durably(file, kOld), std::nullopt);
+  EXPECT_EQ(files_changed_calls, 1);
+  FailingCalls rename_fails(Step::rename, EIO, false);
+  EXPECT_TRUE(write_file_durably(file, kNew, 0600, rename_fails).has_value());
+  EXPECT_EQ(files_changed_calls, 1);
+  // In place but its directory not synced: the file is there all the same.
+  FailingCalls directory_sync_fails(Step::sync_directory, EIO, false);
+  EXPECT_TRUE(write_file_durably(file, kNew, 0600, directory_sync_fails).has_value());
+  EXPECT_EQ(contents_of(file), kNew);
+  EXPECT_EQ(files_changed_calls, 2);
+  EXPECT_TRUE(set_aside(file, "20261224T100000Z").moved_to.has_value());
+  EXPECT_EQ(files_changed_calls, 3);
+  EXPECT_FALSE(set_aside(file, "20261224T100000Z").moved_to.has_value()) << "nothing to move";
+  EXPECT_EQ(files_changed_calls, 3);
+  on_files_changed(nullptr);
+}
+
 TEST(DurableFile, ReadingTellsNoFileFromAFileThatCannotBeRead) {
   ScratchDir dir("durable_read");
   EXPECT_EQ(read_player_file(dir.path() / "none", 1000).is, FileRead::Is::missing);

@@ -1,7 +1,7 @@
 #pragma once
-// What the page makes of its options: the runner's (its address gives them, ?input= and the
-// rest, as shell.html turns them into arguments), of which a page takes --input FILE, --room,
-// --clock-start, --frame-ms and --frames. A pad script makes the run the runner's.
+// What the page makes of its options: --room NAME, --input FILE with --clock-start and
+// --frame-ms, and --frames N (in the browser its address gives them, as shell.html turns the
+// query into arguments). A pad script makes the run the runner's.
 
 #include <optional>
 #include <ostream>
@@ -12,9 +12,9 @@
 
 namespace nearsight::web {
 
-// Sets `setup` from `args`. Returns an exit status, having said why on `err`, when they are not
-// a page's.
+// Sets `setup` from `args`; --help is written on `out`. Returns an exit status, having said why
+// on `err`, when the page is not to go on.
 std::optional<int> read_page_options(std::span<const std::string_view> args, GameSetup& setup,
-                                     std::ostream& err);
+                                     std::ostream& out, std::ostream& err);
 
 }  // namespace nearsight::web

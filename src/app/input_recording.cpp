@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "level/shown_text.hpp"
+#include "pad_script/pad_script.hpp"
 
 namespace nearsight {
 
@@ -24,23 +23,6 @@ void append_whole(std::string& out, std::int64_t value) {
   char buffer[24];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   out.append(buffer, end);
-}
-
-// The shortest text that reads back as the very same double, as the runner reads it.
-void append_number(std::string& out, double value) {
-  char buffer[32];
-#if defined(__cpp_lib_to_chars)
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out.append(buffer, end);
-#else
-  // A C++ library without to_chars for reals (the browser build's): the fewest digits that read
-  // back as the same double.
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-    if (std::strtod(buffer, nullptr) == value) break;
-  }
-  out.append(buffer);
-#endif
 }
 
 // The last line: the frames that ran, for a player who replays it, as the last lines of pads
@@ -95,16 +77,7 @@ void InputRecording::frame(std::int64_t frame, const FrameInput& input) {
     }
     held.lh = state.lh;
     held.ly = state.ly;
-    append_whole(lines_, frame);
-    lines_ += ' ';
-    lines_ += static_cast<char>('0' + pad);
-    lines_ += ' ';
-    append_number(lines_, state.lh);
-    lines_ += ' ';
-    append_number(lines_, state.ly);
-    if (state.a_pressed) lines_ += " A";
-    if (state.rb_pressed) lines_ += " RB";
-    lines_ += '\n';
+    append_input_line(lines_, {frame, pad, state.lh, state.ly, state.a_pressed, state.rb_pressed});
   }
 }
 

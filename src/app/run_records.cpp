@@ -14,8 +14,9 @@
 #include <system_error>
 
 #include "app/kept_text.hpp"
-#include "app/text_lines.hpp"
 #include "level/shown_text.hpp"
+#include "text/headed_lines.hpp"
+#include "text/lines.hpp"
 
 namespace nearsight {
 
@@ -78,13 +79,30 @@ bool is_stamp(std::string_view stamp) {
   return true;
 }
 
+// A line is read without the blanks it ends with, so a directory that ends with blanks has them
+// written as escapes: each blank and the letter after the backslash.
+struct BlankEscape {
+  char blank;
+  char letter;
+};
+constexpr BlankEscape kBlankEscapes[] = {
+    {' ', 's'}, {'\t', 't'}, {'\r', 'r'}, {'\v', 'v'}, {'\f', 'f'}};
+
 std::string escaped(std::string_view text) {
   std::string out;
-  for (const char c : text) {
+  std::size_t kept = text.size();
+  while (kept > 0 && text::is_blank(text[kept - 1])) --kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '\\') {
       out += "\\\\";
     } else if (c == '\n') {
       out += "\\n";
+    } else if (i >= kept) {
+      out += '\\';
+      out += std::find_if(std::begin(kBlankEscapes), std::end(kBlankEscapes), [&](auto escape) {
+               return escape.blank == c;
+             })->letter;
     } else {
       out += c;
     }
@@ -104,6 +122,10 @@ std::optional<std::string> unescaped(std::string_view text) {
       out += '\\';
     } else if (text[i] == 'n') {
       out += '\n';
+    } else if (const auto* escape = std::find_if(std::begin(kBlankEscapes), std::end(kBlankEscapes),
+                                                 [&](auto each) { return each.letter == text[i]; });
+               escape != std::end(kBlankEscapes)) {
+      out += escape->blank;
     } else {
       return std::nullopt;
     }
@@ -190,10 +212,10 @@ class DirectoryLock {
 ParsedRecords parse_records(std::string_view text) {
   ParsedRecords parsed;
   std::optional<RunRecord> open;
-  const bool first_kind = header_line(text) == kFirstHeader;
+  const bool first_kind = headed_by(text, kFirstHeader);
   bool ended = false;
   using Fault = std::optional<std::string>;
-  HeadedLines read = read_headed_lines(
+  text::HeadedLines read = text::read_headed_lines(
       text, first_kind ? kFirstHeader : kHeader, "records",
       [&](const std::vector<std::string_view>& words, std::string_view line) -> Fault {
         if (ended) return "a line after the end line";

@@ -7,8 +7,8 @@
 
 #include "app/kept_text.hpp"
 #include "app/run_records.hpp"
-#include "app/text_lines.hpp"
 #include "level/shown_text.hpp"
+#include "text/headed_lines.hpp"
 
 namespace nearsight {
 
@@ -39,11 +39,11 @@ std::optional<int> side(std::string_view word) {
 
 ParsedSettings parse_settings(std::string_view text) {
   ParsedSettings parsed;
-  const bool first_kind = header_line(text) == kFirstHeader;
+  const bool first_kind = headed_by(text, kFirstHeader);
   int settings_lines = 0;
   bool ended = false;
   using Fault = std::optional<std::string>;
-  HeadedLines read = read_headed_lines(
+  text::HeadedLines read = text::read_headed_lines(
       text, first_kind ? kFirstHeader : kHeader, "settings",
       [&](const std::vector<std::string_view>& words, std::string_view /*line*/) -> Fault {
         if (ended) return "a line after the end line";

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -48,6 +49,12 @@ FileCalls& system_file_calls() {
 }
 
 namespace {
+
+std::atomic<FilesChangedHook> files_changed_hook{nullptr};
+
+void files_changed() {
+  if (const FilesChangedHook hook = files_changed_hook.load()) hook();
+}
 
 // Links followed from one name, at most: the kernel's own limit on a path is 40.
 constexpr int kMostLinks = 8;
@@ -177,6 +184,8 @@ std::optional<std::string> replace_file(const fs::path& asked, std::string_view 
   if (calls.rename(temporary.c_str(), file.c_str()) != 0) {
     return give_up("renaming it into place", errno, keep_open != nullptr);
   }
+  // The new file is in place from here, whether or not its directory can be synced.
+  files_changed();
   const auto after_rename = [&](std::string_view step, int error) {
     if (keep_open != nullptr) calls.close(fd);
     return failed(asked, step, error);
@@ -194,6 +203,8 @@ std::optional<std::string> replace_file(const fs::path& asked, std::string_view 
 }
 
 }  // namespace
+
+void on_files_changed(FilesChangedHook hook) { files_changed_hook.store(hook); }
 
 std::optional<std::string> write_file_durably(const fs::path& file, std::string_view contents,
                                               mode_t mode, FileCalls& calls) {
@@ -218,6 +229,7 @@ std::optional<std::string> write_at_durably(const fs::path& file, int fd, off_t 
     contents.remove_prefix(static_cast<std::size_t>(wrote));
     offset += wrote;
   }
+  files_changed();
   if (calls.fsync(fd) != 0) return failed(file, "syncing it to the disk", errno);
   return std::nullopt;
 }
@@ -227,7 +239,10 @@ std::optional<std::string> make_directories(const fs::path& dir, mode_t mode, Fi
   for (const auto& part : dir) {
     made /= part;
     if (calls.mkdir(made.c_str(), mode) == 0 || errno == EEXIST) continue;
-    return shown_path(made) + ": cannot be made (" + system_reason(errno) + ")";
+    const int error = errno;
+    std::error_code ignored;
+    if (fs::is_directory(made, ignored)) continue;
+    return shown_path(made) + ": cannot be made (" + system_reason(error) + ")";
   }
   std::error_code error;
   if (!fs::is_directory(dir, error)) return shown_path(dir) + ": is not a directory";
@@ -338,7 +353,10 @@ SetAside set_aside(const fs::path& asked, std::string_view stamp, FileCalls& cal
   const std::string base = file.string() + ".damaged-" + std::string(stamp);
   fs::path aside = base;
   for (long n = 2;; ++n) {
-    if (calls.rename_without_replacing(file.c_str(), aside.c_str()) == 0) return {aside, ""};
+    if (calls.rename_without_replacing(file.c_str(), aside.c_str()) == 0) {
+      files_changed();
+      return {aside, ""};
+    }
     if (errno != EEXIST || n > 1'000'000) break;
     aside = base + "-" + std::to_string(n);
   }

@@ -54,6 +54,12 @@ class FileCalls {
 // The system's own calls.
 FileCalls& system_file_calls();
 
+// Called after each change that a durable write or a set-aside made has reached the file system,
+// wherever the write was done from: a browser copies its in-memory files to its own lasting
+// storage then. None by default; set once, before the first write.
+using FilesChangedHook = void (*)();
+void on_files_changed(FilesChangedHook hook);
+
 // Replaces `file` with `contents` as described above; a new file gets mode `mode`. Returns none
 // when the contents are on the disk, else what went wrong, naming the file and the reason. A
 // failure before the rename leaves the old file as it was and removes the temporary; a failure
@@ -78,7 +84,8 @@ std::optional<std::string> write_at_durably(const std::filesystem::path& file, i
                                             FileCalls& calls = system_file_calls());
 
 // Makes `dir` and every missing directory above it, each new one with `mode`. Returns none when
-// the directory is there, else what went wrong.
+// the directory is there, else what went wrong. A directory that is there already is taken
+// whatever the system's mkdir answers for it (a browser's file system answers EINVAL for `/`).
 std::optional<std::string> make_directories(const std::filesystem::path& dir, mode_t mode = 0700,
                                             FileCalls& calls = system_file_calls());
 

@@ -58,8 +58,14 @@ class QuietAlsa {
 
 }  // namespace
 
+// The game's own files are WAV; a build may pack them otherwise (the browser's, as Ogg Vorbis, a
+// tenth of the download), as long as SDL_mixer in it reads that format.
+#ifndef NEARSIGHT_SOUND_EXTENSION
+#define NEARSIGHT_SOUND_EXTENSION ".wav"
+#endif
+
 std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound) {
-  return dir / (std::string(sound_name(sound)) + ".wav");
+  return dir / (std::string(sound_name(sound)) + NEARSIGHT_SOUND_EXTENSION);
 }
 
 SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) : log_(&log) {

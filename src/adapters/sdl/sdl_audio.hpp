@@ -58,7 +58,7 @@ class SdlAudio final : public Audio {
   std::unique_ptr<Mix_Music, MusicDeleter> music_;
 };
 
-// Where a sound's file is: `NAME.wav` in the sound directory.
+// Where a sound's file is: `NAME.wav` in the sound directory (`NAME.ogg` in the browser build).
 std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound);
 
 }  // namespace nearsight

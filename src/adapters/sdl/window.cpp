@@ -50,8 +50,15 @@ SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height, 
   require_display();
   const SDL_Rect desktop = desktop_bounds();
   const WindowSize size = window_size_for_desktop(desktop.w, desktop.h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+  // A page's canvas is measured in CSS pixels, several device pixels each on a dense screen; the
+  // game draws in device pixels, as it does in a desktop window, so that its text is as sharp
+  // as the page's.
+  flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
   window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 size.width, size.height, SDL_WINDOW_RESIZABLE));
+                                 size.width, size.height, flags));
   if (!window_) {
     throw PlatformError(std::string("no display: SDL could not open a window (") + SDL_GetError() +
                         "); run the game in a desktop session, or under xvfb-run");
