@@ -15,8 +15,8 @@
 
 #include "app/asset_paths.hpp"
 #include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "pad_script/pad_script.hpp"
+#include "registry/registry.hpp"
 #include "sim/simulation.hpp"
 
 namespace {

@@ -103,6 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out;
   std::ostringstream err;
   if (const auto status = web::read_page_options(args, setup, out, err)) {
+    // A value that reads as --help (a short option such as -h) has the usage shown, and the page
+    // stops there.
+    if (*status == 0) {
+      if (!err.str().empty() || !out.str().starts_with("usage: ")) {
+        broken_promise("a page stopped with nothing said", out.str() + err.str());
+      }
+      return 0;
+    }
     // One line that says why, and the usage after a blank line, or nothing more: a value with a
     // line break in it is shown escaped, not broken.
     const std::string said = err.str();
