@@ -157,6 +157,7 @@ bool InputRecording::close() {
     say(shown_path(file_) + " is cut short: frames " + std::to_string(written_frames_ + 1) +
         " to " + std::to_string(frame_) + " are not in it (" + last_error_ + ")");
   }
+  if (fd_ < 0) return whole;
   const bool closed = calls_.close(fd_) == 0;
   fd_ = -1;
   if (whole && !closed) say(shown_path(file_) + ": closing it failed; it may be cut short");
