@@ -33,8 +33,8 @@ SRC_LAYERS = [
     "files",
     "adapters/recording",
     "adapters/sdl",
-    "app",
     "menu",
+    "app",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -397,8 +397,23 @@ TEST(RunRecordsFile, TheFileIsReadAgainBeforeARunIsAdded) {
   EXPECT_EQ(contents_of(scratch.path() / "records.txt"), format_records({theirs, mine}));
 }
 
+// Whether process `pid` is waiting for a file lock: the kernel lists each waiter in /proc/locks
+// on a line of its own, marked "->", with the waiter's process id.
+bool waits_for_a_lock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, arrow, kind, advisory, access, who;
+    words >> number >> arrow >> kind >> advisory >> access >> who;
+    if (arrow == "->" && who == std::to_string(pid)) return true;
+  }
+  return false;
+}
+
 // Another game keeping its run at the same moment: it holds the data directory's lock while it
-// writes, and this game's run waits for it, reads what it wrote and adds to it.
+// writes, and this game's run waits for it, reads what it wrote and adds to it. The other game
+// writes once this one is waiting for the lock (or, should it never wait, after ten seconds,
+// too late for a game that wrote without the lock).
 TEST(RunRecordsFile, TwoGamesKeepingRunsAtOnceLoseNeitherRun) {
   ScratchDir scratch("records_at_once");
   const RunRecord mine = run_of("game", {}, {"", "00:05", 5000});
@@ -412,7 +427,7 @@ TEST(RunRecordsFile, TwoGamesKeepingRunsAtOnceLoseNeitherRun) {
     flock(dir, LOCK_EX);
     const char go = 1;
     (void)!write(locked[1], &go, 1);
-    usleep(200'000);  // read, think, write: a slow game
+    for (int look = 0; look < 10'000 && !waits_for_a_lock(getppid()); ++look) usleep(1000);
     const bool ok =
         !write_file_durably(scratch.path() / "records.txt", format_records({theirs})).has_value();
     _exit(ok ? 0 : 1);

@@ -73,7 +73,7 @@ TEST(WindowSettingsText, OldFilesAreReadCutOnesFoundAndCommentsKept) {
 }
 
 TEST(WindowSettingsText, ReadsBackWhatIsWrittenAndNamesWhatIsWrong) {
-  for (const WindowSettings settings :
+  for (const WindowSettings& settings :
        {WindowSettings{}, WindowSettings{true, std::nullopt}, WindowSettings{false, {{800, 450}}},
         WindowSettings{true, {{1728, 972}}}}) {
     const std::string text = format_settings(settings);

@@ -133,7 +133,8 @@ bool take_turn() {
     return false;
   }
 #ifdef __EMSCRIPTEN__
-  // A page is left by closing it: Escape, which quits the desktop game, leaves fullscreen here.
+  // A page is left by closing it: its pause menu has no Quit, and Escape, which the browser
+  // keeps in fullscreen for leaving it, pauses only outside fullscreen (P pauses in both).
   return true;
 #else
   if (!turn.go_on) return false;

@@ -24,6 +24,7 @@
 #include "app/frame_loop.hpp"
 #include "app/game_data.hpp"
 #include "app/input_recording.hpp"
+#include "app/keyboard_turns.hpp"
 #include "app/quit_signals.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
@@ -34,6 +35,8 @@
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
 #include "level/room_warnings.hpp"
+#include "menu/front_of_house.hpp"
+#include "menu/room_picture.hpp"
 
 namespace nearsight {
 
@@ -75,6 +78,13 @@ StartFault fault_of(const std::exception& error) {
                      dynamic_cast<const PlatformError*>(&error) != nullptr;
   return {error.what(), known ? 2 : 1};
 }
+
+// A page in a browser is left by closing it; it has no Quit of its own.
+#ifdef __EMSCRIPTEN__
+constexpr bool kCanQuit = false;
+#else
+constexpr bool kCanQuit = true;
+#endif
 
 // What the start reads and opens before the window: the levels and sprites, the records, and the
 // recording of the pads.
@@ -118,9 +128,13 @@ struct RunningGame::Parts {
         sprite_textures(window.renderer(), before.sprites, before.assets / "sprites"),
         text_textures(window.renderer()),
         canvas(window.renderer(), sprite_textures, text_textures),
+        picture(canvas),
         audio(before.assets / "sounds", log),
-        game(before.rooms, before.sprites, Platform{audio, canvas},
+        game(before.rooms, before.sprites, Platform{audio, picture},
              setup.script ? setup.script->clock_start : clock.now()),
+        // A scripted run is a playback: no card comes over its frames.
+        front({game, canvas, text_textures, audio, window, pads},
+              {settings.options(), !setup.script, kCanQuit}),
         watch(levels_played(setup),
               [this](const RunRecord& run) {
                 before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout);
@@ -141,10 +155,12 @@ struct RunningGame::Parts {
   SpriteTextures sprite_textures;
   TextTextures text_textures;
   SdlCanvas canvas;
+  RoomPicture picture;
   SdlPads pads;
   SdlAudio audio;
   WallClock clock;
   Game game;
+  FrontOfHouse front;
   FrameInput input;
   RunWatch watch;
   Observers observers;
@@ -190,6 +206,8 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
 RunningGame::~RunningGame() = default;
 
 std::int64_t RunningGame::frames_run() const { return parts_->frames; }
+const Game& RunningGame::game() const { return parts_->game; }
+const FrontOfHouse& RunningGame::front_of_house() const { return parts_->front; }
 
 bool RunningGame::finish() {
   Parts& p = *parts_;
@@ -207,12 +225,18 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       case SdlWindow::EventUse::used: return true;
       case SdlWindow::EventUse::pass_on: break;
     }
+    switch (p.front.handle(event)) {
+      case FrontOfHouse::Use::quit: return false;
+      case FrontOfHouse::Use::used: return true;
+      case FrontOfHouse::Use::pass_on: break;
+    }
     p.pads.handle(event);
     p.audio.handle(event);
     return true;
   };
   if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
   p.settings.look();
+  p.settings.keep_options(p.front.options());
   const FrameLoop::Turn turn = p.loop.next(now);
   if (turn.resumed) p.pads.drop_presses();
   switch (turn.what) {
@@ -220,6 +244,8 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
     case FrameLoop::Turn::Do::sleep: return {true, turn.nap};
     case FrameLoop::Turn::Do::run: break;
   }
+  // The menu's clock: the wall clock, or a scripted run's own.
+  const auto menu_now = [&] { return p.setup.script ? p.input.clock : p.clock.now(); };
   // A run that ends at a given frame shows that frame, whatever the frames due.
   int frames = turn.frames;
   if (p.setup.last_frame) {
@@ -227,11 +253,17 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   }
   // Only the last of the frames due is shown; the ones before it run all their steps, but what
   // they draw would be covered before anyone saw it.
-  for (int i = 0; i < frames; ++i) {
+  // While a menu is open no room frame runs, as while the window is minimised: the last one is
+  // drawn again under the menu.
+  for (int i = 0; i < frames && !p.front.pausing(); ++i) {
     ++p.frames;
     if (p.hooks.before_frame) {
       p.hooks.before_frame(p.frames);
       if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
+      if (p.front.pausing()) {
+        --p.frames;  // the frame did not run; its hook comes again when the menu closes
+        break;
+      }
     }
     if (p.setup.script) {
       p.setup.script->frame_input(p.frames, p.input);
@@ -239,12 +271,25 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       p.pads.latch();
       p.input.pads = p.pads.slots();
       p.input.clock = p.clock.now();
+      ease_key_turns(p.game.room(), p.pads, p.input);
     }
     if (p.before.recording) p.before.recording->frame(p.frames, p.input);
     p.window.set_room_size(p.game.room().width(), p.game.room().height());
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
     p.game.step(p.input, &p.observers);
+    p.front.frame_run();
+    if (i + 1 == frames) {
+      p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
+    }
+    p.canvas.end_frame();
+  }
+  if (p.front.pausing()) {
+    p.window.set_room_size(p.game.room().width(), p.game.room().height());
+    p.text_textures.set_scale(p.window.scale());
+    p.canvas.begin_frame(SdlCanvas::Shown::yes);
+    p.picture.draw_again();
+    p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
     p.canvas.end_frame();
   }
   p.window.present();

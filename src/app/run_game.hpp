@@ -20,6 +20,8 @@ namespace nearsight {
 
 class FileCalls;
 class FrameObserver;
+class FrontOfHouse;
+class Game;
 
 struct GameRunHooks {
   // Called after each presented frame with how many have been presented so far; false ends the
@@ -27,7 +29,8 @@ struct GameRunHooks {
   std::function<bool(std::int64_t presented)> after_present;
   // Called before each frame's pads are read, with the frame's number (1 is the first); the
   // events it makes are taken before that frame's input. A test steers virtual pads frame by
-  // frame with it, whatever the wall clock does.
+  // frame with it, whatever the wall clock does. When those events open the pause menu the frame
+  // does not run, and its hook is called again once the menu has closed.
   std::function<void(std::int64_t frame)> before_frame{};
   // Sees each frame as drawn, its room change still pending, after the game's own watchers.
   FrameObserver* observer{nullptr};
@@ -100,6 +103,9 @@ class RunningGame {
   Turn turn(Clock::time_point now, Waiting waiting = Waiting::allowed);
 
   [[nodiscard]] std::int64_t frames_run() const;
+  // What a test of the whole loop looks at: the game, and the menus over it.
+  [[nodiscard]] const Game& game() const;
+  [[nodiscard]] const FrontOfHouse& front_of_house() const;
 
   // Ends the game: writes everything still waiting (the runs, the settings, the recording) and
   // waits for the disk. Returns whether all of it is on the disk; what is not has been named, with

@@ -22,8 +22,11 @@ constexpr int kLargestSide = 16384;
 
 // The comment lines the game writes itself: this kind's, then the first kind's.
 constexpr std::string_view kOwnComments[] = {
-    "# Nearsight's settings: the window's mode, and its size when windowed. The last line counts",
-    "# the settings above it, so that a file cut short is known. Comments of your own are kept.",
+    "# Nearsight's settings: the window's mode, and its size when windowed; then the options that",
+    "# differ from their defaults. The last line counts the settings above it, so that a file cut",
+    "# short is known. Comments of your own are kept.",
+    "# Nearsight's settings: the window's mode, and its size when windowed; then the",
+    "# options that differ from their defaults.",
     "# Nearsight's settings: the window's mode, and its size when windowed.",
 };
 
@@ -78,7 +81,9 @@ ParsedSettings parse_settings(std::string_view text) {
           parsed.settings.size = WindowSize{*width, *height};
           return std::nullopt;
         }
-        return "expected mode fullscreen|windowed or size WIDTH HEIGHT";
+        std::optional<std::string> fault;
+        if (parse_option_line(words, parsed.settings.options, fault)) return fault;
+        return "expected mode fullscreen|windowed, size WIDTH HEIGHT, " + std::string(kOptionLines);
       });
   if (!read.damage && !first_kind && !ended) {
     read.damage = "line " + std::to_string(read.lines) +
@@ -96,10 +101,10 @@ ParsedSettings parse_settings(std::string_view text) {
 std::string format_settings(const WindowSettings& settings, const std::vector<std::string>& notes) {
   std::string out(kHeader);
   out += '\n';
-  out += kOwnComments[0];
-  out += '\n';
-  out += kOwnComments[1];
-  out += '\n';
+  for (std::size_t line = 0; line < 3; ++line) {
+    out += kOwnComments[line];
+    out += '\n';
+  }
   for (const std::string& note : notes) out += note + "\n";
   int lines = 1;
   out += settings.fullscreen ? "mode fullscreen\n" : "mode windowed\n";
@@ -108,6 +113,9 @@ std::string format_settings(const WindowSettings& settings, const std::vector<st
            std::to_string(settings.size->height) + "\n";
     ++lines;
   }
+  const std::string options = format_options(settings.options);
+  out += options;
+  lines += static_cast<int>(std::count(options.begin(), options.end(), '\n'));
   out += "end " + std::to_string(lines) + "\n";
   return out;
 }
@@ -223,6 +231,7 @@ WindowSettingsKeeper::WindowSettingsKeeper(SdlWindow& window, UserDir dir, std::
   if (mode) wanted.fullscreen = *mode == WindowMode::fullscreen;
   apply_window_settings(window_, wanted, log_);
   now_ = opened_ = window_settings_now(window_);
+  now_.options = opened_.options = wanted.options;
 }
 
 WindowSettingsKeeper::~WindowSettingsKeeper() {
@@ -231,16 +240,26 @@ WindowSettingsKeeper::~WindowSettingsKeeper() {
 
 bool WindowSettingsKeeper::close() {
   closed_ = true;
-  const WindowSettings now = window_settings_now(window_);
+  WindowSettings now = window_settings_now(window_);
+  now.options = now_.options;
   if (now != opened_) file_.save(now);
   return file_.wait();
 }
 
 void WindowSettingsKeeper::look() {
-  const WindowSettings now = window_settings_now(window_);
+  WindowSettings now = window_settings_now(window_);
+  now.options = now_.options;
   const bool mode_changed = now.fullscreen != now_.fullscreen;
   now_ = now;
   if (mode_changed) file_.save(now_);
+}
+
+void WindowSettingsKeeper::keep_options(const GameOptions& options) {
+  if (options == now_.options) return;
+  WindowSettings now = window_settings_now(window_);
+  now.options = options;
+  now_ = now;
+  file_.save(now_);
 }
 
 }  // namespace nearsight

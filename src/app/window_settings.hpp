@@ -1,11 +1,14 @@
 #pragma once
-// The settings that last from one game to the next: fullscreen or windowed, and the size of the
-// window when windowed. They live in `settings.txt` in the game's config directory:
+// The settings that last from one game to the next: fullscreen or windowed, the size of the
+// window when windowed, and the player's options from the menu (menu/options.hpp: volumes, keys
+// and buttons, the controls card seen). They live in `settings.txt` in the game's config
+// directory:
 //
 //   nearsight-settings 2
 //   mode windowed
 //   size 1280 720
-//   end 2
+//   music 60
+//   end 3
 //
 // written the durable way. The last line counts the settings above it, so that a file cut short
 // is known; a file of the first kind (`nearsight-settings 1`, no end line) is still read. A
@@ -25,12 +28,14 @@
 #include "app/disk_writer.hpp"
 #include "app/user_dirs.hpp"
 #include "files/durable_file.hpp"
+#include "menu/options.hpp"
 
 namespace nearsight {
 
 struct WindowSettings {
   bool fullscreen = false;
   std::optional<WindowSize> size;  // windowed; none: the default for the desktop
+  GameOptions options{};
   friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };
 
@@ -99,6 +104,11 @@ class WindowSettingsKeeper {
   // At the end of the game: saves a resize, waits for the writer, and returns whether the
   // settings are on the disk.
   bool close();
+
+  // The options as saved (the defaults when none are), and the player's changes to them, saved
+  // at once.
+  [[nodiscard]] const GameOptions& options() const { return now_.options; }
+  void keep_options(const GameOptions& options);
 
  private:
   SdlWindow& window_;

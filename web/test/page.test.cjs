@@ -541,11 +541,15 @@ describe('the page a player keeps', () => {
           window.keysSeen), 'the key seen');
         return seen[seen.length - 1].taken;
       };
+      // Escape and P open the game's pause menu (and close it again); a letter may be bound to
+      // an action in its options.
       const keys = [
         { key: 'ArrowRight', game: true }, { key: 'Space', game: true },
         { key: 'KeyR', game: true }, { key: 'KeyW', game: true },
+        { key: 'Escape', game: true }, { key: 'Escape', game: true },
+        { key: 'KeyP', game: true }, { key: 'KeyP', game: true }, { key: 'KeyT', game: true },
         { key: 'F5', game: false }, { key: 'F12', game: false }, { key: 'Backspace', game: false },
-        { key: 'PageDown', game: false }, { key: 'Escape', game: false },
+        { key: 'PageDown', game: false },
       ];
       for (const { key, game } of keys) {
         assert.equal(await taken(() => page.keyboard.press(key)), game, key);

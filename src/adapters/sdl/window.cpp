@@ -154,7 +154,6 @@ SdlWindow::EventUse SdlWindow::handle(const SDL_Event& event) {
   }
   if (event.type != SDL_KEYDOWN) return EventUse::pass_on;
   const SDL_Keysym& key = event.key.keysym;
-  if (key.sym == SDLK_ESCAPE) return EventUse::quit;
   const bool alt_enter =
       (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
   if (key.sym == SDLK_F11 || alt_enter) {

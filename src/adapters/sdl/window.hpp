@@ -44,7 +44,8 @@ class SdlWindow {
   void present() { SDL_RenderPresent(renderer_.get()); }
 
   enum class EventUse { pass_on, used, quit };
-  // The window's own keys (F11, Alt+Enter, Escape) and closing; everything else is passed on.
+  // The window's own keys (F11, Alt+Enter) and closing; everything else is passed on. Escape
+  // is the pause menu's, which asks before the game ends.
   EventUse handle(const SDL_Event& event);
 
  private:
