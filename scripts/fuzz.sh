@@ -59,7 +59,10 @@ seed kept/settings "1nearsight-settings 2
 # the den
 mode fullscreen
 size 1280 720
-end 2
+music 60
+mute on
+controls-card seen
+end 5
 "
 seed kept/settings-1 "1nearsight-settings 1
 mode windowed
