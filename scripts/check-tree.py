@@ -30,6 +30,7 @@ SRC_LAYERS = [
     "registry",
     "level",
     "pad_script",
+    "files",
     "adapters/recording",
     "adapters/sdl",
     "menu",

@@ -13,7 +13,10 @@ set(NEARSIGHT_TEST_SCRATCH ${CMAKE_CURRENT_BINARY_DIR}/scratch)
 set(NEARSIGHT_TEST_TIMEOUT 60)
 # Whole runs of the game or of every level take 11 to 18 s in the sanitizer build (2027-01-03,
 # 4 at a time on a shared machine), a third of the default: three times as long for them.
-set(NEARSIGHT_GTEST_TIMEOUTS "^ReplayTest\\.=180" "^Solutions\\.=180")
+# The keyboard turns' measurement walks 1200 turns in lv1: 4 s here, over a minute in the
+# sanitizer build on 6 cores shared with other builds.
+set(NEARSIGHT_GTEST_TIMEOUTS "^ReplayTest\\.=180" "^Solutions\\.=180"
+  "^KeyTurns\\.SingleKeyTurns=300")
 
 function(nearsight_make_tests_hermetic)
   get_property(tests DIRECTORY PROPERTY TESTS)

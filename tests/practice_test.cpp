@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adapters/recording/recording.hpp"
+#include "app/disk_writer.hpp"
 #include "app/game_data.hpp"
 #include "app/run_watch.hpp"
 #include "flow/game.hpp"
@@ -60,7 +61,7 @@ class PracticeTest : public ::testing::Test {
   PracticeTest()
       : data(load_game_data()),
         game(data.rooms, data.sprites, platform.platform(), DateTime{std::chrono::hours{1}}),
-        records(scratch.path(), "", log),
+        records(scratch.path(), "", log, writer),
         watch("game", [this](const RunRecord& run, const std::string&) { runs.push_back(run); }),
         practice(game, records, watch, "game") {
     game.start();
@@ -88,6 +89,7 @@ class PracticeTest : public ::testing::Test {
 
   ScratchDir scratch{"practice"};
   std::ostringstream log;
+  DiskWriter writer;
   GameData data;
   RecordingPlatform platform;
   Game game;
@@ -119,6 +121,7 @@ TEST_F(PracticeTest, AnAttemptAtLv3TakesItsSolutionsFramesAndIsKeptApart) {
   // The attempt ends in its own room: the flag's next room is not taken.
   EXPECT_EQ(game.room().layout().name, "lv3");
   EXPECT_EQ(play(pads, 10), 0) << "no frame runs while the attempt's result waits";
+  EXPECT_TRUE(records.wait());
   EXPECT_FALSE(watch.running());
   EXPECT_TRUE(runs.empty());
   const ParsedRecords kept = parse_records(contents_of(scratch.path() / "records.txt"));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/disk_writer.hpp"
 #include "app/run_records.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -76,7 +77,7 @@ TEST(RecordsFileKinds, PadsAndPracticeReadBackTheSame) {
       {"game", "lv7b", std::nullopt, 3, 0},
       {"/packs/a b\\c\n ", "lv1", 61010, 1, 1},
   };
-  const std::string text = format_records(runs, practice);
+  const std::string text = format_records(runs, {}, practice);
   SCOPED_TRACE(text);
   const ParsedRecords parsed = parse_records(text);
   ASSERT_EQ(parsed.damage, std::nullopt);
@@ -152,7 +153,13 @@ TEST(RecordsFileKinds, ADamagedPadsOrPracticeLineIsNamed) {
   }
   // The same level practised on two sets of levels is two levels.
   EXPECT_FALSE(
-      parse_records(head + "practice lv1 - - 1 0 game\npractice lv1 - - 1 0 pack /p\n").damage);
+      parse_records(head + "practice lv1 - - 1 0 game\npractice lv1 - - 1 0 pack /p\nend 0\n")
+          .damage);
+  // The practice comes after every run, before the end line that counts the runs.
+  EXPECT_NE(parse_records(head + "practice lv1 - - 1 0 game\n" + run + total + "end 1\n")
+                .damage.value_or("")
+                .find("line 3: a run after the practice"),
+            std::string::npos);
 }
 
 // An old file is kept: its runs are all in the file the game writes after it, with the new run.
@@ -167,11 +174,13 @@ TEST(RecordsFileKinds, AFileOfTheFirstKindIsKeptWhenTheGameWritesAgain) {
   std::ostringstream out;
   const RunRecord run = run_through({{"lv1", 11000}}, "2026-12-26T10:00:00Z");
   {
-    RunRecords records(scratch.path(), "", log);
+    DiskWriter writer;
+    RunRecords records(scratch.path(), "", log, writer);
     records.load();
     ASSERT_EQ(records.runs().size(), 2u);
     records.practice_begun("game", "lv1");
-    EXPECT_TRUE(records.keep(run, out, "1 0 1 0\n# 660 frames\n"));
+    records.keep(run, out, "1 0 1 0\n# 660 frames\n");
+    EXPECT_TRUE(records.wait());
   }
   EXPECT_EQ(log.str(), "");
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"records.txt", "runs"}))
@@ -193,19 +202,23 @@ TEST(RecordsFileKinds, AFileOfTheFirstKindIsKeptWhenTheGameWritesAgain) {
 TEST(PracticeKept, AttemptsAddUpWithAnotherGamesAndTheBestIsTheLeast) {
   ScratchDir scratch("records_practice");
   std::ostringstream log;
-  RunRecords records(scratch.path(), "", log);
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer);
   records.load();
   records.practice_begun("game", "lv3");
   records.practice_begun("game", "lv3");
+  EXPECT_TRUE(records.wait());
   EXPECT_FALSE(fs::exists(scratch.path() / "records.txt")) << "a begun attempt waits";
-  EXPECT_TRUE(records.practice_finished("game", "lv3", 12345));
+  records.practice_finished("game", "lv3", 12345);
+  EXPECT_TRUE(records.wait());
   EXPECT_EQ(parse_records(contents_of(scratch.path() / "records.txt")).practice,
             (std::vector<PracticeRecord>{{"game", "lv3", 12345, 2, 1}}));
   // Another game wrote its own practice of lv3 and of lv4.
   std::ofstream(scratch.path() / "records.txt")
-      << format_records({}, {{"game", "lv3", 9000, 10, 4}, {"game", "lv4", 3000, 1, 1}});
+      << format_records({}, {}, {{"game", "lv3", 9000, 10, 4}, {"game", "lv4", 3000, 1, 1}});
   records.practice_begun("game", "lv3");
-  EXPECT_TRUE(records.practice_finished("game", "lv3", 11000));
+  records.practice_finished("game", "lv3", 11000);
+  EXPECT_TRUE(records.wait());
   EXPECT_EQ(
       parse_records(contents_of(scratch.path() / "records.txt")).practice,
       (std::vector<PracticeRecord>{{"game", "lv3", 9000, 11, 5}, {"game", "lv4", 3000, 1, 1}}));
@@ -234,17 +247,20 @@ TEST(PadsKept, ThePadsAreOnTheDiskBeforeTheRunThatNamesThem) {
   DiskThatFillsAt disk;
   std::ostringstream log;
   std::ostringstream out;
-  RunRecords records(scratch.path(), "", log, disk);
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer, disk);
   const RunRecord first = run_through({{"lv1", 5000}}, "2026-12-24T10:00:00Z");
   disk.writes_left = 1;  // the pads' one write, then a full disk
-  EXPECT_FALSE(records.keep(first, out, "1 0 1 0\n"));
+  records.keep(first, out, "1 0 1 0\n");
+  EXPECT_FALSE(records.wait());
   EXPECT_FALSE(fs::exists(scratch.path() / "records.txt"));
   const fs::path pads = scratch.path() / "runs" / "20261224T100000Z.txt";
   EXPECT_EQ(contents_of(pads), "1 0 1 0\n");
   ASSERT_EQ(records.pads_of(records.runs()[0]), "1 0 1 0\n") << "known from memory meanwhile";
   disk.writes_left = 1 << 30;
   const RunRecord second = run_through({{"lv1", 4000}}, "2026-12-24T10:00:00Z");
-  EXPECT_TRUE(records.keep(second, out, "1 0 0 1\n")) << log.str();
+  records.keep(second, out, "1 0 0 1\n");
+  EXPECT_TRUE(records.wait()) << log.str();
   const ParsedRecords now = parse_records(contents_of(scratch.path() / "records.txt"));
   ASSERT_EQ(now.runs.size(), 2u);
   EXPECT_EQ(now.runs[0].pads, "runs/20261224T100000Z.txt");

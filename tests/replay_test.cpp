@@ -261,7 +261,9 @@ TEST(InputRecordingTest, OnlyChangesAreWrittenAndEveryValueReadsBackExactly) {
   std::ostringstream log;
   const double odd = 4587.0 / 32767.0;  // a virtual stick's 0.14
   {
-    InputRecording recording(file, log);
+    DiskWriter writer;
+    InputRecording recording(file, log, writer);
+    ASSERT_TRUE(recording.start());
     FrameInput input;
     recording.frame(1, input);  // nothing connected: nothing to say
     input.set_pad(2, {odd, -1.0, false, false});
@@ -275,7 +277,7 @@ TEST(InputRecordingTest, OnlyChangesAreWrittenAndEveryValueReadsBackExactly) {
     input.pads[2].connected = false;  // pulled out mid-move
     recording.frame(6, input);
     recording.frame(7, input);
-    EXPECT_TRUE(recording.save());
+    EXPECT_TRUE(recording.close());
   }
   std::ifstream in(file);
   std::stringstream text;

@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapters/sdl/colours.hpp"
+#include "app/disk_writer.hpp"
 #include "app/game_data.hpp"
 #include "app/records_summary.hpp"
 #include "app/run_game.hpp"
@@ -95,6 +98,19 @@ class TimekeepingWindow : public ::testing::Test {
 
   ScratchDir scratch{"timekeeping_window"};
 };
+
+// The records file once `ready` holds of it: the game's writer puts it in place off the frame.
+ParsedRecords records_when(const fs::path& file,
+                           const std::function<bool(const ParsedRecords&)>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  ParsedRecords parsed;
+  do {
+    parsed = parse_records(contents_of(file));
+    if (!parsed.damage && ready(parsed)) return parsed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return parsed;
+}
 
 // How many pixels in a rectangle of the window differ from the room's background.
 int drawn_in(SDL_Surface* shot, int left, int top, int right, int bottom) {
@@ -195,7 +211,8 @@ TEST_F(TimekeepingWindow, AWholeRunItsResultsAndTheRunWatchedAgain) {
   EXPECT_EQ(panel.layout(), ResultsPanel::Layout::table);
 
   // The file: the old run kept as it was, the new one with its pads.
-  const ParsedRecords kept = parse_records(contents_of(data_dir() / "records.txt"));
+  const ParsedRecords kept = records_when(
+      data_dir() / "records.txt", [](const ParsedRecords& file) { return file.runs.size() == 2; });
   ASSERT_EQ(kept.damage, std::nullopt);
   ASSERT_EQ(kept.runs.size(), 2u);
   EXPECT_EQ(kept.runs[0], parse_records(old).runs[0]);
@@ -242,7 +259,8 @@ TEST_F(TimekeepingWindow, APracticeAttemptAtLv3TakesTheRunnersFrames) {
   EXPECT_EQ(times.practice().result()->ms, 612 * 1000 / 60);
   EXPECT_EQ(window.game()->frames_run(), 612);
   EXPECT_EQ(window.game()->game().room().layout().name, "lv3");
-  const ParsedRecords kept = parse_records(contents_of(data_dir() / "records.txt"));
+  const ParsedRecords kept = records_when(
+      data_dir() / "records.txt", [](const ParsedRecords& file) { return !file.practice.empty(); });
   EXPECT_TRUE(kept.runs.empty());
   EXPECT_EQ(kept.practice, (std::vector<PracticeRecord>{{"game", "lv3", 10200, 1, 1}}));
   SdlPtr<SDL_Surface> shot = picture("practice-lv3.png");
@@ -276,8 +294,10 @@ TEST_F(TimekeepingWindow, TheMenusPracticeTheRecordsAndTheBestRunWatched) {
     const testing::KeptRun run = testing::keep_whole_run(data.rooms, data.sprites);
     std::ostringstream log;
     std::ostringstream out;
-    RunRecords records(data_dir(), "", log);
-    ASSERT_TRUE(records.keep(run.record, out, run.pads)) << log.str();
+    DiskWriter writer;
+    RunRecords records(data_dir(), "", log, writer);
+    records.keep(run.record, out, run.pads);
+    ASSERT_TRUE(records.wait()) << log.str();
   }
   fs::create_directories(scratch.path() / "config" / "nearsight");
   std::ofstream(scratch.path() / "config" / "nearsight" / "settings.txt")
@@ -389,7 +409,8 @@ TEST_F(TimekeepingWindow, TheMenusPracticeTheRecordsAndTheBestRunWatched) {
   window.turn();
   EXPECT_NE(contents_of(scratch.path() / "config" / "nearsight" / "settings.txt").find("splits on"),
             std::string::npos);
-  const ParsedRecords kept = parse_records(contents_of(data_dir() / "records.txt"));
+  const ParsedRecords kept = records_when(
+      data_dir() / "records.txt", [](const ParsedRecords& file) { return !file.practice.empty(); });
   // lv3's attempt at its flag is on the disk; lv4's, begun, goes with the next write.
   EXPECT_EQ(kept.practice, (std::vector<PracticeRecord>{{"game", "lv3", 10200, 1, 1}}));
   EXPECT_EQ(window.log.str(), "");

@@ -31,15 +31,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/durable_file.hpp"
 #include "app/run_game.hpp"
 #include "app/run_records.hpp"
 #include "app/user_dirs.hpp"
-#include "command_line/command_line_reader.hpp"
+#include "files/durable_file.hpp"
 #include "flow/game.hpp"
-#include "pad_script/pad_script.hpp"
-#include "pad_script/script_clock.hpp"
-#include "text/number.hpp"
+#include "page_options.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -106,83 +103,6 @@ struct Page {
 };
 
 Page page;
-
-constexpr std::string_view kUsage =
-    "usage: nearsight-page [--room NAME] [--input FILE [--clock-start ISO-8601] [--frame-ms MS]]\n"
-    "                      [--frames N] [--help]\n"
-    "\n"
-    "The game as the web page runs it, one turn of its loop an animation frame.\n"
-    "\n"
-    "  --input FILE         play the pad script FILE, on the runner's scripted clock\n"
-    "  --room NAME          start in this room instead of the first\n"
-    "  --clock-start TIME   with --input: YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)\n"
-    "                       (default 2030-01-01T00:00:00Z)\n"
-    "  --frame-ms MS        with --input: the clock's advance before each frame (default 1000/60)\n"
-    "  --frames N           stop once frame N is shown, and say how long the frames took\n"
-    "  --help               show this text\n";
-
-// Reads the page's options; a pad script makes the run the runner's. Returns an exit status
-// when the page is not to go on.
-std::optional<int> read_options(std::span<const std::string_view> args) {
-  std::optional<std::string> input;
-  std::optional<std::string> room;
-  std::optional<nearsight::DateTime> clock_start;
-  std::optional<double> frame_ms;
-  const auto bad = [](std::string_view option, std::string_view why, std::string_view value) {
-    return nearsight::UsageError(std::string(option) + ": " + std::string(why) + ", not \"" +
-                                 std::string(value) + "\"");
-  };
-  nearsight::CommandLineReader reader;
-  reader.option("--input", "a file", [&](const std::string& file) {
-    if (file == "-") throw nearsight::UsageError("--input: the page reads a file, not -");
-    input = file;
-  });
-  reader.option("--room", "a room name", [&](const std::string& name) { room = name; });
-  reader.option("--clock-start", "a date and time", [&](const std::string& value) {
-    clock_start = nearsight::parse_date_time(value);
-    if (!clock_start) {
-      throw bad("--clock-start", "expected YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)", value);
-    }
-  });
-  reader.option("--frame-ms", "a number of milliseconds", [&](const std::string& value) {
-    frame_ms = nearsight::text::parse_number<double>(value);
-    if (!frame_ms || *frame_ms <= 0.0) {
-      throw bad("--frame-ms", "expected a positive number of milliseconds", value);
-    }
-  });
-  reader.option("--frames", "a whole number of frames", [&](const std::string& value) {
-    page.setup.last_frame = nearsight::text::parse_number<std::int64_t>(value, 0);
-    if (!page.setup.last_frame) throw bad("--frames", "expected a whole number, 0 or more", value);
-  });
-  if (const auto status = nearsight::read_command_line(reader, args, "nearsight-page", kUsage,
-                                                       std::cout, std::cerr)) {
-    return status;
-  }
-  if (!input && (clock_start || frame_ms)) {
-    std::cerr << "nearsight-page: --clock-start and --frame-ms go with --input\n\n" << kUsage;
-    return 2;
-  }
-  page.setup.room = room.value_or("");
-  if (!input) return std::nullopt;
-  try {
-    auto lines = nearsight::read_input_file(*input);
-    if (!lines) throw nearsight::InputError(*input + ": cannot be opened");
-    const nearsight::DateTime start = clock_start.value_or(nearsight::kDefaultClockStart);
-    page.setup.script = nearsight::GameSetup::Script{
-        .room = room.value_or(""),
-        .clock_start = start,
-        .frame_input = [player = nearsight::InputPlayer(std::move(*lines)), start,
-                        ms = frame_ms.value_or(1000.0 / nearsight::kFrameRate)](
-                           std::int64_t frame, nearsight::FrameInput& input) mutable {
-          input.clock = nearsight::frame_time(start, frame, ms);
-          player.apply(frame, input);
-        }};
-  } catch (const nearsight::InputError& error) {
-    std::cerr << "nearsight-page: " << error.what() << '\n';
-    return 2;
-  }
-  return std::nullopt;
-}
 
 // The game's hooks: the page's own watch of the rooms, and the splits kept for the page.
 nearsight::GameRunHooks page_hooks() {
@@ -306,7 +226,8 @@ void animation_frame() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = read_options(args)) {
+  if (const auto status =
+          nearsight::web::read_page_options(args, page.setup, std::cout, std::cerr)) {
     tell_page("nearsightAddressRefused", "");
     return *status;
   }
@@ -329,7 +250,10 @@ void pass_on_splits() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = read_options(args)) return *status;
+  if (const auto status =
+          nearsight::web::read_page_options(args, page.setup, std::cout, std::cerr)) {
+    return *status;
+  }
   nearsight::GameStart started = RunningGame::start(std::cerr, page_hooks(), page.setup);
   if (!started.game) return nearsight::report_start_fault(std::cerr, *started.fault);
   page.game = std::move(started.game);

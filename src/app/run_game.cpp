@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "adapters/sdl/events.hpp"
 #include "adapters/sdl/platform_error.hpp"
 #include "adapters/sdl/sdl_audio.hpp"
 #include "adapters/sdl/sdl_canvas.hpp"
@@ -19,15 +20,18 @@
 #include "adapters/sdl/wall_clock.hpp"
 #include "adapters/sdl/window.hpp"
 #include "app/asset_paths.hpp"
+#include "app/disk_writer.hpp"
 #include "app/frame_loop.hpp"
 #include "app/game_data.hpp"
 #include "app/input_recording.hpp"
 #include "app/keyboard_turns.hpp"
+#include "app/quit_signals.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
 #include "app/timekeeping.hpp"
 #include "app/user_dirs.hpp"
 #include "app/window_settings.hpp"
+#include "files/durable_file.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
@@ -86,16 +90,20 @@ constexpr bool kCanQuit = true;
 // What the start reads and opens before the window: the levels and sprites, the records, and the
 // recording of the pads.
 struct Before {
-  Before(std::ostream& log, const GameSetup& setup, GameData loaded)
-      : assets(assets_dir()),
+  Before(std::ostream& log, const GameSetup& setup, GameData loaded, FileCalls& calls)
+      : files(calls),
+        assets(assets_dir()),
         rooms(std::move(loaded.rooms)),
         sprites(std::move(loaded.sprites)),
         data(data_dir()),
-        records(data.path, data.why_none, log) {
+        records(data.path, data.why_none, log, writer, files) {
     records.load();
-    if (setup.record) recording.emplace(*setup.record, log);
+    if (setup.record) recording.emplace(*setup.record, log, writer, files);
   }
 
+  FileCalls& files;
+  // Before everything that hands it files to write, so that it outlives them all.
+  DiskWriter writer;
   std::filesystem::path assets;
   RoomSequence rooms;
   SpriteCatalog sprites;
@@ -117,7 +125,7 @@ struct RunningGame::Parts {
         // Opened windowed; the saved settings give its size, and the mode the command line asks
         // for, else the saved one.
         window("Nearsight", before.rooms.front().width, before.rooms.front().height),
-        settings(window, config_dir(), log, setup.window_mode),
+        settings(window, config_dir(), log, before.writer, setup.window_mode, before.files),
         sprite_textures(window.renderer(), before.sprites, before.assets / "sprites"),
         text_textures(window.renderer()),
         canvas(window.renderer(), sprite_textures, text_textures),
@@ -198,10 +206,11 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
       return stopped("no level named \"" + setup.practice->level + "\" in the levels");
     }
   }
-  auto before = std::make_unique<Before>(log, setup, std::move(loaded));
-  // The recording's file is written once before the run: a file that cannot be written is better
-  // known before the run than after it. It has said why on the log.
-  if (before->recording && !before->recording->save()) return stopped("");
+  auto before = std::make_unique<Before>(log, setup, std::move(loaded),
+                                         hooks.files != nullptr ? *hooks.files : system_file_calls());
+  // The recording's file is made before the run: a file that cannot be written is better known
+  // before the run than after it. It has said why on the log.
+  if (before->recording && !before->recording->start()) return stopped("");
   try {
     return {std::unique_ptr<RunningGame>(new RunningGame(std::make_unique<Parts>(
                 log, std::move(hooks), std::move(setup), std::move(before)))),
@@ -217,6 +226,14 @@ std::int64_t RunningGame::frames_run() const { return parts_->frames; }
 const Game& RunningGame::game() const { return parts_->game; }
 const FrontOfHouse& RunningGame::front_of_house() const { return parts_->front; }
 Timekeeping& RunningGame::timekeeping() { return parts_->timekeeping; }
+
+bool RunningGame::finish() {
+  Parts& p = *parts_;
+  const bool settings = p.settings.close();
+  const bool recording = !p.before.recording || p.before.recording->close();
+  const bool records = p.before.records.close();
+  return settings && recording && records;
+}
 
 RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   Parts& p = *parts_;
@@ -314,14 +331,21 @@ int report_start_fault(std::ostream& log, const StartFault& fault) {
 }
 
 int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
+  // Before the game starts any thread (SDL's, the writer), so that each of them has the signals
+  // blocked.
+  QuitSignals signals;
   GameStart started = RunningGame::start(log, hooks, setup);
   if (!started.game) return report_start_fault(log, *started.fault);
   try {
+    signals.listen(push_quit_event);
     for (;;) {
       const RunningGame::Turn turn = started.game->turn(RunningGame::Clock::now());
-      if (!turn.go_on) return 0;
+      if (!turn.go_on || signals.caught() != 0) break;
       if (turn.nap.count() > 0) std::this_thread::sleep_for(turn.nap);
     }
+    // As a quit, in silence: the signal said what it wanted.
+    signals.stop();
+    return started.game->finish() ? 0 : 1;
   } catch (const std::exception& error) {
     return report_start_fault(log, fault_of(error));
   }

@@ -18,6 +18,7 @@
 
 namespace nearsight {
 
+class FileCalls;
 class FrameObserver;
 class FrontOfHouse;
 class Game;
@@ -36,6 +37,9 @@ struct GameRunHooks {
   FrameObserver* observer{nullptr};
   // Where a finished run's splits are printed; none: standard output.
   std::ostream* splits{nullptr};
+  // The system calls through which the records, the settings and the recording are written;
+  // none: the system's own. A test slows the disk with it.
+  FileCalls* files{nullptr};
 };
 
 struct GameSetup {
@@ -112,6 +116,11 @@ class RunningGame {
   [[nodiscard]] const FrontOfHouse& front_of_house() const;
   [[nodiscard]] Timekeeping& timekeeping();
 
+  // Ends the game: writes everything still waiting (the runs, the settings, the recording) and
+  // waits for the disk. Returns whether all of it is on the disk; what is not has been named, with
+  // the reason, on the log. The destructor does the same.
+  bool finish();
+
  private:
   struct Parts;
   explicit RunningGame(std::unique_ptr<Parts> parts);
@@ -127,9 +136,11 @@ struct GameStart {
 // Says what stopped the start on `log` ("nearsight: " and the message) and gives its status.
 int report_start_fault(std::ostream& log, const StartFault& fault);
 
-// Returns the exit status: 0 after a quit; 2 after a start-up fault (no display, bad level data,
-// a missing or damaged sprite or sound file, no font), with one line on `log` saying what is
-// missing and how to get it; 1 after anything else.
+// Returns the exit status: 0 after a quit with everything kept; 1 after a quit that could not keep
+// everything (a finished run, the recording or the settings not written: each named, with the
+// reason, on `log`), or after anything unforeseen; 2 after a start-up fault (no display, bad level
+// data, a missing or damaged sprite or sound file, no font, a recording that cannot be made), with
+// one line on `log` saying what is missing and how to get it.
 int run_game(std::ostream& log = std::cerr, const GameRunHooks& hooks = {},
              const GameSetup& setup = {});
 

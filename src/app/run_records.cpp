@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/kept_text.hpp"
 #include "app/records_summary.hpp"
 #include "level/shown_text.hpp"
 #include "text/headed_lines.hpp"
@@ -23,10 +24,24 @@ namespace nearsight {
 namespace {
 
 constexpr std::string_view kHeader = "nearsight-records 2";
-// The first kind: runs without pads, and no practice. Still read.
+// The first kind, without an end line: still read.
 constexpr std::string_view kFirstHeader = "nearsight-records 1";
 constexpr std::string_view kFileName = "records.txt";
 constexpr std::string_view kPadsDir = "runs";
+
+// The comment lines the game writes itself: this game's, then those of the games before.
+constexpr std::size_t kOwnCommentsWritten = 6;
+constexpr std::string_view kOwnComments[] = {
+    "# Nearsight's finished runs. Each level's split is the run timer as it stood when the",
+    "# level's flag was touched, and the milliseconds behind it; pads names the file of the",
+    "# run's pads. Then each level practised alone: its best time, the attempts begun and",
+    "# those that reached the flag. The last line counts the runs, so that a file cut short is",
+    "# known. Comments of your own are kept, each above the run after",
+    "# it.",
+    "# level's flag was touched, and the milliseconds behind it. The last line counts the runs,",
+    "# so that a file cut short is known. Comments of your own are kept, each above the run after",
+    "# level's flag was touched, and the milliseconds behind it.",
+};
 
 std::optional<std::int64_t> whole_number(std::string_view word) {
   std::int64_t value = 0;
@@ -43,6 +58,14 @@ bool is_timer_text(std::string_view text) {
     return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   return digits(text.substr(0, colon)) && digits(text.substr(colon + 1)) && text[colon + 1] <= '5';
+}
+
+// The run timer's text for `ms` milliseconds, as it showed them.
+std::string timer_text_of(std::int64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(ms / 60000),
+                static_cast<long long>(ms / 1000 % 60));
+  return text;
 }
 
 // A practice time: the run timer's text with the hundredths after it, "MM:SS.hh".
@@ -206,10 +229,6 @@ class DirectoryLock {
   int fd_;
 };
 
-}  // namespace
-
-namespace {
-
 // The levels a line names from its word `at` on: `game`, or `pack DIR` with DIR the rest of the
 // line after one blank, blanks of its own kept. Else what is wrong.
 struct LevelsNamed {
@@ -235,15 +254,16 @@ std::string levels_word(std::string_view levels) {
   return levels == kGameLevels ? std::string("game") : "pack " + escaped(levels);
 }
 
-// The header line a text begins with, its first line with a word.
-std::string_view first_words(std::string_view text) {
-  text::Lines lines(text);
-  std::string_view line;
-  while (lines.next(line)) {
-    line = text::trimmed(text::before_comment(line));
-    if (!line.empty()) return line;
+// Adds `more` to its level's practice in `list`, or as a level of its own.
+void add_to(std::vector<PracticeRecord>& list, const PracticeRecord& more) {
+  const auto known = std::find_if(list.begin(), list.end(), [&](const PracticeRecord& level) {
+    return level.levels == more.levels && level.room == more.room;
+  });
+  if (known == list.end()) {
+    list.push_back(more);
+  } else {
+    add_practice(*known, more);
   }
-  return {};
 }
 
 }  // namespace
@@ -253,23 +273,48 @@ std::string levels_name(std::string_view levels) {
                                : "the level pack " + shown_text(levels);
 }
 
+void add_practice(PracticeRecord& into, const PracticeRecord& more) {
+  into.attempts += more.attempts;
+  into.finished += more.finished;
+  if (more.best_ms && (!into.best_ms || *more.best_ms < *into.best_ms)) into.best_ms = more.best_ms;
+}
+
+const PracticeRecord* find_practice(const std::vector<PracticeRecord>& practice,
+                                    std::string_view levels, std::string_view room) {
+  const auto found = std::find_if(practice.begin(), practice.end(), [&](const auto& level) {
+    return level.levels == levels && level.room == room;
+  });
+  return found == practice.end() ? nullptr : &*found;
+}
+
 ParsedRecords parse_records(std::string_view text) {
   ParsedRecords parsed;
   std::optional<RunRecord> open;
+  const bool first_kind = headed_by(text, kFirstHeader);
+  bool ended = false;
   using Fault = std::optional<std::string>;
-  std::vector<std::string_view> head;
-  text::split_words(first_words(text), head);
-  std::vector<std::string_view> first_kind;
-  text::split_words(kFirstHeader, first_kind);
-  const bool second_kind = head != first_kind;
   text::HeadedLines read = text::read_headed_lines(
-      text, second_kind ? kHeader : kFirstHeader, "records",
+      text, first_kind ? kFirstHeader : kHeader, "records",
       [&](const std::vector<std::string_view>& words, std::string_view line) -> Fault {
+        if (ended) return "a line after the end line";
+        if (words[0] == "end" && !first_kind) {
+          if (open) return "the last run has no total";
+          const auto count = words.size() == 2 ? whole_number(words[1]) : std::nullopt;
+          if (!count) return "expected end RUNS";
+          if (*count != static_cast<std::int64_t>(parsed.runs.size())) {
+            return "the end line counts " + std::to_string(*count) + " runs, but " +
+                   std::to_string(parsed.runs.size()) +
+                   " come before it: the file is cut short or pieced together";
+          }
+          ended = true;
+          return std::nullopt;
+        }
         if (words[0] == "run") {
           if (open) return "a run without its total before it";
           if (words.size() < 3 || !is_stamp(words[1])) {
             return "expected run YYYY-MM-DDTHH:MM:SSZ game|pack DIR";
           }
+          if (!parsed.practice.empty()) return "a run after the practice";
           RunRecord run;
           run.finished = std::string(words[1]);
           LevelsNamed levels = levels_named(words, 2, line, "the run's date");
@@ -278,7 +323,7 @@ ParsedRecords parse_records(std::string_view text) {
           open = std::move(run);
           return std::nullopt;
         }
-        if (second_kind && words[0] == "pads") {
+        if (!first_kind && words[0] == "pads") {
           if (!open) return "pads outside a run";
           if (!open->pads.empty()) return "a run's pads named twice";
           if (!open->splits.empty()) return "a run's pads after its splits";
@@ -288,7 +333,7 @@ ParsedRecords parse_records(std::string_view text) {
           open->pads = std::string(words[1]);
           return std::nullopt;
         }
-        if (second_kind && words[0] == "practice") {
+        if (!first_kind && words[0] == "practice") {
           if (open) return "practice inside a run";
           if (words.size() < 7) {
             return "expected practice ROOM MM:SS.hh MS ATTEMPTS FINISHED game|pack DIR";
@@ -340,6 +385,11 @@ ParsedRecords parse_records(std::string_view text) {
           if (!ms) return "milliseconds that are not a whole number";
           split.text = std::string(words[want - 2]);
           split.ms = *ms;
+          // A number cut short (a file cut inside its last line) gives another time.
+          if (split.text != timer_text_of(split.ms)) {
+            return "the time " + split.text + " is not the " + timer_text_of(split.ms) + " that " +
+                   std::to_string(split.ms) + " milliseconds make";
+          }
           if (total) {
             open->total = std::move(split);
             parsed.runs.push_back(std::move(*open));
@@ -354,24 +404,37 @@ ParsedRecords parse_records(std::string_view text) {
   if (!read.damage && open) {
     read.damage = "line " + std::to_string(read.lines) + ": the last run has no total";
   }
+  if (!read.damage && !first_kind && !ended) {
+    read.damage = "line " + std::to_string(read.lines) +
+                  ": no end line after the last run: the file is cut short";
+  }
   if (read.damage) {
     parsed.runs.clear();
     parsed.practice.clear();
     parsed.damage = *read.damage;
+    return parsed;
   }
+  PlayerNotes notes = player_notes(text, "run", "total", kOwnComments);
+  for (std::size_t run = 0; run < parsed.runs.size() && run < notes.in.size(); ++run) {
+    parsed.runs[run].notes = std::move(notes.in[run]);
+  }
+  parsed.notes_after = std::move(notes.after);
   return parsed;
 }
 
 std::string format_records(const std::vector<RunRecord>& runs,
+                           const std::vector<std::string>& notes_after,
                            const std::vector<PracticeRecord>& practice) {
   std::string out(kHeader);
-  out +=
-      "\n# Nearsight's finished runs. Each level's split is the run timer as it stood when the\n"
-      "# level's flag was touched, and the milliseconds behind it; pads names the file of the\n"
-      "# run's pads. Then each level practised alone: its best time, the attempts begun and\n"
-      "# those that reached the flag.\n";
+  out += '\n';
+  for (std::size_t line = 0; line < kOwnCommentsWritten; ++line) {
+    out += kOwnComments[line];
+    out += '\n';
+  }
   for (const RunRecord& run : runs) {
-    out += "\nrun " + run.finished + " " + levels_word(run.levels) + "\n";
+    out += '\n';
+    for (const std::string& note : run.notes) out += note + "\n";
+    out += "run " + run.finished + " " + levels_word(run.levels) + "\n";
     if (!run.pads.empty()) out += "pads " + run.pads + "\n";
     for (const Split& split : run.splits) {
       out += "split " + split.room + " " + split.text + " " + std::to_string(split.ms) + "\n";
@@ -386,21 +449,10 @@ std::string format_records(const std::vector<RunRecord>& runs,
     out += " " + std::to_string(level.attempts) + " " + std::to_string(level.finished) + " " +
            levels_word(level.levels) + "\n";
   }
+  out += '\n';
+  for (const std::string& note : notes_after) out += note + "\n";
+  out += "end " + std::to_string(runs.size()) + "\n";
   return out;
-}
-
-void add_practice(PracticeRecord& into, const PracticeRecord& more) {
-  into.attempts += more.attempts;
-  into.finished += more.finished;
-  if (more.best_ms && (!into.best_ms || *more.best_ms < *into.best_ms)) into.best_ms = more.best_ms;
-}
-
-const PracticeRecord* find_practice(const std::vector<PracticeRecord>& practice,
-                                    std::string_view levels, std::string_view room) {
-  const auto found = std::find_if(practice.begin(), practice.end(), [&](const auto& level) {
-    return level.levels == levels && level.room == room;
-  });
-  return found == practice.end() ? nullptr : &*found;
 }
 
 std::string splits_against_best(const RunRecord& run, const std::vector<RunRecord>& earlier) {
@@ -455,109 +507,119 @@ std::string bests_report(const std::vector<RunRecord>& runs) {
 }
 
 RunRecords::RunRecords(std::optional<std::filesystem::path> dir, std::string why_none,
-                       std::ostream& log, FileCalls& calls)
-    : dir_(std::move(dir)), why_none_(std::move(why_none)), log_(log), calls_(calls) {}
+                       std::ostream& log, DiskWriter& writer, FileCalls& calls)
+    : dir_(std::move(dir)),
+      why_none_(std::move(why_none)),
+      log_(log),
+      writer_(writer),
+      calls_(calls) {}
 
-RunRecords::~RunRecords() { flush(); }
+RunRecords::~RunRecords() {
+  if (!closed_) close();
+}
 
 std::optional<std::filesystem::path> RunRecords::file() const {
   if (!dir_) return std::nullopt;
   return *dir_ / kFileName;
 }
 
+void RunRecords::say(const std::string& line) { log_ << "nearsight: " + line + "\n" << std::flush; }
+
 std::optional<ParsedRecords> RunRecords::read_file() {
   const auto path = *file();
-  std::optional<std::string> text;
-  try {
-    text = read_whole_file(path);
-  } catch (const std::system_error& error) {
-    log_ << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
-         << "); finished runs are not kept until it can be\n";
-    return std::nullopt;
+  FileRead read = read_player_file(path, kMaxRecordsBytes);
+  std::string damage;
+  switch (read.is) {
+    case FileRead::Is::missing: return ParsedRecords{};
+    case FileRead::Is::refused:
+      why_waiting_ = read.why;
+      say(read.why + "; finished runs are not kept until it can be read, and it is left as it is");
+      return std::nullopt;
+    case FileRead::Is::too_large: damage = "larger than a records file can be"; break;
+    case FileRead::Is::read: {
+      ParsedRecords parsed = parse_records(read.text);
+      if (!parsed.damage) return parsed;
+      damage = *parsed.damage;
+      break;
+    }
   }
-  if (!text) return ParsedRecords{};
-  ParsedRecords parsed = parse_records(*text);
-  if (!parsed.damage) return parsed;
   const SetAside aside = set_aside(path, utc_now_stamp(), calls_);
   if (!aside.moved_to) {
-    log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "), and "
-         << aside.error << "; finished runs are not kept until it is moved\n";
+    why_waiting_ = shown_path(path) + ": damaged (" + damage + "), and " + aside.error;
+    say(why_waiting_ + "; finished runs are not kept until it is moved");
     return std::nullopt;
   }
-  log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "); set aside as "
-       << shown_path(*aside.moved_to) << ", and the next run kept begins a new one\n";
+  say(shown_path(path) + ": damaged (" + damage + "); set aside as " + shown_path(*aside.moved_to) +
+      ", and the next run kept begins a new one");
   return ParsedRecords{};
 }
 
 void RunRecords::load() {
   if (!dir_) return;
-  std::error_code error;
-  if (!std::filesystem::exists(*file(), error)) return;
+  if (const auto problem = directory_not_the_players(*dir_)) {
+    // Said once, now; a run finished later is not said to be kept.
+    say("finished runs are not kept: " + *problem);
+    why_none_ = *problem;
+    said_none_ = true;
+    dir_.reset();
+    return;
+  }
   if (auto parsed = read_file()) {
     runs_ = std::move(parsed->runs);
     practice_ = std::move(parsed->practice);
   }
 }
 
-bool RunRecords::keep(const RunRecord& run, std::ostream& out, std::string pads) {
+void RunRecords::keep(const RunRecord& run, std::ostream& out, std::string pads) {
   out << splits_against_best(run, runs_) << std::flush;
   runs_.push_back(run);
-  waiting_.push_back({run, std::move(pads), runs_.size() - 1});
-  return flush();
-}
-
-namespace {
-
-// Adds `more` to its level's practice in `list`, or as a level of its own.
-void add_to(std::vector<PracticeRecord>& list, const PracticeRecord& more) {
-  const auto known = std::find_if(list.begin(), list.end(), [&](const PracticeRecord& level) {
-    return level.levels == more.levels && level.room == more.room;
+  if (!pads.empty()) own_pads_.emplace_back(runs_.size() - 1, pads);
+  writer_.hand_over([this, run, pads = std::move(pads)]() mutable {
+    waiting_.push_back({run, std::move(pads)});
+    write_waiting();
   });
-  if (known == list.end()) {
-    list.push_back(more);
-  } else {
-    add_practice(*known, more);
-  }
 }
-
-}  // namespace
 
 void RunRecords::practice_begun(std::string_view levels, std::string_view room) {
   const PracticeRecord one{std::string(levels), std::string(room), std::nullopt, 1, 0};
   add_to(practice_, one);
-  add_to(more_practice_, one);
+  writer_.hand_over([this, one] { add_to(more_practice_, one); });
 }
 
-bool RunRecords::practice_finished(std::string_view levels, std::string_view room,
+void RunRecords::practice_finished(std::string_view levels, std::string_view room,
                                    std::int64_t ms) {
   const PracticeRecord one{std::string(levels), std::string(room), ms, 0, 1};
   add_to(practice_, one);
-  add_to(more_practice_, one);
-  return flush();
+  writer_.hand_over([this, one] {
+    add_to(more_practice_, one);
+    write_waiting();
+  });
 }
 
 std::optional<std::string> RunRecords::pads_of(const RunRecord& run) const {
-  for (const WaitingRun& waiting : waiting_) {
-    if (waiting.run == run && !waiting.pads.empty()) return waiting.pads;
+  for (const auto& [known, pads] : own_pads_) {
+    if (known < runs_.size() && runs_[known] == run) return pads;
   }
   if (run.pads.empty() || !dir_) return std::nullopt;
-  try {
-    return read_whole_file(*dir_ / run.pads);
-  } catch (const std::system_error&) {
-    return std::nullopt;
-  }
+  // A run's pads may be long, but no run's are longer than a records file may be.
+  const FileRead read = read_player_file(*dir_ / run.pads, kMaxRecordsBytes);
+  if (read.is != FileRead::Is::read) return std::nullopt;
+  return read.text;
 }
 
 bool RunRecords::write_waiting_pads() {
   const std::filesystem::path dir = *dir_ / kPadsDir;
   for (WaitingRun& waiting : waiting_) {
     if (waiting.pads.empty() || !waiting.run.pads.empty()) continue;
-    if (const auto error = make_directories(dir, 0700, calls_)) {
-      log_ << "nearsight: a run's pads are not kept: " << *error << "\n";
+    auto problem = make_directories(dir, 0700, calls_);
+    if (!problem) problem = directory_not_the_players(dir);
+    if (problem) {
+      why_waiting_ = *problem;
+      say("a run's pads are not kept: " + *problem);
       return false;
     }
     // Named by when the run finished; another game's run of the same second takes the next
-    // number. The directory is locked meanwhile.
+    // number. The data directory is locked meanwhile.
     std::string stem;
     for (const char c : waiting.run.finished) {
       if (c != '-' && c != ':') stem += c;
@@ -568,26 +630,56 @@ bool RunRecords::write_waiting_pads() {
       name = stem + "-" + std::to_string(number) + ".txt";
     }
     if (const auto failed = write_file_durably(dir / name, waiting.pads, 0600, calls_)) {
-      log_ << "nearsight: " << *failed << "; the run is kept in memory and written with the next\n";
+      why_waiting_ = *failed;
+      say(*failed + "; the run is kept in memory and written with the next, or when the game ends");
       return false;
     }
     waiting.run.pads = std::string(kPadsDir) + "/" + name;
-    runs_[waiting.known].pads = waiting.run.pads;
   }
   return true;
 }
 
-bool RunRecords::flush() {
+bool RunRecords::wait() {
+  bool all = false;
+  writer_.hand_over([&] { all = waiting_.empty(); });
+  writer_.wait();
+  return all;
+}
+
+bool RunRecords::close() {
+  closed_ = true;
+  bool all = false;
+  writer_.hand_over([&] {
+    all = write_waiting();
+    if (all) return;
+    const std::size_t lost = waiting_.size();
+    std::string line = (lost == 1 ? std::string("a finished run is")
+                                  : std::to_string(lost) + " finished runs are") +
+                       " not kept (" + why_waiting_ + "):";
+    for (const WaitingRun& waiting : waiting_) {
+      line += "\n  the run finished " + waiting.run.finished + " on " +
+              levels_name(waiting.run.levels) + ", total " + split_text(waiting.run.total);
+    }
+    say(line);
+  });
+  writer_.wait();
+  return all;
+}
+
+bool RunRecords::write_waiting() {
   if (waiting_.empty() && more_practice_.empty()) return true;
   if (!dir_) {
-    if (!said_none_) {
-      log_ << "nearsight: finished runs are not kept: " << why_none_ << "\n";
-      said_none_ = true;
-    }
+    why_waiting_ = why_none_;
+    if (!said_none_) say("finished runs are not kept: " + why_none_);
+    said_none_ = true;
     return false;
   }
-  if (const auto error = make_directories(*dir_, 0700, calls_)) {
-    log_ << "nearsight: finished runs are not kept: " << *error << "\n";
+  // Made if it is not there yet, and looked at again: the game's own, or nothing is kept there.
+  auto problem = make_directories(*dir_, 0700, calls_);
+  if (!problem) problem = directory_not_the_players(*dir_);
+  if (problem) {
+    why_waiting_ = *problem;
+    say("finished runs are not kept: " + *problem);
     return false;
   }
   // Two games finishing runs at once must not each read the file before the other writes it:
@@ -600,12 +692,15 @@ bool RunRecords::flush() {
   for (const WaitingRun& waiting : waiting_) on_disk->runs.push_back(waiting.run);
   for (const PracticeRecord& more : more_practice_) add_to(on_disk->practice, more);
   if (const auto error = write_file_durably(
-          *file(), format_records(on_disk->runs, on_disk->practice), 0600, calls_)) {
-    log_ << "nearsight: " << *error << "; the run is kept in memory and written with the next\n";
+          *file(), format_records(on_disk->runs, on_disk->notes_after, on_disk->practice), 0600,
+          calls_)) {
+    why_waiting_ = *error;
+    say(*error + "; the run is kept in memory and written with the next, or when the game ends");
     return false;
   }
   waiting_.clear();
   more_practice_.clear();
+  why_waiting_.clear();
   return true;
 }
 
@@ -615,20 +710,21 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
     log << "nearsight: no records: " << why_none << "\n";
     return 1;
   }
-  const auto path = *dir / kFileName;
-  std::optional<std::string> text;
-  try {
-    text = read_whole_file(path);
-  } catch (const std::system_error& error) {
-    log << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
-        << ")\n";
+  if (const auto problem = directory_not_the_players(*dir)) {
+    log << "nearsight: no records: " << *problem << "\n";
     return 1;
   }
-  if (!text) {
-    out << (shown == RecordsShown::all ? records_report({}, {}) : bests_report({}));
-    return 0;
+  const auto path = *dir / kFileName;
+  const FileRead read = read_player_file(path, kMaxRecordsBytes);
+  switch (read.is) {
+    case FileRead::Is::missing:
+      out << (shown == RecordsShown::all ? records_report({}, {}) : bests_report({}));
+      return 0;
+    case FileRead::Is::refused:
+    case FileRead::Is::too_large: log << "nearsight: " << read.why << "\n"; return 1;
+    case FileRead::Is::read: break;
   }
-  const ParsedRecords parsed = parse_records(*text);
+  const ParsedRecords parsed = parse_records(read.text);
   if (parsed.damage) {
     log << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage
         << "); the game sets it aside when it next keeps a run\n";

@@ -63,6 +63,7 @@ SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height, 
     throw PlatformError(std::string("no display: SDL could not open a window (") + SDL_GetError() +
                         "); run the game in a desktop session, or under xvfb-run");
   }
+  SDL_SetWindowMinimumSize(window_.get(), kSmallestWindow.width, kSmallestWindow.height);
   scale_smoothly();
   renderer_.reset(
       SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
@@ -163,16 +164,19 @@ SdlWindow::EventUse SdlWindow::handle(const SDL_Event& event) {
   return EventUse::pass_on;
 }
 
-bool SdlWindow::set_windowed_size(WindowSize size) {
-  if (fullscreen() || size.width <= 0 || size.height <= 0) return false;
+std::optional<WindowSize> SdlWindow::set_windowed_size(WindowSize size) {
+  if (fullscreen()) return std::nullopt;
   SDL_Rect usable{};
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window_.get()));
-  const bool fits = SDL_GetDisplayUsableBounds(display, &usable) != 0 ||
-                    (size.width <= usable.w && size.height <= usable.h);
-  if (!fits) return false;
+  if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    size.width = std::min(size.width, usable.w);
+    size.height = std::min(size.height, usable.h);
+  }
+  size.width = std::max(size.width, kSmallestWindow.width);
+  size.height = std::max(size.height, kSmallestWindow.height);
   SDL_SetWindowSize(window_.get(), size.width, size.height);
   SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-  return true;
+  return size;
 }
 
 }  // namespace nearsight
