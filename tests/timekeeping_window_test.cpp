@@ -406,9 +406,15 @@ TEST_F(TimekeepingWindow, TheMenusPracticeTheRecordsAndTheBestRunWatched) {
   SDL_PushEvent(&key);
   window.turn();
   EXPECT_TRUE(front.options().splits);
-  window.turn();
-  EXPECT_NE(contents_of(scratch.path() / "config" / "nearsight" / "settings.txt").find("splits on"),
-            std::string::npos);
+  // Kept in the settings, by the game's writer, off the frame.
+  const auto settings = scratch.path() / "config" / "nearsight" / "settings.txt";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (contents_of(settings).find("\nsplits on\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    window.turn();
+  }
+  EXPECT_NE(contents_of(settings).find("\nsplits on\n"), std::string::npos)
+      << contents_of(settings);
   const ParsedRecords kept = records_when(
       data_dir() / "records.txt", [](const ParsedRecords& file) { return !file.practice.empty(); });
   // lv3's attempt at its flag is on the disk; lv4's, begun, goes with the next write.

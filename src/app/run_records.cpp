@@ -607,16 +607,17 @@ std::optional<std::string> RunRecords::pads_of(const RunRecord& run) const {
   return read.text;
 }
 
-bool RunRecords::write_waiting_pads() {
+void RunRecords::write_waiting_pads() {
   const std::filesystem::path dir = *dir_ / kPadsDir;
   for (WaitingRun& waiting : waiting_) {
     if (waiting.pads.empty() || !waiting.run.pads.empty()) continue;
+    // Pads that cannot be written never hold the run back: it is kept without them.
     auto problem = make_directories(dir, 0700, calls_);
     if (!problem) problem = directory_not_the_players(dir);
     if (problem) {
-      why_waiting_ = *problem;
-      say("a run's pads are not kept: " + *problem);
-      return false;
+      say("the pads of the run finished " + waiting.run.finished + " are not kept: " + *problem);
+      waiting.pads.clear();
+      continue;
     }
     // Named by when the run finished; another game's run of the same second takes the next
     // number. The data directory is locked meanwhile.
@@ -630,13 +631,12 @@ bool RunRecords::write_waiting_pads() {
       name = stem + "-" + std::to_string(number) + ".txt";
     }
     if (const auto failed = write_file_durably(dir / name, waiting.pads, 0600, calls_)) {
-      why_waiting_ = *failed;
-      say(*failed + "; the run is kept in memory and written with the next, or when the game ends");
-      return false;
+      say(*failed + "; the run is kept without its pads, and cannot be watched again");
+      waiting.pads.clear();
+      continue;
     }
     waiting.run.pads = std::string(kPadsDir) + "/" + name;
   }
-  return true;
 }
 
 bool RunRecords::wait() {
@@ -688,7 +688,7 @@ bool RunRecords::write_waiting() {
   auto on_disk = read_file();
   if (!on_disk) return false;
   // The pads go to the disk before the run that names them.
-  if (!write_waiting_pads()) return false;
+  write_waiting_pads();
   for (const WaitingRun& waiting : waiting_) on_disk->runs.push_back(waiting.run);
   for (const PracticeRecord& more : more_practice_) add_to(on_disk->practice, more);
   if (const auto error = write_file_durably(

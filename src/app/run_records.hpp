@@ -158,9 +158,9 @@ class RunRecords {
   // On the writer: writes the runs waiting, and the practice counted. Returns whether none is
   // left waiting.
   bool write_waiting();
-  // On the writer: the pads of the runs waiting that have none on the disk yet. Returns whether
-  // all are.
-  bool write_waiting_pads();
+  // On the writer: the pads of the runs waiting that have none on the disk yet; pads that
+  // cannot be written are said to be lost, and the run is kept without them.
+  void write_waiting_pads();
   void say(const std::string& line);
 
   std::optional<std::filesystem::path> dir_;
