@@ -166,6 +166,51 @@ TEST(RunPadsTest, ARunWhoseLevelsChangedIsFoundNotToReachItsEnd) {
             "lv7 went another way: its flag came at another time");
 }
 
+// The pause menu's Restart room comes between two frames, from no pad: the pads say where, and
+// the run played back restarts there too; without that line it goes another way.
+TEST(RunPadsTest, ARestartBetweenFramesIsPlayedBackWhereItCame) {
+  const RoomSequence rooms = load_levels(
+      std::filesystem::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle", game_objects());
+  const SpriteCatalog sprites = testing::test_sprites();
+  RecordingPlatform platform;
+  Game game(rooms, sprites, platform.platform(), DateTime{});
+  game.start();
+  std::optional<RunRecord> record;
+  std::string pads;
+  RunWatch watch("game", [&](const RunRecord& run, std::string kept) {
+    record = run;
+    pads = std::move(kept);
+  });
+  InputPlayer player({{160, 2, 0, 0, true, false}, {231, 2, 1, 0, false, false}});
+  FrameInput input;
+  bool restarted = false;  // the run's first frame is the press's next, 161: 234 is its 74th
+  for (std::int64_t frame = 1; frame < 3000 && !record; ++frame) {
+    if (frame == 234) {
+      ASSERT_EQ(game.room().layout().name, "lv1") << "restarted in the first level, on its way";
+      game.room().request_restart();
+      game.act_on_request();
+      watch.restarted_between_frames();
+      restarted = true;
+    }
+    input.clock = frame_clock(DateTime{}, frame);
+    player.apply(frame, input);
+    watch.frame_input(input);
+    platform.step(game, input, [&](const Game& drawn) { watch.frame_drawn(drawn); });
+  }
+  ASSERT_TRUE(restarted);
+  ASSERT_TRUE(record);
+  EXPECT_NE(pads.find("\n# restart 74\n"), std::string::npos) << pads;
+  const auto playback = RunPlayback::read(pads);
+  ASSERT_TRUE(playback);
+  EXPECT_EQ(playback->restarts, (std::vector<std::int64_t>{74}));
+  EXPECT_EQ(replay_fault(rooms, sprites, *record, *playback), std::nullopt);
+  std::string without = pads;
+  without.erase(without.find("# restart 74\n"), std::string("# restart 74\n").size());
+  const auto other = RunPlayback::read(without);
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(replay_fault(rooms, sprites, *record, *other)) << "the restart is what made the run";
+}
+
 // A file cut short anywhere is not a replay: it has no last line, or lines after it.
 TEST(RunPadsTest, PadsCutShortOrOfAnotherKindAreNoReplay) {
   RunPads pads;

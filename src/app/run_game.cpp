@@ -206,8 +206,8 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
       return stopped("no level named \"" + setup.practice->level + "\" in the levels");
     }
   }
-  auto before = std::make_unique<Before>(log, setup, std::move(loaded),
-                                         hooks.files != nullptr ? *hooks.files : system_file_calls());
+  auto before = std::make_unique<Before>(
+      log, setup, std::move(loaded), hooks.files != nullptr ? *hooks.files : system_file_calls());
   // The recording's file is made before the run: a file that cannot be written is better known
   // before the run than after it. It has said why on the log.
   if (before->recording && !before->recording->start()) return stopped("");

@@ -99,6 +99,13 @@ void RunPads::flag_touched() {
   if (recording_ && !anchored_) clock_line(elapsed_);
 }
 
+void RunPads::restarted() {
+  if (!recording_) return;
+  script_ += "# restart ";
+  append_number(script_, frame_ + 1);
+  script_ += '\n';
+}
+
 std::string RunPads::finish() {
   script_ += "# frames ";
   append_number(script_, frame_);
@@ -136,6 +143,11 @@ std::optional<RunPlayback> RunPlayback::read(std::string_view text) {
       if (!frame || !elapsed || *frame < 1) return std::nullopt;
       if (!playback.clocks.empty() && *frame <= playback.clocks.back().frame) return std::nullopt;
       playback.clocks.push_back({*frame, *elapsed});
+    } else if (words.size() == 2 && words[0] == "restart") {
+      const auto frame = number_of(words[1]);
+      if (!frame || *frame < 1) return std::nullopt;
+      if (!playback.restarts.empty() && *frame <= playback.restarts.back()) return std::nullopt;
+      playback.restarts.push_back(*frame);
     } else if (words.size() == 2 && words[0] == "frames") {
       const auto frames = number_of(words[1]);
       if (!frames || *frames < 1) return std::nullopt;
@@ -154,6 +166,10 @@ std::int64_t RunPlayback::elapsed(std::int64_t frame) const {
   if (after == clocks.begin()) return frames_of_time(frame);
   const Clock& last = *std::prev(after);
   return last.elapsed + frames_of_time(frame - last.frame);
+}
+
+bool RunPlayback::restarts_before(std::int64_t frame) const {
+  return std::binary_search(restarts.begin(), restarts.end(), frame);
 }
 
 void RunReplayer::apply(std::int64_t frame, FrameInput& input) {
@@ -185,6 +201,10 @@ std::optional<std::string> replay_fault(const RoomSequence& rooms, const SpriteC
   const int completion = static_cast<int>(rooms.size()) - 1;
   bool completed = false;
   for (std::int64_t frame = 1; frame <= playback.frames && !fault && !completed; ++frame) {
+    if (playback.restarts_before(frame)) {
+      game.room().request_restart();
+      game.act_on_request();
+    }
     replayer.apply(frame, input);
     platform.step(game, input, [&](const Game& drawn) {
       const RoomRequest& request = drawn.pending_request();

@@ -14,6 +14,8 @@
 //
 //   # nearsight-run-pads 1
 //   # clock FRAME MICROSECONDS    the run timer's reading in that frame, from the run's start
+//   # restart FRAME               the room restarted before that frame, between two frames, as
+//                                 the pause menu's Restart room does (no pad's doing)
 //   # frames N                    the last line: the run's frames, all of them written
 //
 // A frame's clock is written where it does not follow from the last one written by 1/60 s a
@@ -53,6 +55,8 @@ class RunPads {
   void frame(const FrameInput& input);
   // After that frame: one of its levels' flags was touched in it.
   void flag_touched();
+  // Between two frames the room was restarted from outside the frames (the pause menu).
+  void restarted();
   // The run finished with the last frame given: the whole script.
   std::string finish();
 
@@ -82,6 +86,7 @@ struct RunPlayback {
     std::int64_t elapsed = 0;  // microseconds from the run's start
   };
   std::vector<Clock> clocks;
+  std::vector<std::int64_t> restarts;  // the frames before which the room restarted
   std::int64_t frames = 0;
 
   // The text of a run's pads; none when it is not one, or is cut short.
@@ -89,6 +94,8 @@ struct RunPlayback {
   // The run timer's reading in `frame` (1 is the first), from the run's start: the clock written
   // last at or before it, run on by 1/60 s a frame.
   [[nodiscard]] std::int64_t elapsed(std::int64_t frame) const;
+  // Whether the room restarted before `frame`, between frames.
+  [[nodiscard]] bool restarts_before(std::int64_t frame) const;
 };
 
 // Plays a run's pads into the frames' inputs, frame by frame.

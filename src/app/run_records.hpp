@@ -168,7 +168,7 @@ class RunRecords {
   std::ostream& log_;
   DiskWriter& writer_;
   FileCalls& calls_;
-  std::vector<RunRecord> runs_;  // known: on the disk and waiting; the frame's
+  std::vector<RunRecord> runs_;           // known: on the disk and waiting; the frame's
   std::vector<PracticeRecord> practice_;  // the same, the frame's
   // The pads of the runs this game kept, by their place in runs_: the frame's.
   std::vector<std::pair<std::size_t, std::string>> own_pads_;

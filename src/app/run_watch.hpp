@@ -36,6 +36,9 @@ class RunWatch : public FrameObserver {
   // The run under way, if any, is given up: the game plays something else (a level practised
   // alone, a run watched again).
   void abandon();
+  // Between two frames the room was restarted from outside them (the pause menu's Restart room):
+  // the run's pads say so, for a replay to do the same.
+  void restarted_between_frames() { pads_.restarted(); }
 
   // Whether a run is under way.
   [[nodiscard]] bool running() const { return running_; }

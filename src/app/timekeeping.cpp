@@ -101,6 +101,13 @@ void Timekeeping::frame_input(FrameInput& input) {
   if (replay_ && here < 2) replay_.reset();
   if (replay_) {
     ++replay_->frame;
+    if (replay_->playback.restarts_before(replay_->frame)) {
+      // As the pause menu restarted it in the run: between the frames, with its blip.
+      Room& room = parts_.game.room();
+      room.request_restart();
+      room.services().play(Sound::blip);
+      parts_.game.act_on_request();
+    }
     replay_->replayer.apply(replay_->frame, replay_->input);
     input = replay_->input;
   } else if (practice_.active()) {

@@ -69,6 +69,7 @@ class Timekeeping : public FrameObserver, public TimesDesk {
   [[nodiscard]] std::vector<text::Sheet> records() const override;
   [[nodiscard]] std::optional<BestRun> best_run() const override;
   bool watch_best_run() override;
+  void room_restarted() override { parts_.watch.restarted_between_frames(); }
 
   // --- the best run watched again
   // Whether `run`'s pads reach its end in the levels played now: none when they do, else why not

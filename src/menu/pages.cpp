@@ -52,6 +52,7 @@ MenuPage::Go PausePage::choose(int row, MenuContext& context) {
       room.request_restart();
       room.services().play(Sound::blip);
       context.game.act_on_request();
+      if (context.times != nullptr) context.times->room_restarted();
       return Go::close;
     case restart_run:
       // Back to the boot screen as after a finished run, the run dropped: nothing of it is kept.

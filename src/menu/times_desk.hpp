@@ -58,6 +58,8 @@ class TimesDesk {
 
   // A practice or a replay ends: the game goes to the title.
   virtual void leave() = 0;
+  // The pause menu restarted the room between two frames.
+  virtual void room_restarted() = 0;
 };
 
 }  // namespace nearsight
