@@ -175,7 +175,7 @@ TEST_F(TimekeepingWindow, AWholeRunItsResultsAndTheRunWatchedAgain) {
 
   // The picture: the completion screen's own texts in the middle, the table to their right,
   // nothing to their left.
-  SdlPtr<SDL_Surface> shot = picture("completion-results.png");
+  SdlPtr<SDL_Surface> shot = picture("completion-results-by-pad.png");
   ASSERT_TRUE(shot);
   const Shown room = room_in(shot.get(), 1280, 800);
   const auto at = [&](float x) { return static_cast<int>(room.left + x * room.scale); };
@@ -271,6 +271,90 @@ TEST_F(TimekeepingWindow, APracticeAttemptAtLv3TakesTheRunnersFrames) {
   const auto at_y = [&](float y) { return static_cast<int>(shown.top + y * shown.scale); };
   EXPECT_GT(drawn_in(shot.get(), at(1290), at_y(700), at(1480), at_y(760)), 200)
       << "the attempt's time beside the usual timer's";
+}
+
+// A run like `run` whose levels took `slower[i]` milliseconds more each (less where negative).
+RunRecord with_levels_slower(const RunRecord& run, const std::vector<std::int64_t>& slower,
+                             std::string finished) {
+  RunRecord other = run;
+  other.finished = std::move(finished);
+  std::int64_t more = 0;
+  for (std::size_t level = 0; level < other.splits.size(); ++level) {
+    more += slower[level];
+    Split& split = other.splits[level];
+    split.ms += more;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(split.ms / 60000),
+                  static_cast<long long>(split.ms / 1000 % 60));
+    split.text = text;
+  }
+  other.total.ms = other.splits.back().ms;
+  other.total.text = other.splits.back().text;
+  return other;
+}
+
+// The whole run of the solutions played in the window on the runner's clock, its pads scripted:
+// every time of it is its frames', so the results against two runs kept before are exact. The
+// first was half a second slower on every level; the second two seconds faster on lv3 and a
+// second slower on every other.
+TEST_F(TimekeepingWindow, TheResultsOfARunAgainstTheRunsBeforeItAreExact) {
+  const GameData data = load_game_data();
+  const testing::KeptRun solution = testing::keep_whole_run(data.rooms, data.sprites);
+  std::vector<std::int64_t> half(12, 500);
+  std::vector<std::int64_t> lv3_faster(12, 1000);
+  lv3_faster[2] = -2000;
+  {
+    DiskWriter writer;
+    std::ostringstream log;
+    std::ostringstream out;
+    RunRecords records(data_dir(), "", log, writer);
+    records.keep(with_levels_slower(solution.record, half, "2026-12-20T10:00:00Z"), out);
+    records.keep(with_levels_slower(solution.record, lv3_faster, "2026-12-21T10:00:00Z"), out);
+    ASSERT_TRUE(records.wait()) << log.str();
+  }
+  const testing::WholeRun script = testing::whole_run_of_solutions(data.rooms, data.sprites);
+  GameSetup setup;
+  const DateTime start{std::chrono::seconds{1'900'000'000}};
+  setup.script = GameSetup::Script{"", start,
+                                   [player = std::make_shared<InputPlayer>(script.lines), start](
+                                       std::int64_t frame, FrameInput& input) {
+                                     player->apply(frame, input);
+                                     input.clock = frame_clock(start, frame);
+                                   }};
+  WindowGame window(setup, nullptr);
+  ASSERT_TRUE(window.game()) << window.log.str();
+  const int completion = static_cast<int>(data.rooms.size()) - 1;
+  ASSERT_TRUE(window.until([&] { return window.game()->game().room().index() == completion; },
+                           static_cast<int>(script.completion) + 60));
+  for (int i = 0; i < 20; ++i) window.turn();
+  const ResultsPanel& panel = window.game()->timekeeping().results();
+  ASSERT_TRUE(panel.shown());
+  ASSERT_EQ(panel.rows().size(), 13u);
+  const std::vector<LevelTime> times = level_times(solution.record);
+  for (std::size_t level = 0; level < 12; ++level) {
+    SCOPED_TRACE(times[level].room);
+    const auto& row = panel.rows()[level + 1];
+    EXPECT_EQ(row[0].text, times[level].room);
+    EXPECT_EQ(row[1].text, short_clock_text(times[level].ms));
+    if (level == 2) {
+      EXPECT_EQ(row[2].text, short_clock_text(times[level].ms - 2000));
+      EXPECT_EQ(row[3].text, "+2.00");
+      EXPECT_EQ(row[4].text, "");
+    } else {
+      EXPECT_EQ(row[2].text, short_clock_text(times[level].ms + 500));
+      EXPECT_EQ(row[3].text, "-0.50");
+      EXPECT_EQ(row[4].text, "new best");
+    }
+  }
+  const std::int64_t total = solution.record.total.ms;
+  ASSERT_EQ(panel.summary().size(), 6u);
+  EXPECT_EQ(panel.summary()[1][0].text, clock_text(total));
+  EXPECT_EQ(panel.summary()[1][1].text, "-6.00");
+  EXPECT_EQ(panel.summary()[1][2].text, "new best");
+  EXPECT_EQ(panel.summary()[3][0].text, clock_text(total + 6000));
+  EXPECT_EQ(panel.summary()[5][0].text, clock_text(total - 2000)) << "lv3 from the second run";
+  EXPECT_EQ(panel.summary()[5][1].text, "-5.50") << "against 3.5 s over the solution's before";
+  picture("completion-results.png");
 }
 
 // A button of the virtual pad pressed and let go, a turn each: the menu takes the press.
