@@ -456,11 +456,17 @@ TEST_F(TimekeepingWindow, TheMenusPracticeTheRecordsAndTheBestRunWatched) {
   auto lines = read_input_file(std::string(NEARSIGHT_TEST_SOLUTIONS) + "/lv3.txt");
   ASSERT_TRUE(lines);
   solution = *lines;
-  // The press that chooses it: the next frame is the attempt's first.
-  window.pad().press(SDL_CONTROLLER_BUTTON_A, true);
+  // Chosen by the keyboard's Enter, played on the pad: whichever moves steers a practice. The
+  // next frame is the attempt's first.
+  SDL_Event enter{};
+  enter.type = SDL_KEYDOWN;
+  enter.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  enter.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&enter);
   from = window.game()->frames_run();
   window.turn();
-  window.pad().press(SDL_CONTROLLER_BUTTON_A, false);
+  enter.type = SDL_KEYUP;
+  SDL_PushEvent(&enter);
   ASSERT_TRUE(times.practising());
   EXPECT_EQ(window.game()->game().room().layout().name, "lv3");
   ASSERT_TRUE(window.until([&] { return front.showing() == Showing::attempt; }, 3000));
@@ -504,6 +510,42 @@ TEST_F(TimekeepingWindow, TheMenusPracticeTheRecordsAndTheBestRunWatched) {
   // lv3's attempt at its flag is on the disk; lv4's, begun, goes with the next write.
   EXPECT_EQ(kept.practice, (std::vector<PracticeRecord>{{"game", "lv3", 10200, 1, 1}}));
   EXPECT_EQ(window.log.str(), "");
+}
+
+// A best run whose pads do not reach its end is not offered to watch, and the records say why.
+TEST_F(TimekeepingWindow, ABestRunWhosePadsAreCutShortIsSaidToBeSo) {
+  const GameData data = load_game_data();
+  {
+    const testing::KeptRun run = testing::keep_whole_run(data.rooms, data.sprites);
+    DiskWriter writer;
+    std::ostringstream log;
+    std::ostringstream out;
+    RunRecords records(data_dir(), "", log, writer);
+    records.keep(run.record, out, run.pads);
+    ASSERT_TRUE(records.wait()) << log.str();
+  }
+  const ParsedRecords kept = parse_records(contents_of(data_dir() / "records.txt"));
+  ASSERT_EQ(kept.runs.size(), 1u);
+  const fs::path pads = data_dir() / kept.runs[0].pads;
+  std::string text = contents_of(pads);
+  text.erase(text.rfind("# frames"));  // the last line gone, as a copy that stopped
+  std::ofstream(pads, std::ios::trunc) << text;
+
+  WindowGame window({}, nullptr);
+  ASSERT_TRUE(window.game()) << window.log.str();
+  const FrontOfHouse& front = window.game()->front_of_house();
+  ASSERT_TRUE(window.until([&] { return window.game()->game().room().index() == 1; }, 600));
+  tap(window, SDL_CONTROLLER_BUTTON_START);
+  tap(window, SDL_CONTROLLER_BUTTON_DPAD_DOWN, PausePage::records);
+  tap(window, SDL_CONTROLLER_BUTTON_A);
+  ASSERT_EQ(front.showing(), FrontOfHouse::Showing::records);
+  const auto& records = dynamic_cast<const RecordsPage&>(*front.page());
+  EXPECT_FALSE(
+      records.rows()[static_cast<std::size_t>(records.row_of(RecordsPage::watch))].enabled);
+  EXPECT_EQ(records.message(), "The best run cannot be watched: its pads are cut short.");
+  tap(window, SDL_CONTROLLER_BUTTON_A);  // Back, the row chosen
+  EXPECT_EQ(front.showing(), FrontOfHouse::Showing::pause);
+  EXPECT_FALSE(window.game()->timekeeping().replaying());
 }
 
 }  // namespace

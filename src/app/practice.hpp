@@ -1,6 +1,6 @@
 #pragma once
 // A level practised alone: any level of the levels being played, entered from its start as a
-// run enters it, steered by the pad that chose it. It restarts as the level does (the restart
+// run enters it, its `padnumber` the pad that chose it (the app lets any pad steer it). It restarts as the level does (the restart
 // button, a hazard, a crush), and each start and restart begins a new attempt with a new timer.
 // At the flag the attempt is over: the room changes no further (the app holds it there), and
 // its time is kept apart from the runs, per level and per set of levels, and set against the
@@ -41,6 +41,8 @@ class Practice : public FrameObserver {
   void stop();
   [[nodiscard]] bool active() const { return active_; }
   [[nodiscard]] int level() const { return level_; }
+  // The pad slot the level reads.
+  [[nodiscard]] int pad() const { return pad_; }
 
   // The clock of the next frame: the practice's own, run on by 1/60 s.
   DateTime next_clock();

@@ -1,6 +1,8 @@
 #include "app/timekeeping.hpp"
 
 #include "adapters/sdl/colours.hpp"
+#include <cmath>
+
 #include "app/records_summary.hpp"
 
 namespace nearsight {
@@ -112,6 +114,7 @@ void Timekeeping::frame_input(FrameInput& input) {
     input = replay_->input;
   } else if (practice_.active()) {
     input.clock = practice_.next_clock();
+    steer_by_any_pad(input);
   }
 }
 
@@ -128,6 +131,27 @@ void Timekeeping::frame_drawn(const Game& game) {
     replay_->last_room = game.room().index();
     replay_->last_split_ms = (game.room().services().now() - replay_->start).count() / 1000;
   }
+}
+
+void Timekeeping::steer_by_any_pad(FrameInput& input) const {
+  // A level practised is one player's alone: whichever pad or keyboard moves steers it, the one
+  // pushed furthest, and a button pressed on any of them counts, so that a level chosen by the
+  // keyboard can be played on a pad and the other way round.
+  PadState steer;
+  double furthest = 0;
+  for (const PadSlot& slot : input.pads) {
+    if (!slot.connected) continue;
+    const PadState& state = slot.state;
+    const double push = std::abs(state.lh) + std::abs(state.ly);
+    if (push > furthest) {
+      furthest = push;
+      steer.lh = state.lh;
+      steer.ly = state.ly;
+    }
+    steer.a_pressed = steer.a_pressed || state.a_pressed;
+    steer.rb_pressed = steer.rb_pressed || state.rb_pressed;
+  }
+  input.set_pad(practice_.pad(), steer);
 }
 
 std::vector<TimesDesk::Level> Timekeeping::practice_levels() const {

@@ -103,6 +103,8 @@ class Timekeeping : public FrameObserver, public TimesDesk {
  private:
   struct Replay;
   void begin_practice_band();
+  // In a practice the level's pad takes the stick and the buttons of every pad.
+  void steer_by_any_pad(FrameInput& input) const;
   // The best run of the levels played, if any.
   [[nodiscard]] const RunRecord* best_of_levels() const;
 
