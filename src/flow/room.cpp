@@ -68,7 +68,8 @@ void Room::enter(int index) {
   const RoomLayout& here = layout();
   instances_.reserve(here.instances.size());
   by_id_.assign(here.instances.size(), nullptr);
-  grid_.reset(here.width, here.height, here.instances.size());
+  for (SpatialIndex& grid : grids_) grid.reset(here.width, here.height, here.instances.size());
+  grid_kinds_ = {};
   // Layout order; each instance is in the room before the next is created, so a creation sees
   // the instances placed before it (the demo runner reads the pad number the title set).
   for (std::size_t i = 0; i < here.instances.size(); ++i) {
@@ -88,6 +89,7 @@ void Room::enter(int index) {
         kinds_[static_cast<std::size_t>(kind)].push_back(&created);
       }
     }
+    grid_kinds_[created.is(kSolid) ? 0 : 1] |= created.kinds();
     instances_.push_back(std::move(inst));
     created.create(*this);
     for (const Parameter& parameter : placed.parameters) apply_parameter(created, parameter);
@@ -157,7 +159,7 @@ void Room::sweep() {
   touchers_.erase(std::remove_if(touchers_.begin(), touchers_.end(), dead), touchers_.end());
   for (const auto& inst : instances_) {
     if (inst->alive()) continue;
-    grid_.forget(inst->id());
+    grid_of(*inst).forget(inst->id());
     by_id_[static_cast<std::size_t>(inst->id())] = nullptr;
   }
   instances_.erase(std::remove_if(instances_.begin(), instances_.end(),
@@ -179,17 +181,45 @@ Instance* Room::first_overlap(const Box& box, KindMask kinds, const Instance* le
   } else {
     // The first in layout order is the one with the lowest id.
     int best = std::numeric_limits<int>::max();
-    grid_.visit(box, [&](int id) {
-      if (id >= best) return;
-      const Instance* inst = by_id_[static_cast<std::size_t>(id)];
-      if (inst != nullptr && inst != updating_ && matches(inst)) best = id;
-    });
+    for (std::size_t g = 0; g < grids_.size(); ++g) {
+      if ((grid_kinds_[g] & kinds) == 0) continue;
+      grids_[g].visit(box, [&](int id) {
+        if (id >= best) return;
+        const Instance* inst = by_id_[static_cast<std::size_t>(id)];
+        if (inst != nullptr && inst != updating_ && matches(inst)) best = id;
+      });
+    }
     if (updating_ != nullptr && updating_->id() < best && matches(updating_)) {
       best = updating_->id();
     }
     if (best != std::numeric_limits<int>::max()) found = by_id_[static_cast<std::size_t>(best)];
   }
   if (audit_ != nullptr && audit_->check && found != linear_first_overlap(box, kinds, leave_out)) {
+    ++audit_->mismatches;
+  }
+  return found;
+}
+
+bool Room::overlaps(const Box& box, KindMask kinds, const Instance* leave_out) {
+  const auto* members = kind_members(kinds);
+  if (members != nullptr && members->size() <= kFewMembers) {
+    return first_overlap(box, kinds, leave_out) != nullptr;
+  }
+  if (audit_ != nullptr) ++audit_->overlap_tests;
+  const auto matches = [&](const Instance* inst) {
+    return inst != leave_out && inst->alive() && inst->is(kinds) && box.overlaps(inst->box());
+  };
+  bool found = updating_ != nullptr && matches(updating_);
+  for (std::size_t g = 0; g < grids_.size() && !found; ++g) {
+    if ((grid_kinds_[g] & kinds) == 0) continue;
+    grids_[g].visit(box, [&](int id) {
+      const Instance* inst = by_id_[static_cast<std::size_t>(id)];
+      found = inst != nullptr && inst != updating_ && matches(inst);
+      return found;
+    });
+  }
+  if (audit_ != nullptr && audit_->check &&
+      found != (linear_first_overlap(box, kinds, leave_out) != nullptr)) {
     ++audit_->mismatches;
   }
   return found;
