@@ -43,6 +43,40 @@ class ParameterSetter final : public FieldVisitor {
 
 }  // namespace
 
+namespace {
+
+// Every numeric field of an instance in its visiting order, out to a list or back from it.
+class FieldSaver final : public FieldVisitor {
+ public:
+  explicit FieldSaver(std::vector<double>& values) : values_(values) {}
+  void field(std::string_view /*name*/, int& value) override { values_.push_back(value); }
+  void field(std::string_view /*name*/, std::int64_t& value) override {
+    values_.push_back(static_cast<double>(value));
+  }
+  void field(std::string_view /*name*/, double& value) override { values_.push_back(value); }
+
+ private:
+  std::vector<double>& values_;
+};
+
+class FieldLoader final : public FieldVisitor {
+ public:
+  FieldLoader(const std::vector<double>& values, std::size_t& at) : values_(values), at_(at) {}
+  void field(std::string_view /*name*/, int& value) override {
+    value = static_cast<int>(values_[at_++]);
+  }
+  void field(std::string_view /*name*/, std::int64_t& value) override {
+    value = static_cast<std::int64_t>(values_[at_++]);
+  }
+  void field(std::string_view /*name*/, double& value) override { value = values_[at_++]; }
+
+ private:
+  const std::vector<double>& values_;
+  std::size_t& at_;
+};
+
+}  // namespace
+
 bool apply_parameter(Instance& inst, const Parameter& parameter) {
   ParameterSetter setter(parameter);
   inst.visit_fields(setter);
@@ -64,6 +98,7 @@ void Room::enter(int index) {
   for (auto& members : kinds_) members.clear();
   updaters_.clear();
   touchers_.clear();
+  changing_.clear();
   instances_.clear();
   const RoomLayout& here = layout();
   instances_.reserve(here.instances.size());
@@ -95,9 +130,14 @@ void Room::enter(int index) {
     for (const Parameter& parameter : placed.parameters) apply_parameter(created, parameter);
     moved(created);
   }
+  changing_.clear();
   for (const auto& inst : instances_) {
-    if (!inst->idle_update()) updaters_.push_back(inst.get());
-    if (inst->touches() != 0) touchers_.push_back(inst.get());
+    const bool updates = !inst->idle_update();
+    const bool touched = inst->touches() != 0;
+    if (updates) updaters_.push_back(inst.get());
+    if (touched) touchers_.push_back(inst.get());
+    // The players too, which a touch's other side may be and a push moves.
+    if (updates || touched || inst->is(kPlayer)) changing_.push_back(inst.get());
   }
   // Every memo is new with its instance, so the players' travel starts from where they stand.
   players_seen_.clear();
@@ -156,6 +196,7 @@ void Room::sweep() {
     members.erase(std::remove_if(members.begin(), members.end(), dead), members.end());
   }
   updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), dead), updaters_.end());
+  changing_.erase(std::remove_if(changing_.begin(), changing_.end(), dead), changing_.end());
   touchers_.erase(std::remove_if(touchers_.begin(), touchers_.end(), dead), touchers_.end());
   for (const auto& inst : instances_) {
     if (inst->alive()) continue;
@@ -313,6 +354,32 @@ void Room::set_sprite(Instance& inst, SpriteId sprite) {
   const SpriteInfo& info = services_.sprite_info(sprite);
   inst.set_sprite(sprite, info.width, info.height);
   moved(inst);
+}
+
+void Room::save(RoomState& state) const {
+  state.values.clear();
+  state.alive.clear();
+  FieldSaver saver(state.values);
+  for (Instance* inst : changing_) {
+    state.values.push_back(inst->x);
+    state.values.push_back(inst->y);
+    state.alive.push_back(inst->alive());
+    inst->visit_fields(saver);
+  }
+}
+
+void Room::restore(const RoomState& state) {
+  std::size_t at = 0;
+  FieldLoader loader(state.values, at);
+  for (std::size_t i = 0; i < changing_.size(); ++i) {
+    Instance& inst = *changing_[i];
+    inst.x = static_cast<int>(state.values[at++]);
+    inst.y = static_cast<int>(state.values[at++]);
+    inst.set_alive(state.alive[i]);
+    inst.visit_fields(loader);
+    moved(inst);
+  }
+  request_ = {};
 }
 
 }  // namespace nearsight

@@ -40,6 +40,15 @@ struct QueryAudit {
   std::size_t distance_queries = 0;  // each shaded or faded object makes one a frame
 };
 
+// What a frame's updates and touches can change in a room, saved to go back to: the position,
+// life and numeric fields of every instance that updates or is touched. A tool that searches a
+// room's frames (the level check's way to the flag) steps from a state, goes back, and tries
+// another input. Draws change only what is drawn, never what is played, and are not saved.
+struct RoomState {
+  std::vector<double> values;
+  std::vector<bool> alive;
+};
+
 class Room {
  public:
   // `rooms` must hold at least one room; it, `services` and `shared` must outlive the room.
@@ -108,6 +117,11 @@ class Room {
     if (audit_ == nullptr && memo.holds(asking.box(), limit, player_travel_)) return kUnbounded;
     return measure_drawn_player_distance(asking, limit, memo);
   }
+  // The state of the visit, for `restore`. Between the two the room must not be entered or swept
+  // (run updates and touches only, and clear the request), so that every instance saved is there.
+  void save(RoomState& state) const;
+  void restore(const RoomState& state);
+
   // Counts into `audit` from now on; nullptr: counts nothing.
   void set_audit(QueryAudit* audit) { audit_ = audit; }
 
@@ -165,6 +179,8 @@ class Room {
   // order: in a maze of walls, a few of every instance.
   std::vector<Instance*> updaters_;
   std::vector<Instance*> touchers_;
+  // Both together, each once, in layout order: what a frame's updates and touches can change.
+  std::vector<Instance*> changing_;
   // The members of each kind, in layout order (removed ones until the sweep after the frame):
   // every shaded object asks for its distance to the players each frame, locked walls ask
   // whether any key is left, and a walk over these spares each a walk over the whole room.
