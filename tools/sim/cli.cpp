@@ -1,5 +1,6 @@
 #include "sim/cli.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "level/room_warnings.hpp"
 #include "level/shown_text.hpp"
 #include "registry/registry.hpp"
+#include "sim/check_pack.hpp"
 #include "sim/input_script.hpp"
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"
@@ -67,6 +69,7 @@ int run_cli(std::span<const std::string_view> args, std::istream& in, std::ostre
     out << usage();
     return kExitOk;
   }
+  if (options.check && std::getenv("NS_PROTO")) return check_pack(*options.check, {}, out, err);
   if (options.check) return check_levels_cli(*options.check, out, err);
   if (!options.screenshots.empty() && !write_screenshot) {
     err << kProgram << kNoScreenshots << '\n';
