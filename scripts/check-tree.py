@@ -20,6 +20,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 # Lowest first.
 SRC_LAYERS = [
     "platform",
+    "text",
+    "command_line",
     "sprite_files",
     "flow",
     "visibility",
@@ -27,6 +29,7 @@ SRC_LAYERS = [
     "screens",
     "registry",
     "level",
+    "pad_script",
     "adapters/recording",
     "adapters/sdl",
     "app",

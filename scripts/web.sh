@@ -38,7 +38,7 @@ say() { echo "web: $*"; }
 # emscripten brings clang, lld, binaryen and node; dpkg-dev unpacks the source packages; the font
 # is packed into the page's data.
 bash scripts/install-deps.sh emscripten cmake ninja-build pkg-config dpkg-dev xz-utils python3 \
-  fonts-dejavu-core nlohmann-json3-dev
+  fonts-dejavu-core nlohmann-json3-dev libcli11-dev
 
 # emcc is a Python program; Debian's own Python is the one it is packaged for, and starting it
 # directly (not through any wrapper earlier in PATH) matters when a library's configure runs emcc
@@ -186,6 +186,15 @@ if [ "$(cat "$stamps/nlohmann-json" 2>/dev/null)" != "$json_version" ]; then
   mkdir -p "$prefix/include"
   cp -r /usr/include/nlohmann "$prefix/include/nlohmann"
   echo "$json_version" >"$stamps/nlohmann-json"
+fi
+
+# CLI11, which reads the command line, from Debian's headers the same way.
+cli11_version=$(dpkg-query -W -f='${Version}' libcli11-dev)
+if [ "$(cat "$stamps/cli11" 2>/dev/null)" != "$cli11_version" ]; then
+  rm -rf "$prefix/include/CLI"
+  mkdir -p "$prefix/include"
+  cp -r /usr/include/CLI "$prefix/include/CLI"
+  echo "$cli11_version" >"$stamps/cli11"
 fi
 
 # The font is Debian's, copied at build time, as the desktop game finds it through fontconfig.

@@ -23,8 +23,8 @@
 #include "app/user_dirs.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
+#include "pad_script/pad_script.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/test_rooms.hpp"
 
@@ -64,10 +64,10 @@ TEST(RunWatchTest, SplitsAreTheTimerWhenEachFlagIsTouchedAndTheTotalIsTheComplet
   constexpr int kPress = 160;
   constexpr int kContinue = 400;
   constexpr int kSecondPress = kContinue + 151 + 20;
-  sim::InputPlayer player({{kPress, 2, 0, 0, true, false},
-                           {231, 2, 1, 0, false, false},
-                           {kContinue, 3, 0, 0, true, false},
-                           {kSecondPress, 0, 1, 0, true, false}});
+  InputPlayer player({{kPress, 2, 0, 0, true, false},
+                      {231, 2, 1, 0, false, false},
+                      {kContinue, 3, 0, 0, true, false},
+                      {kSecondPress, 0, 1, 0, true, false}});
 
   std::vector<RunRecord> finished;
   RunWatch watch("game", [&](const RunRecord& run) { finished.push_back(run); });

@@ -6,8 +6,8 @@
 //   nearsight-page [--input FILE [--room NAME] [--clock-start ISO-8601] [--frame-ms MS]]
 //                  [--frames N]
 //
-// With --input the pads and the clock are scripted as in the headless runner (its script reader
-// and its clock), so that the page's frames are the runner's, picture for picture. --frames N
+// With --input the pads and the clock are scripted as in the headless runner (the same pad script
+// and scripted clock), so that the page's frames are the runner's, picture for picture. --frames N
 // ends the run once frame N is shown; the picture then stays, and a line on stdout says how long
 // the frames took.
 
@@ -26,8 +26,10 @@
 #include <vector>
 
 #include "app/run_game.hpp"
-#include "sim/input_script.hpp"
-#include "sim/options.hpp"
+#include "command_line/command_line_reader.hpp"
+#include "pad_script/pad_script.hpp"
+#include "pad_script/script_clock.hpp"
+#include "text/number.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -77,39 +79,78 @@ struct Page {
 
 Page page;
 
-// Reads the runner's options; a pad script makes the run the runner's. Returns an exit status
-// when they are not a page's.
+constexpr std::string_view kUsage =
+    "usage: nearsight-page [--input FILE [--room NAME] [--clock-start ISO-8601] [--frame-ms MS]]\n"
+    "                      [--frames N] [--help]\n"
+    "\n"
+    "The game as the web page runs it, one turn of its loop an animation frame.\n"
+    "\n"
+    "  --input FILE         play the pad script FILE, on the runner's scripted clock\n"
+    "  --room NAME          with --input: start in this room instead of the first\n"
+    "  --clock-start TIME   with --input: YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)\n"
+    "                       (default 2030-01-01T00:00:00Z)\n"
+    "  --frame-ms MS        with --input: the clock's advance before each frame (default 1000/60)\n"
+    "  --frames N           stop once frame N is shown, and say how long the frames took\n"
+    "  --help               show this text\n";
+
+// Reads the page's options; a pad script makes the run the runner's. Returns an exit status
+// when the page is not to go on.
 std::optional<int> read_options(std::span<const std::string_view> args) {
-  namespace sim = nearsight::sim;
+  std::optional<std::string> input;
+  std::optional<std::string> room;
+  std::optional<nearsight::DateTime> clock_start;
+  std::optional<double> frame_ms;
+  const auto bad = [](std::string_view option, std::string_view why, std::string_view value) {
+    return nearsight::UsageError(std::string(option) + ": " + std::string(why) + ", not \"" +
+                                 std::string(value) + "\"");
+  };
+  nearsight::CommandLineReader reader;
+  reader.option("--input", "a file", [&](const std::string& file) {
+    if (file == "-") throw nearsight::UsageError("--input: the page reads a file, not -");
+    input = file;
+  });
+  reader.option("--room", "a room name", [&](const std::string& name) { room = name; });
+  reader.option("--clock-start", "a date and time", [&](const std::string& value) {
+    clock_start = nearsight::parse_date_time(value);
+    if (!clock_start) {
+      throw bad("--clock-start", "expected YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)", value);
+    }
+  });
+  reader.option("--frame-ms", "a number of milliseconds", [&](const std::string& value) {
+    frame_ms = nearsight::text::parse_number<double>(value);
+    if (!frame_ms || *frame_ms <= 0.0) {
+      throw bad("--frame-ms", "expected a positive number of milliseconds", value);
+    }
+  });
+  reader.option("--frames", "a whole number of frames", [&](const std::string& value) {
+    page.setup.last_frame = nearsight::text::parse_number<std::int64_t>(value, 0);
+    if (!page.setup.last_frame) throw bad("--frames", "expected a whole number, 0 or more", value);
+  });
+  if (const auto status = nearsight::read_command_line(reader, args, "nearsight-page", kUsage,
+                                                       std::cout, std::cerr)) {
+    return status;
+  }
+  if (!input && (room || clock_start || frame_ms)) {
+    std::cerr << "nearsight-page: --room, --clock-start and --frame-ms go with --input\n\n"
+              << kUsage;
+    return 2;
+  }
+  if (!input) return std::nullopt;
   try {
-    const sim::SimOptions options = sim::parse_options(args);
-    const auto given = [&](std::string_view name) {
-      return std::find(args.begin(), args.end(), name) != args.end();
-    };
-    if (options.levels || options.trace || options.check || !options.screenshots.empty() ||
-        options.help || options.input == "-") {
-      throw sim::UsageError(
-          "the page takes --input FILE, --room, --clock-start, --frame-ms and --frames");
-    }
-    if (!options.input && (options.room || given("--clock-start") || given("--frame-ms"))) {
-      throw sim::UsageError("--room, --clock-start and --frame-ms go with --input");
-    }
-    if (given("--frames")) page.setup.last_frame = options.frames;
-    if (options.input) {
-      auto lines = sim::read_input_file(*options.input);
-      if (!lines) throw sim::InputError(*options.input + ": cannot be opened");
-      page.setup.script = nearsight::GameSetup::Script{
-          .room = options.room.value_or(""),
-          .clock_start = options.clock_start,
-          .frame_input = [player = sim::InputPlayer(std::move(*lines)), start = options.clock_start,
-                          frame_ms = options.frame_ms](std::int64_t frame,
-                                                       nearsight::FrameInput& input) mutable {
-            input.clock = sim::frame_time(start, frame, frame_ms);
-            player.apply(frame, input);
-          }};
-    }
-  } catch (const std::exception& error) {
-    std::cerr << "nearsight: " << error.what() << '\n';
+    auto lines = nearsight::read_input_file(*input);
+    if (!lines) throw nearsight::InputError(*input + ": cannot be opened");
+    const nearsight::DateTime start = clock_start.value_or(nearsight::kDefaultClockStart);
+    page.setup.script = nearsight::GameSetup::Script{
+        .room = room.value_or(""),
+        .clock_start = start,
+        .frame_input = [player = nearsight::InputPlayer(std::move(*lines)), start,
+                        ms = frame_ms.value_or(1000.0 / nearsight::kFrameRate)](
+                           std::int64_t frame, nearsight::FrameInput& input) mutable {
+          input.clock = nearsight::frame_time(start, frame, ms);
+          player.apply(frame, input);
+        }};
+  } catch (const nearsight::InputError& error) {
+    std::cerr << "nearsight-page: " << error.what() << '\n';
     return 2;
   }
   return std::nullopt;
@@ -161,15 +202,26 @@ namespace {
 // opening the renderer with vsync sets the loop's timing.
 void animation_frame() {
   if (page.stopped) return;
-  const int status = nearsight::report_start_faults(std::cerr, [] {
-    if (!page.game) {
-      page.game = std::make_unique<RunningGame>(std::cerr, nearsight::GameRunHooks{}, page.setup);
+  bool go_on = false;
+  if (!page.game) {
+    nearsight::GameStart started =
+        RunningGame::start(std::cerr, nearsight::GameRunHooks{}, page.setup);
+    if (started.game) {
+      page.game = std::move(started.game);
       std::cout << "nearsight: started" << std::endl;
+    } else {
+      // Said on stderr, which the page shows.
+      nearsight::report_start_fault(std::cerr, *started.fault);
     }
-    return take_turn() ? 0 : -1;
-  });
-  if (status == 0) return;
-  // A start-up fault has said what on stderr, which the page shows.
+  }
+  if (page.game) {
+    try {
+      go_on = take_turn();
+    } catch (const std::exception& error) {
+      std::cerr << "nearsight: " << error.what() << '\n';
+    }
+  }
+  if (go_on) return;
   page.stopped = true;
   emscripten_cancel_main_loop();
 }
@@ -188,14 +240,20 @@ int main(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (const auto status = read_options(args)) return *status;
-  return nearsight::report_start_faults(std::cerr, [] {
-    page.game = std::make_unique<RunningGame>(std::cerr, nearsight::GameRunHooks{}, page.setup);
+  nearsight::GameStart started =
+      RunningGame::start(std::cerr, nearsight::GameRunHooks{}, page.setup);
+  if (!started.game) return nearsight::report_start_fault(std::cerr, *started.fault);
+  page.game = std::move(started.game);
+  try {
     while (take_turn()) {
     }
-    // Closed before main returns, as a game's locals would be, not among the static objects.
-    page.game.reset();
-    return 0;
-  });
+  } catch (const std::exception& error) {
+    std::cerr << "nearsight: " << error.what() << '\n';
+    return 1;
+  }
+  // Closed before main returns, as a game's locals would be, not among the static objects.
+  page.game.reset();
+  return 0;
 }
 
 #endif

@@ -1,32 +1,10 @@
 #include "app/input_recording.hpp"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "pad_script/pad_script.hpp"
 
 namespace nearsight {
-
-namespace {
-
-// The shortest text that reads back as the very same double, as the runner reads it.
-void append_number(std::string& out, double value) {
-  char buffer[32];
-#if defined(__cpp_lib_to_chars)
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out.append(buffer, end);
-#else
-  // A C++ library without to_chars for reals (the browser build's): the fewest digits that read
-  // back as the same double.
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-    if (std::strtod(buffer, nullptr) == value) break;
-  }
-  out.append(buffer);
-#endif
-}
-
-}  // namespace
 
 InputRecording::InputRecording(std::filesystem::path file, std::ostream& log, FileCalls& calls)
     : file_(std::move(file)), log_(log), calls_(calls) {
@@ -55,16 +33,7 @@ void InputRecording::frame(std::int64_t frame, const FrameInput& input) {
     }
     held.lh = state.lh;
     held.ly = state.ly;
-    script_ += std::to_string(frame);
-    script_ += ' ';
-    script_ += static_cast<char>('0' + pad);
-    script_ += ' ';
-    append_number(script_, state.lh);
-    script_ += ' ';
-    append_number(script_, state.ly);
-    if (state.a_pressed) script_ += " A";
-    if (state.rb_pressed) script_ += " RB";
-    script_ += '\n';
+    append_input_line(script_, {frame, pad, state.lh, state.ly, state.a_pressed, state.rb_pressed});
   }
 }
 

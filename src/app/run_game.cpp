@@ -20,6 +20,7 @@
 #include "adapters/sdl/window.hpp"
 #include "app/asset_paths.hpp"
 #include "app/frame_loop.hpp"
+#include "app/game_data.hpp"
 #include "app/input_recording.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
@@ -28,9 +29,7 @@
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
-#include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
-#include "registry/registry.hpp"
 
 namespace nearsight {
 
@@ -60,43 +59,25 @@ std::string levels_played(const GameSetup& setup) {
   return (error ? std::filesystem::absolute(*setup.levels) : dir).string();
 }
 
-RoomSequence load_rooms(std::ostream& log, const std::filesystem::path& dir) {
-  RoomSequence rooms = load_levels(dir, game_objects());
-  // Rooms that cannot move a run on still load, as the rules allow; the author hears of them.
-  for (const std::string& warning : room_warnings(rooms)) {
-    log << "nearsight: warning: " << warning << '\n';
-  }
-  return rooms;
+// A fault thrown by a part of the game: bad data, and a platform that cannot give what the game
+// needs, stop it with status 2; anything else with 1.
+StartFault fault_of(const std::exception& error) {
+  const bool known = dynamic_cast<const LevelError*>(&error) != nullptr ||
+                     dynamic_cast<const PlatformError*>(&error) != nullptr;
+  return {error.what(), known ? 2 : 1};
 }
-
-int room_index(const RoomSequence& rooms, const std::string& name) {
-  if (name.empty()) return 0;
-  for (std::size_t i = 0; i < rooms.size(); ++i) {
-    if (rooms[i].name == name) return static_cast<int>(i);
-  }
-  throw LevelError("no room named \"" + name + "\" in the levels");
-}
-
-// A start stopped with its exit status, having said why on the log itself.
-struct StartStopped {
-  int status;
-};
 
 // What the start reads and opens before the window: the levels and sprites, the records, and the
-// recording of the pads, whose file is written once before the run, since a file that cannot be
-// written is better known before the run than after it.
+// recording of the pads.
 struct Before {
-  Before(std::ostream& log, const GameSetup& setup)
+  Before(std::ostream& log, const GameSetup& setup, GameData loaded)
       : assets(assets_dir()),
-        rooms(load_rooms(log, setup.levels.value_or(assets / "levels"))),
-        sprites(load_sprites(assets / "sprites", game_objects())),
+        rooms(std::move(loaded.rooms)),
+        sprites(std::move(loaded.sprites)),
         data(data_dir()),
         records(data.path, data.why_none, log) {
     records.load();
-    if (setup.record) {
-      recording.emplace(*setup.record, log);
-      if (!recording->save()) throw StartStopped{2};
-    }
+    if (setup.record) recording.emplace(*setup.record, log);
   }
 
   std::filesystem::path assets;
@@ -110,10 +91,12 @@ struct Before {
 }  // namespace
 
 struct RunningGame::Parts {
-  Parts(std::ostream& log, GameRunHooks run_hooks, GameSetup run_setup)
+  Parts(std::ostream& log, GameRunHooks run_hooks, GameSetup run_setup,
+        std::unique_ptr<Before> read_before)
       : hooks(std::move(run_hooks)),
         setup(std::move(run_setup)),
-        before(log, setup),
+        before_owned(std::move(read_before)),
+        before(*before_owned),
         session(SdlSession::for_the_game()),
         // Opened windowed; the saved settings give its size, and the mode the command line asks
         // for, else the saved one.
@@ -131,12 +114,14 @@ struct RunningGame::Parts {
               }),
         observers({&watch, before.recording ? &*before.recording : nullptr, hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
-    game.start(setup.script ? room_index(before.rooms, setup.script->room) : 0);
+    // The start checked the scripted room's name.
+    game.start(setup.script ? find_room(before.rooms, setup.script->room).value_or(0) : 0);
   }
 
   GameRunHooks hooks;
   GameSetup setup;
-  Before before;
+  std::unique_ptr<Before> before_owned;
+  Before& before;
   SdlSession session;
   SdlWindow window;
   WindowSettingsKeeper settings;
@@ -155,8 +140,37 @@ struct RunningGame::Parts {
   std::int64_t presented = 0;
 };
 
-RunningGame::RunningGame(std::ostream& log, GameRunHooks hooks, GameSetup setup)
-    : parts_(std::make_unique<Parts>(log, std::move(hooks), std::move(setup))) {}
+RunningGame::RunningGame(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup setup) {
+  const auto stopped = [](std::string message, int status = 2) {
+    return GameStart{nullptr, StartFault{std::move(message), status}};
+  };
+  GameData loaded;
+  try {
+    loaded = load_game_data(setup.levels);
+  } catch (const LevelError& error) {
+    return stopped(error.what());
+  }
+  // Rooms that cannot move a run on still load, as the rules allow; the author hears of them.
+  for (const std::string& warning : room_warnings(loaded.rooms)) {
+    log << "nearsight: warning: " << warning << '\n';
+  }
+  if (setup.script && !setup.script->room.empty() && !find_room(loaded.rooms, setup.script->room)) {
+    return stopped("no room named \"" + setup.script->room + "\" in the levels");
+  }
+  auto before = std::make_unique<Before>(log, setup, std::move(loaded));
+  // The recording's file is written once before the run: a file that cannot be written is better
+  // known before the run than after it. It has said why on the log.
+  if (before->recording && !before->recording->save()) return stopped("");
+  try {
+    return {std::unique_ptr<RunningGame>(new RunningGame(std::make_unique<Parts>(
+                log, std::move(hooks), std::move(setup), std::move(before)))),
+            std::nullopt};
+  } catch (const std::exception& error) {
+    return {nullptr, fault_of(error)};
+  }
+}
 
 RunningGame::~RunningGame() = default;
 
@@ -217,32 +231,23 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   return {};
 }
 
-int report_start_faults(std::ostream& log, const std::function<int()>& body) {
-  try {
-    return body();
-  } catch (const StartStopped& stopped) {
-    return stopped.status;
-  } catch (const LevelError& error) {
-    log << "nearsight: " << error.what() << '\n';
-    return 2;
-  } catch (const PlatformError& error) {
-    log << "nearsight: " << error.what() << '\n';
-    return 2;
-  } catch (const std::exception& error) {
-    log << "nearsight: " << error.what() << '\n';
-    return 1;
-  }
+int report_start_fault(std::ostream& log, const StartFault& fault) {
+  if (!fault.message.empty()) log << "nearsight: " << fault.message << '\n';
+  return fault.status;
 }
 
 int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
-  return report_start_faults(log, [&] {
-    RunningGame game(log, hooks, setup);
+  GameStart started = RunningGame::start(log, hooks, setup);
+  if (!started.game) return report_start_fault(log, *started.fault);
+  try {
     for (;;) {
-      const RunningGame::Turn turn = game.turn(RunningGame::Clock::now());
+      const RunningGame::Turn turn = started.game->turn(RunningGame::Clock::now());
       if (!turn.go_on) return 0;
       if (turn.nap.count() > 0) std::this_thread::sleep_for(turn.nap);
     }
-  });
+  } catch (const std::exception& error) {
+    return report_start_fault(log, fault_of(error));
+  }
 }
 
 }  // namespace nearsight

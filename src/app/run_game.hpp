@@ -59,14 +59,25 @@ struct GameSetup {
   std::optional<std::filesystem::path> record{};
 };
 
+// What stopped the game's start: one line saying what is missing and how to get it (none when
+// the part that failed has said why on the log), and the exit status.
+struct StartFault {
+  std::string message;
+  int status = 2;
+};
+
+struct GameStart;
+
 // The game started and its loop taken one turn at a time. run_game turns it in a loop of its own;
 // the browser, which must be given back control between frames, once an animation frame.
 class RunningGame {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Loads and opens everything. Throws what run_game reports as a start-up fault.
-  RunningGame(std::ostream& log, GameRunHooks hooks, GameSetup setup);
+  // Loads and opens everything: the game ready for its first turn, or what stopped its start
+  // (no display, bad level data, a missing or damaged sprite or sound file, no font, a recording
+  // that cannot be written).
+  static GameStart start(std::ostream& log, GameRunHooks hooks, GameSetup setup);
   ~RunningGame();
   RunningGame(const RunningGame&) = delete;
   RunningGame& operator=(const RunningGame&) = delete;
@@ -85,12 +96,18 @@ class RunningGame {
 
  private:
   struct Parts;
+  explicit RunningGame(std::unique_ptr<Parts> parts);
   std::unique_ptr<Parts> parts_;
 };
 
-// Runs `body` and returns its status; a start-up fault it throws ends it with one line on `log`
-// and status 2 (1 for anything else), as run_game's.
-int report_start_faults(std::ostream& log, const std::function<int()>& body);
+// A game started, or what stopped its start: exactly one of the two.
+struct GameStart {
+  std::unique_ptr<RunningGame> game;
+  std::optional<StartFault> fault;
+};
+
+// Says what stopped the start on `log` ("nearsight: " and the message) and gives its status.
+int report_start_fault(std::ostream& log, const StartFault& fault);
 
 // Returns the exit status: 0 after a quit; 2 after a start-up fault (no display, bad level data,
 // a missing or damaged sprite or sound file, no font), with one line on `log` saying what is

@@ -13,8 +13,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/text_lines.hpp"
 #include "level/shown_text.hpp"
+#include "text/headed_lines.hpp"
+#include "text/lines.hpp"
 
 namespace nearsight {
 
@@ -58,13 +59,30 @@ bool is_stamp(std::string_view stamp) {
   return true;
 }
 
+// A line is read without the blanks it ends with, so a directory that ends with blanks has them
+// written as escapes: each blank and the letter after the backslash.
+struct BlankEscape {
+  char blank;
+  char letter;
+};
+constexpr BlankEscape kBlankEscapes[] = {
+    {' ', 's'}, {'\t', 't'}, {'\r', 'r'}, {'\v', 'v'}, {'\f', 'f'}};
+
 std::string escaped(std::string_view text) {
   std::string out;
-  for (const char c : text) {
+  std::size_t kept = text.size();
+  while (kept > 0 && text::is_blank(text[kept - 1])) --kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '\\') {
       out += "\\\\";
     } else if (c == '\n') {
       out += "\\n";
+    } else if (i >= kept) {
+      out += '\\';
+      out += std::find_if(std::begin(kBlankEscapes), std::end(kBlankEscapes), [&](auto escape) {
+               return escape.blank == c;
+             })->letter;
     } else {
       out += c;
     }
@@ -84,6 +102,10 @@ std::optional<std::string> unescaped(std::string_view text) {
       out += '\\';
     } else if (text[i] == 'n') {
       out += '\n';
+    } else if (const auto* escape = std::find_if(std::begin(kBlankEscapes), std::end(kBlankEscapes),
+                                                 [&](auto each) { return each.letter == text[i]; });
+               escape != std::end(kBlankEscapes)) {
+      out += escape->blank;
     } else {
       return std::nullopt;
     }
@@ -171,7 +193,7 @@ ParsedRecords parse_records(std::string_view text) {
   ParsedRecords parsed;
   std::optional<RunRecord> open;
   using Fault = std::optional<std::string>;
-  HeadedLines read = read_headed_lines(
+  text::HeadedLines read = text::read_headed_lines(
       text, kHeader, "records",
       [&](const std::vector<std::string_view>& words, std::string_view line) -> Fault {
         if (words[0] == "run") {

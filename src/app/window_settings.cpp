@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/run_records.hpp"
-#include "app/text_lines.hpp"
 #include "level/shown_text.hpp"
+#include "text/headed_lines.hpp"
 
 namespace nearsight {
 
@@ -30,7 +30,7 @@ std::optional<int> side(std::string_view word) {
 ParsedSettings parse_settings(std::string_view text) {
   ParsedSettings parsed;
   using Fault = std::optional<std::string>;
-  const HeadedLines read = read_headed_lines(
+  const text::HeadedLines read = text::read_headed_lines(
       text, kHeader, "settings",
       [&](const std::vector<std::string_view>& words, std::string_view /*line*/) -> Fault {
         if (words[0] == "mode" && words.size() == 2 &&

@@ -24,11 +24,11 @@ struct ParameterRange {
 
 struct ObjectType {
   std::string_view name;
-  std::unique_ptr<Instance> (*make)();
+  std::unique_ptr<Instance> (*make)() = nullptr;
   bool has_sprite = true;  // whether the game needs a sprite file by the object's name
   // Whether level data may set only `parameters` on it; otherwise any of its own fields.
   bool limited = false;
-  std::vector<ParameterRange> parameters;
+  std::vector<ParameterRange> parameters{};
   [[nodiscard]] const ParameterRange* parameter(std::string_view field) const {
     for (const ParameterRange& range : parameters) {
       if (range.field == field) return &range;
@@ -41,8 +41,11 @@ class ObjectRegistry {
  public:
   template <class T>
   void add() {
-    types_.push_back(ObjectType{T::info.name, [] { return std::unique_ptr<Instance>(new T()); },
-                                T::info.has_sprite});
+    ObjectType type;
+    type.name = T::info.name;
+    type.make = [] { return std::unique_ptr<Instance>(new T()); };
+    type.has_sprite = T::info.has_sprite;
+    types_.push_back(std::move(type));
   }
   // An object on which level data may set only these fields, each within its range.
   template <class T>

@@ -20,7 +20,8 @@
 #include "flow/layout.hpp"
 #include "flow/sprites.hpp"
 #include "sim/check_map.hpp"
-#include "sim/input_script.hpp"
+#include "pad_script/pad_script.hpp"
+#include "pad_script/script_clock.hpp"
 
 namespace nearsight::sim {
 

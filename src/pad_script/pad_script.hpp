@@ -1,18 +1,22 @@
 #pragma once
-// The runner's pad script: lines `FRAME PAD LH LY [A] [RB]`, played back frame by frame into the
-// frames' inputs, and the runner's clock beside it.
+// The pad script: lines `FRAME PAD LH LY [A] [RB]`, from frame FRAME on (1 is the first) pad PAD
+// holds its left stick at (LH, LY), and A and RB are its buttons going down in that frame; '#'
+// starts a comment. The game's --record writes it, the runner, the page, the soak and the
+// benchmarks play it, the route tool writes a level's solution in it: all through this one
+// module, so what one writes the others read.
 
 #include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "flow/frame_input.hpp"
 
-namespace nearsight::sim {
+namespace nearsight {
 
 // A fault in a pad script; the message is `FILE: line N: what`.
 class InputError : public std::runtime_error {
@@ -30,18 +34,23 @@ struct InputLine {
   friend bool operator==(const InputLine&, const InputLine&) = default;
 };
 
-// `#` starts a comment and blank lines are ignored. Frames must not decrease from line to line;
-// stick values may lie outside [-1, 1] (the game clamps what it reads). `name` is the file's name
-// for messages. Throws InputError.
+// Appends `line` to `out` as a line of the script, its numbers in the fewest digits that read back
+// as the very same values. Allocates only when `out` must grow.
+void append_input_line(std::string& out, const InputLine& line);
+
+// Appends `text` as comment lines, each line of it after "# ".
+void append_input_comment(std::string& out, std::string_view text);
+
+// The lines of a pad script, read as text::Lines reads a text file. Blank lines and comments are
+// skipped. Frames must not decrease from line to line; stick values may lie outside [-1, 1] (the
+// game clamps what it reads). `name` is the file's name for messages. Throws InputError.
+std::vector<InputLine> parse_input_script(std::string_view text, std::string_view name);
+// The same, read from `in` to its end.
 std::vector<InputLine> parse_input_script(std::istream& in, std::string_view name);
 
 // The pad script in `file` (a level's solution, a recorded run); none when the file cannot be
 // opened. Throws InputError for a line that is not a pad script's.
 std::optional<std::vector<InputLine>> read_input_file(const std::filesystem::path& file);
-
-// What the clock reads before frame `frame` (1 is the first): `start` plus `frame` x `frame_ms`,
-// rounded to the microsecond. Computed from the frame number, so a long run does not drift.
-DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms);
 
 // Plays a script back in frame order.
 class InputPlayer {
@@ -59,4 +68,4 @@ class InputPlayer {
   std::size_t next_ = 0;
 };
 
-}  // namespace nearsight::sim
+}  // namespace nearsight

@@ -1,5 +1,5 @@
 #pragma once
-// Reading numbers from the tools' command lines and scripts. Every tool reads its numbers here, so
+// Reading numbers from command lines and scripts. Every program reads its numbers here, so
 // that a number is the same thing in each of them: the whole word as std::from_chars reads it, in
 // the range the reader asks for. So no space around it, no '+', no hexadecimal, no "12px"; a
 // real number is finite, so "inf" and "nan" are not numbers. A value outside the range, or one

@@ -1,12 +1,13 @@
-#include "sim/date_time.hpp"
+#include "pad_script/script_clock.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 
 #include "text/number.hpp"
 
-namespace nearsight::sim {
+namespace nearsight {
 
 namespace {
 
@@ -85,4 +86,9 @@ std::optional<DateTime> parse_date_time(std::string_view text) {
          seconds{*second} + microseconds{micros};
 }
 
-}  // namespace nearsight::sim
+DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms) {
+  const double micros = static_cast<double>(frame) * frame_ms * 1000.0;
+  return start + std::chrono::microseconds{std::llround(micros)};
+}
+
+}  // namespace nearsight

@@ -1,33 +1,84 @@
-#include "sim/input_script.hpp"
+#include "pad_script/pad_script.hpp"
 
-#include <chrono>
-#include <cmath>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
+#include "text/lines.hpp"
 #include "text/number.hpp"
-#include "text/words.hpp"
 
-namespace nearsight::sim {
+namespace nearsight {
+
+namespace {
 
 using text::parse_number;
 using text::quoted;
-using text::split_words;
 
-std::vector<InputLine> parse_input_script(std::istream& in, std::string_view name) {
+// The shortest text that reads back as the very same double, as parse_number reads it.
+void append_number(std::string& out, double value) {
+  char buffer[32];
+#if defined(__cpp_lib_to_chars)
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+#else
+  // A C++ library without to_chars for reals (the browser build's): the fewest digits that read
+  // back as the same double.
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    if (std::strtod(buffer, nullptr) == value) break;
+  }
+  out.append(buffer);
+#endif
+}
+
+void append_whole(std::string& out, std::int64_t value) {
+  char buffer[24];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+}
+
+}  // namespace
+
+void append_input_line(std::string& out, const InputLine& line) {
+  append_whole(out, line.frame);
+  out += ' ';
+  append_whole(out, line.pad);
+  out += ' ';
+  append_number(out, line.lh);
+  out += ' ';
+  append_number(out, line.ly);
+  if (line.a) out += " A";
+  if (line.rb) out += " RB";
+  out += '\n';
+}
+
+void append_input_comment(std::string& out, std::string_view text) {
+  text::Lines lines(text);
+  std::string_view line;
+  while (lines.next(line)) {
+    out += line.empty() ? "#" : "# ";
+    out += line;
+    out += '\n';
+  }
+}
+
+std::vector<InputLine> parse_input_script(std::string_view text, std::string_view name) {
   std::vector<InputLine> lines;
   std::vector<std::string_view> words;
-  std::string text;
-  std::int64_t line_number = 0;
+  text::Lines reader(text);
+  std::string_view here;
   std::int64_t last_frame = 1;
   const auto fail = [&](const std::string& what) {
-    return InputError(std::string(name) + ": line " + std::to_string(line_number) + ": " + what);
+    return InputError(std::string(name) + ": line " + std::to_string(reader.number()) + ": " +
+                      what);
   };
 
-  while (std::getline(in, text)) {
-    ++line_number;
-    split_words(text, words);
+  while (reader.next(here)) {
+    text::split_words(here, words);
     if (words.empty()) continue;
     if (words.size() < 4) throw fail("expected FRAME PAD LH LY [A] [RB]");
 
@@ -64,13 +115,13 @@ std::vector<InputLine> parse_input_script(std::istream& in, std::string_view nam
     }
     lines.push_back(line);
   }
-  if (in.bad()) throw InputError(std::string(name) + ": cannot be read");
   return lines;
 }
 
-DateTime frame_time(DateTime start, std::int64_t frame, double frame_ms) {
-  const double micros = static_cast<double>(frame) * frame_ms * 1000.0;
-  return start + std::chrono::microseconds{std::llround(micros)};
+std::vector<InputLine> parse_input_script(std::istream& in, std::string_view name) {
+  const std::optional<std::string> text = text::read_rest(in);
+  if (!text) throw InputError(std::string(name) + ": cannot be read");
+  return parse_input_script(std::string_view(*text), name);
 }
 
 void InputPlayer::apply(std::int64_t frame, FrameInput& input) {
@@ -88,9 +139,9 @@ void InputPlayer::apply(std::int64_t frame, FrameInput& input) {
 }
 
 std::optional<std::vector<InputLine>> read_input_file(const std::filesystem::path& file) {
-  std::ifstream in(file);
+  std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   return parse_input_script(in, file.string());
 }
 
-}  // namespace nearsight::sim
+}  // namespace nearsight

@@ -1,12 +1,12 @@
-#include "picture/picture_target.hpp"
+#include "support/picture_target.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
 #include "flow/game.hpp"
-#include "sim/input_script.hpp"
-#include "sim/options.hpp"
+#include "pad_script/pad_script.hpp"
+#include "pad_script/script_clock.hpp"
 
 namespace nearsight::picture {
 
@@ -27,26 +27,23 @@ DrawCalls calls_of(const RecordingCanvas& canvas) {
 RecordedRun record_frames(const RoomSequence& rooms, const SpriteCatalog& sprites,
                           std::string_view room, const std::filesystem::path* script,
                           std::int64_t first, std::int64_t count) {
-  int index = -1;
-  for (std::size_t i = 0; i < rooms.size(); ++i) {
-    if (rooms[i].name == room) index = static_cast<int>(i);
-  }
-  if (index < 0) throw std::runtime_error("no room " + std::string(room));
-  std::vector<sim::InputLine> lines;
+  const std::optional<int> index = find_room(rooms, room);
+  if (!index) throw std::runtime_error("no room " + std::string(room));
+  std::vector<InputLine> lines;
   if (script != nullptr) {
-    auto read = sim::read_input_file(*script);
+    auto read = read_input_file(*script);
     if (!read) throw std::runtime_error("cannot read " + script->string());
     lines = std::move(*read);
   }
   RecordingPlatform platform;
-  Game game(rooms, sprites, platform.platform(), sim::kDefaultClockStart);
-  game.start(index);
-  sim::InputPlayer input(lines);
+  Game game(rooms, sprites, platform.platform(), kDefaultClockStart);
+  game.start(*index);
+  InputPlayer input(lines);
   FrameInput frame_input;
   RecordedRun run;
   const std::int64_t last = first + count - 1;
   for (std::int64_t n = 1; n <= last; ++n) {
-    frame_input.clock = frame_clock(sim::kDefaultClockStart, n);
+    frame_input.clock = frame_clock(kDefaultClockStart, n);
     input.apply(n, frame_input);
     bool left = false;
     platform.step(game, frame_input, [&](const Game& drawn) {
