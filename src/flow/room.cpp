@@ -129,6 +129,9 @@ void Room::enter(int index) {
     created.create(*this);
     for (const Parameter& parameter : placed.parameters) apply_parameter(created, parameter);
     moved(created);
+    // One that removes itself at its creation (a title's runner without a demo) goes with the
+    // first frame's sweep.
+    if (!created.alive()) removals_ = true;
   }
   changing_.clear();
   for (const auto& inst : instances_) {

@@ -23,11 +23,14 @@ PixelMap::PixelMap(const Box& area, bool outside)
 void PixelMap::cover(const Box& box) {
   const int x0 = std::max(box.x, area_.x);
   const int y0 = std::max(box.y, area_.y);
-  const int x1 = std::min<std::int64_t>(std::int64_t{box.x} + box.w, std::int64_t{area_.x} + area_.w);
-  const int y1 = std::min<std::int64_t>(std::int64_t{box.y} + box.h, std::int64_t{area_.y} + area_.h);
+  const int x1 =
+      std::min<std::int64_t>(std::int64_t{box.x} + box.w, std::int64_t{area_.x} + area_.w);
+  const int y1 =
+      std::min<std::int64_t>(std::int64_t{box.y} + box.h, std::int64_t{area_.y} + area_.h);
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
-      std::uint8_t& pixel = pixels_[static_cast<std::size_t>(y - area_.y) * area_.w + (x - area_.x)];
+      std::uint8_t& pixel =
+          pixels_[static_cast<std::size_t>(y - area_.y) * area_.w + (x - area_.x)];
       covered_ += pixel == 0 ? 1 : 0;
       pixel = 1;
     }

@@ -56,14 +56,14 @@ struct Pickup {
 };
 
 struct StillRoom {
-  Box room;           // the room's own pixels
-  Box area;           // the pixels looked at: the room and a margin around it
-  Point spawn;        // the first player's, where the room places it
+  Box room;     // the room's own pixels
+  Box area;     // the pixels looked at: the room and a margin around it
+  Point spawn;  // the first player's, where the room places it
   int player_w = 0;
   int player_h = 0;
-  PixelMap walls;     // solids that never move and never open
-  PixelMap locks;     // locked walls that never move: they open once every key is taken
-  PixelMap hazards;   // hazards that never move
+  PixelMap walls;    // solids that never move and never open
+  PixelMap locks;    // locked walls that never move: they open once every key is taken
+  PixelMap hazards;  // hazards that never move
   std::vector<Pickup> flags;
   std::vector<Pickup> keys;
   bool locked = false;  // any locked wall, still or orbiting
@@ -109,9 +109,7 @@ class Places {
 class StillMoves {
  public:
   StillMoves(const StillRoom& still, bool locks_open) : still_(still), locks_open_(locks_open) {}
-  [[nodiscard]] Box box_at(Point p) const {
-    return {p.x, p.y, still_.player_w, still_.player_h};
-  }
+  [[nodiscard]] Box box_at(Point p) const { return {p.x, p.y, still_.player_w, still_.player_h}; }
   [[nodiscard]] bool blocked(const Box& box) const {
     return still_.walls.any(box) || (!locks_open_ && still_.locks.any(box));
   }

@@ -1,13 +1,14 @@
 #include "sim/check_pack.hpp"
+
 #include <cstdlib>
 
 #include "adapters/recording/recording.hpp"
+#include "app/asset_paths.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
 #include "level/shown_text.hpp"
 #include "registry/registry.hpp"
-#include "app/asset_paths.hpp"
 
 namespace nearsight::sim {
 
@@ -26,9 +27,11 @@ int check_pack(const std::filesystem::path& dir, const CheckSettings& settings, 
     SearchBudget budget = settings.budget;
     if (std::getenv("NS_BUDGET")) budget.frames = std::atoll(std::getenv("NS_BUDGET"));
     const Search found = search_way(check.rooms, sprites, static_cast<int>(i), *still, {}, budget);
-    out << check.rooms[i].name << ": " << (found.outcome == Search::Outcome::found ? "found" : "gave up")
-        << " frames " << found.way.size() << " tried " << found.frames_tried << " in " << found.seconds
-        << " s; furthest (" << found.furthest.x << "," << found.furthest.y << ") " << found.furthest_steps << "\n";
+    out << check.rooms[i].name << ": "
+        << (found.outcome == Search::Outcome::found ? "found" : "gave up") << " frames "
+        << found.way.size() << " tried " << found.frames_tried << " in " << found.seconds
+        << " s; furthest (" << found.furthest.x << "," << found.furthest.y << ") "
+        << found.furthest_steps << "\n";
     if (found.outcome == Search::Outcome::found) {
       const Replay r = replay(check.rooms, sprites, static_cast<int>(i), way_lines(found.way),
                               static_cast<std::int64_t>(found.way.size()) + 5);

@@ -89,9 +89,9 @@ class Distances {
     }
     // A flag the player reaches with every lock standing needs no key.
     const std::vector<std::int32_t> closed_flag = steps_to(closed_, places_, flags);
-    keys_needed_ = still.locked && !still.keys.empty() &&
-                   (!places_.inside(still.spawn) ||
-                    closed_flag[places_.index(still.spawn)] == kNoWay);
+    keys_needed_ =
+        still.locked && !still.keys.empty() &&
+        (!places_.inside(still.spawn) || closed_flag[places_.index(still.spawn)] == kNoWay);
     target_ = keys_needed_ ? steps_to(open_, places_, flags) : closed_flag;
     if (keys_needed_ && still.keys.size() <= kPlannedKeys) plan();
   }
@@ -117,7 +117,8 @@ class Distances {
     if (!keys_needed_) return 0;
     std::uint64_t left = 0;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
-      if (keys_[i] != nullptr && keys_[i]->alive()) left |= std::uint64_t{1} << std::min<std::size_t>(i, 63);
+      if (keys_[i] != nullptr && keys_[i]->alive())
+        left |= std::uint64_t{1} << std::min<std::size_t>(i, 63);
     }
     return left;
   }
@@ -149,10 +150,9 @@ class Distances {
 
   // The move among the still walls, at most `reach` pixels an axis, that leaves the least to go.
   [[nodiscard]] Point best_move(Point p, std::uint64_t left, int reach) {
-    const std::uint64_t key =
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) ^
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.y)) << 8) ^
-        (left * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(reach);
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) ^
+                              (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.y)) << 8) ^
+                              (left * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(reach);
     if (const auto found = moves_.find(key); found != moves_.end()) return found->second;
     const StillMoves& moves = left == 0 && keys_needed_ ? open_ : closed_;
     Point best{0, 0};
@@ -270,8 +270,7 @@ class Distances {
   std::vector<std::vector<std::int32_t>> key_fields_;
   std::vector<std::int64_t> plan_;
   std::list<std::uint64_t> order_;  // the fields for keys, most recently used first
-  std::map<std::uint64_t,
-           std::pair<std::vector<std::int32_t>, std::list<std::uint64_t>::iterator>>
+  std::map<std::uint64_t, std::pair<std::vector<std::int32_t>, std::list<std::uint64_t>::iterator>>
       by_keys_;
   std::unordered_map<std::uint64_t, Point> moves_;
 };
@@ -389,14 +388,16 @@ Search search_way(const RoomSequence& rooms, const SpriteCatalog& sprites, int r
   // no rerun of the last.
   struct Round {
     std::size_t width;
-    bool planned;     // the round through the keys planned, or the nearest key next
-    int spread;       // pixel steps added to a state's score for each time the beam stood there
-    int jitter;       // pixel steps of shaking, at most
+    bool planned;  // the round through the keys planned, or the nearest key next
+    int spread;    // pixel steps added to a state's score for each time the beam stood there
+    int jitter;    // pixel steps of shaking, at most
     std::int64_t frames;
   };
   constexpr Round kFirst[] = {{16, true, 0, 0, 200'000}, {16, false, 0, 0, 200'000}};
-  constexpr Round kAgain[] = {{64, true, 8, 64, 800'000},   {64, false, 8, 64, 800'000},
-                              {64, true, 0, 64, 800'000},   {64, false, 0, 16, 800'000},
+  constexpr Round kAgain[] = {{64, true, 8, 64, 800'000},
+                              {64, false, 8, 64, 800'000},
+                              {64, true, 0, 64, 800'000},
+                              {64, false, 0, 16, 800'000},
                               {256, true, 8, 64, 1'600'000}};
   std::int64_t best_estimate = kFar;
   std::int64_t spent = 0;
@@ -439,8 +440,8 @@ Search search_way(const RoomSequence& rooms, const SpriteCatalog& sprites, int r
           }
         }
         for (std::size_t m = 0; m < moves.size(); ++m) {
-          if (std::find(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(m),
-                        moves[m]) != moves.begin() + static_cast<std::ptrdiff_t>(m)) {
+          if (std::find(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(m), moves[m]) !=
+              moves.begin() + static_cast<std::ptrdiff_t>(m)) {
             continue;
           }
           if (spent >= allowance) break;
@@ -502,8 +503,17 @@ Search search_way(const RoomSequence& rooms, const SpriteCatalog& sprites, int r
           if (seen_here != visits.end()) score += std::int64_t{round.spread} * seen_here->second;
         }
         if (round.jitter > 0) {
-          std::uint64_t mixed = (children[i].state.values.empty() ? 0 : std::bit_cast<std::uint64_t>(children[i].state.values[0])) ^ (static_cast<std::uint64_t>(children[i].at.x) * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::uint64_t>(children[i].at.y) << 20) ^ (static_cast<std::uint64_t>(frame) * 0xC2B2AE3D27D4EB4Full) ^ (turn * 0x165667B19E3779F9ull);
-          mixed ^= mixed >> 31; mixed *= 0xBF58476D1CE4E5B9ull; mixed ^= mixed >> 29;
+          std::uint64_t mixed =
+              (children[i].state.values.empty()
+                   ? 0
+                   : std::bit_cast<std::uint64_t>(children[i].state.values[0])) ^
+              (static_cast<std::uint64_t>(children[i].at.x) * 0x9E3779B97F4A7C15ull) ^
+              (static_cast<std::uint64_t>(children[i].at.y) << 20) ^
+              (static_cast<std::uint64_t>(frame) * 0xC2B2AE3D27D4EB4Full) ^
+              (turn * 0x165667B19E3779F9ull);
+          mixed ^= mixed >> 31;
+          mixed *= 0xBF58476D1CE4E5B9ull;
+          mixed ^= mixed >> 29;
           score += static_cast<std::int64_t>(mixed % static_cast<std::uint64_t>(round.jitter));
         }
         order.emplace_back(score, i);
@@ -543,13 +553,14 @@ Search search_way(const RoomSequence& rooms, const SpriteCatalog& sprites, int r
     }
     if (found >= 0) {
       result.outcome = Search::Outcome::found;
-      if (std::getenv("NS_DEBUG")) std::fprintf(stderr, "turn %d w%zu p%d s%d spent %lld\n", int(turn), round.width, round.planned, round.spread, static_cast<long long>(spent));
+      if (std::getenv("NS_DEBUG"))
+        std::fprintf(stderr, "turn %d w%zu p%d s%d spent %lld\n", int(turn), round.width,
+                     round.planned, round.spread, static_cast<long long>(spent));
       result.way = way_of(records, found);
     }
   }
   result.frames_tried = spent;
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   return result;
 }
 

@@ -19,9 +19,9 @@
 
 #include "flow/layout.hpp"
 #include "flow/sprites.hpp"
-#include "sim/check_map.hpp"
 #include "pad_script/pad_script.hpp"
 #include "pad_script/script_clock.hpp"
+#include "sim/check_map.hpp"
 
 namespace nearsight::sim {
 
@@ -46,11 +46,11 @@ struct SearchBudget {
 struct Search {
   enum class Outcome { found, gave_up, no_way };
   Outcome outcome = Outcome::gave_up;
-  std::vector<Stick> way;          // found: frame 1 first; the last is the frame that ends it
-  std::int64_t frames_tried = 0;   // frames stepped
-  double seconds = 0.0;            // how long the search took
-  Point furthest;                  // gave up: where the state nearest the goal stood
-  std::int64_t furthest_steps = 0; // and how many pixel steps it had still to go
+  std::vector<Stick> way;           // found: frame 1 first; the last is the frame that ends it
+  std::int64_t frames_tried = 0;    // frames stepped
+  double seconds = 0.0;             // how long the search took
+  Point furthest;                   // gave up: where the state nearest the goal stood
+  std::int64_t furthest_steps = 0;  // and how many pixel steps it had still to go
 };
 
 // What the search goes for.
