@@ -173,6 +173,7 @@ struct TileInfo {
   std::string name;  // the object it places; empty: none
   std::vector<Parameter> parameters;
   std::optional<Size> size;  // its own image's
+  std::string image;          // its picture, as the tileset names it; empty: none
   Place place{""};
 };
 
@@ -464,6 +465,7 @@ class MapReader {
             info.name = class_of(tile, tile_place);
             info.parameters = read_properties(tile, objects_.find(info.name), nullptr, tile_place);
             info.size = size_of(tile, "imagewidth", "imageheight", tile_place);
+            if (const auto image = optional_string(tile, "image", tile_place)) info.image = *image;
             if (!read.tiles.emplace(id, std::move(info)).second) {
               tile_place.fail("tile " + std::to_string(id) + " is listed twice");
             }
@@ -630,6 +632,16 @@ class MapReader {
       }
       const Size shown{whole_member(object, "width", {0, kMaxCoordinate}, place),
                        whole_member(object, "height", {0, kMaxCoordinate}, place)};
+      if ((shown.width != size->width || shown.height != size->height) && tile.tile != nullptr &&
+          !tile.tile->size && !tile.tile->image.empty()) {
+        // Tiled saves a tile without its picture's size when it cannot find the picture: the map
+        // was saved away from the pack's tiles/ folder. Resetting the size would move the object.
+        place.fail("its tile " + quoted_name(tile.tile->image) +
+                   " has lost its picture's size, so its size cannot be told: Tiled saved the "
+                   "map where it could not find the picture. Save the map in the pack's folder, "
+                   "beside tiles/, or run nearsight-make-tiled on the pack; Reset Tile Size "
+                   "would move the object");
+      }
       if (shown.width != size->width || shown.height != size->height) {
         place.fail("is shown " + std::to_string(shown.width) + " x " +
                    std::to_string(shown.height) + ", but its tile is " +

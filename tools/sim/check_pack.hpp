@@ -24,6 +24,8 @@ struct CheckSettings {
   // The game's own levels: the screens a pack leaves out come from there, and the project's
   // tileset that a pack's maps are held to.
   std::filesystem::path game_levels;
+  // The pack's own directory, set by check_pack.
+  std::filesystem::path levels_dir;
 };
 
 // Faults and warnings one a line on `err`, what each level's search found and a summary on `out`.
