@@ -107,13 +107,6 @@ class RoomCheck {
 
   // Size, crowds and the timer's corner, for every room.
   void look() {
-    if (layout_.width != kRoomWidth || layout_.height != kRoomHeight) {
-      warn("the room is " + std::to_string(layout_.width) + " x " +
-           std::to_string(layout_.height) + " pixels, and every room of the game is " +
-           std::to_string(kRoomWidth) + " x " + std::to_string(kRoomHeight) +
-           " (40 x 25 cells of 32): the window takes each room's shape, and how far the player "
-           "sees is a share of the room's width. In Tiled: Map > Resize Map, 40 x 25");
-    }
     std::map<std::pair<int, int>, int> solids;
     int players = 0;
     for (const auto& inst : game_.room().instances()) {
@@ -320,12 +313,15 @@ class RoomCheck {
   void search() {
     const Search found = search_way(rooms_, sprites_, index_, *still_, {}, settings_.budget);
     if (found.outcome != Search::Outcome::found) {
+      const bool moved = found.furthest_steps > 0 || found.frames_tried > 0;
       warn("no way to the flag found within the search's budget (" +
            thousands(found.frames_tried) + " frames tried in " + seconds_text(found.seconds) +
-           "); the nearest it came was " + at(found.furthest) + ", about " +
-           thousands(found.furthest_steps) +
-           " pixel steps from the flag. That proves nothing either way: play it, or give the "
-           "check a larger --budget");
+           ")" +
+           (moved && found.frames_tried > 1
+                ? "; the nearest it came was " + at(found.furthest) + ", about " +
+                      thousands(found.furthest_steps) + " pixel steps from the flag"
+                : std::string()) +
+           ". That proves nothing either way: play it, or give the check a larger --budget");
       return;
     }
     const std::vector<InputLine> lines = way_lines(found.way);
@@ -475,6 +471,29 @@ class RoomCheck {
   std::optional<StillRoom> still_;
 };
 
+// Rooms of another size than the game's, one line for each size.
+void check_sizes(const RoomSequence& rooms, Said& said) {
+  std::map<std::pair<int, int>, std::vector<std::string>> sizes;
+  for (const RoomLayout& room : rooms) {
+    if (room.width != kRoomWidth || room.height != kRoomHeight) {
+      sizes[{room.width, room.height}].push_back(quoted_name(room.name));
+    }
+  }
+  for (const auto& [size, names] : sizes) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    said.warnings.push_back(
+        (names.size() == 1 ? "room " + list + " is " : "rooms " + list + " are ") +
+        std::to_string(size.first) + " x " + std::to_string(size.second) +
+        " pixels, and every room of the game is " + std::to_string(kRoomWidth) + " x " +
+        std::to_string(kRoomHeight) +
+        " (40 x 25 cells of 32): the window takes each room's shape, and how far the player "
+        "sees is a share of the room's width. In Tiled: Map > Resize Map, 40 x 25 tiles");
+  }
+}
+
 // The sequence as a whole: its last room must end the run.
 void check_sequence(const RoomSequence& rooms, Said& said) {
   if (rooms.size() < 2) return;
@@ -546,6 +565,7 @@ int check_pack(const fs::path& dir, const CheckSettings& given, std::ostream& ou
     // Rooms that cannot move a run on, and what the loading warned of.
     said.warnings = room_warnings(check.rooms);
     check_sequence(check.rooms, said);
+    check_sizes(check.rooms, said);
     for (std::size_t i = 0; i < check.rooms.size(); ++i) {
       RoomCheck room(check.rooms, static_cast<int>(i), sprites, settings, said);
       room.look();
