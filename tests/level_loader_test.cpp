@@ -859,8 +859,8 @@ TEST(LoadLevels, WarnsOfWhatItTakesAsItIs) {
                         "things", R"({"id": 3, "type": "crate", "x": 183.336697909156, "y": 0.5},
                           {"id": 4, "type": "crate", "x": -1.5, "y": 7.49},
                           {"id": 5, "type": "crate", "x": 8, "y": 16})"))}},
-       "{dir}/rom.tmj: 2 objects stand off the pixel grid ({dir}/rom.tmj: object 3 (layer "
-       "\"things\") at x 183.336697909156); the game places each on its nearest whole pixel. In "
+       "{dir}/rom.tmj: 2 objects stand off the pixel grid (the first, object 3 (layer "
+       "\"things\"), at x 183.336697909156); the game places each on its nearest whole pixel. In "
        "Tiled, View > Snapping > Snap to Pixels keeps what is placed or moved on whole pixels: "
        "move them once with it on",
        {{183, 1}, {-1, 7}, {8, 16}}},

@@ -583,8 +583,13 @@ class MapReader {
     if (is_whole(value)) return static_cast<std::int64_t>(value);
     if (off_grid_at_ != place.text()) {
       off_grid_at_ = place.text();
-      if (off_grid_++ == 0)
-        first_off_grid_ = place.text() + " at " + axis + " " + number_text(value);
+      if (off_grid_++ == 0) {
+        // The place without its file, which the warning names first.
+        std::string item = place.text();
+        const std::string file = map_place_.file() + ": ";
+        if (item.rfind(file, 0) == 0) item.erase(0, file.size());
+        first_off_grid_ = "the first, " + item + ", at " + axis + " " + number_text(value);
+      }
     }
     return static_cast<std::int64_t>(std::floor(value + 0.5));
   }

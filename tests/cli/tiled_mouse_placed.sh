@@ -153,7 +153,7 @@ cat "$scratch/err"
 echo "$out"
 [ "$status" -eq 1 ] || fail "the check's exit status is $status, not 1 (warnings only)"
 [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "not one line on stderr"
-grep -q 'lv1.tmj: 1 object stands off the pixel grid (.*lv1.tmj: object 42 (layer "objects") at x' \
+grep -Fq 'lv1.tmj: 1 object stands off the pixel grid (the first, object 42 (layer "objects"), at x' \
   "$scratch/err" || fail "the warning does not name object 42"
 grep -q 'View > Snapping > Snap to Pixels' "$scratch/err" || fail "the warning does not say how to snap"
 grep -q 'room "lv1": the flag is reached in' <<<"$out" || fail "the level is not proved playable"
