@@ -148,6 +148,9 @@ class RoomCheck {
       return;
     }
     if (!reach()) return;
+    // A flag does nothing in the last room (the sequence's fault says so): there is no way to
+    // look for.
+    if (game_.room().is_last_room()) return;
     search();
   }
 
@@ -230,7 +233,8 @@ class RoomCheck {
   bool reach() {
     const StillRoom& still = *still_;
     const Places places(still);
-    const StillMoves closed(still, false);
+    // Without a key in the room the locks open in the first frame: they stand in no way.
+    const StillMoves closed(still, still.keys.empty());
     const StillMoves open(still, true);
     const std::vector<std::int32_t> reached = steps_from(closed, places, still.spawn);
     std::optional<std::vector<std::int32_t>> reached_open;

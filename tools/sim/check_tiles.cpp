@@ -67,7 +67,7 @@ std::string properties_text(const std::map<std::string, double>& properties) {
 
 // What is wrong with one tile of a tileset, compared with the project's tile of its picture.
 void compare_tile(const json& tile, const std::string& where, const ProjectTiles& project,
-                  std::vector<std::string>& faults) {
+                  std::vector<std::string>& faults, std::vector<std::string>& lost) {
   if (!tile.is_object() || !tile.contains("image") || !tile["image"].is_string()) return;
   const std::string image = tile["image"].get<std::string>();
   const auto found = project.find(file_name(image));
@@ -93,10 +93,7 @@ void compare_tile(const json& tile, const std::string& where, const ProjectTiles
                      ": Tiled draws the one, the game plays the other");
   }
   if (!tile.contains("imagewidth") || !tile.contains("imageheight")) {
-    faults.push_back(label + " has lost its picture's size: Tiled saved the map where it could "
-                             "not find the picture, away from the pack's tiles/ folder. Save "
-                             "the map in the pack's folder, beside tiles/, and do not Reset "
-                             "Tile Size, which would move its objects");
+    lost.push_back(std::to_string(tile.value("id", -1)));
   } else if (image != own.image) {
     faults.push_back(label + ": Tiled looks for the picture there, not at " +
                      quoted_name(own.image) + " beside the map: save the map in the pack's "
@@ -111,7 +108,22 @@ void compare_tile(const json& tile, const std::string& where, const ProjectTiles
 void compare_tileset(const json& tileset, const std::string& where, const ProjectTiles& project,
                      std::vector<std::string>& faults) {
   if (!tileset.is_object() || !tileset.contains("tiles") || !tileset["tiles"].is_array()) return;
-  for (const json& tile : tileset["tiles"]) compare_tile(tile, where, project, faults);
+  // Tiles that lost their pictures' sizes were saved so together, by a save away from tiles/.
+  std::vector<std::string> lost;
+  for (const json& tile : tileset["tiles"]) compare_tile(tile, where, project, faults, lost);
+  if (lost.empty()) return;
+  std::string ids;
+  const std::size_t named = std::min<std::size_t>(lost.size(), 5);
+  for (std::size_t i = 0; i < named; ++i) {
+    ids += (i == 0 ? "" : i + 1 == named && named == lost.size() ? " and " : ", ") + lost[i];
+  }
+  if (lost.size() > named) ids += " and " + std::to_string(lost.size() - named) + " more";
+  faults.push_back(where + ": " + (lost.size() == 1 ? "tile " : "tiles ") + ids +
+                   (lost.size() == 1 ? " has" : " have") +
+                   " lost their pictures' sizes: Tiled saved the map where it could not find "
+                   "the pictures, away from the pack's tiles/ folder. Save the map in the "
+                   "pack's folder, beside tiles/ (or run nearsight-make-tiled on the pack), and "
+                   "do not Reset Tile Size, which would move its objects");
 }
 
 // Every object of the map's object layers, groups entered, with its layer's name.

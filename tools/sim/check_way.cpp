@@ -78,7 +78,11 @@ std::uint64_t state_hash(const RoomState& state) {
 class Distances {
  public:
   Distances(const StillRoom& still, const SearchGoal& goal)
-      : still_(still), places_(still), closed_(still, false), open_(still, true) {
+      : still_(still),
+        places_(still),
+        // Without a key in the room the locks open in the first frame: they stand in no way.
+        closed_(still, still.keys.empty()),
+        open_(still, true) {
     if (goal.kind == SearchGoal::Kind::place) {
       target_ = steps_to(open_, places_, {place_box(goal.place)});
       return;
