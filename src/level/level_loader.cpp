@@ -173,7 +173,7 @@ struct TileInfo {
   std::string name;  // the object it places; empty: none
   std::vector<Parameter> parameters;
   std::optional<Size> size;  // its own image's
-  std::string image;          // its picture, as the tileset names it; empty: none
+  std::string image;         // its picture, as the tileset names it; empty: none
   Place place{""};
 };
 

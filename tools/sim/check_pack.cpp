@@ -143,8 +143,9 @@ class RoomCheck {
     if (!spawn()) return;
     still_ = still_room(game_.room());
     if (!still_) {
-      warn("the room is too large to look over pixel by pixel: its way to the flag is not "
-           "searched");
+      warn(
+          "the room is too large to look over pixel by pixel: its way to the flag is not "
+          "searched");
       return;
     }
     if (!reach()) return;
@@ -158,8 +159,9 @@ class RoomCheck {
   void title(const TitleDemoChoice& choice) {
     const std::string file = shown_path(choice.file);
     if (choice.demo == TitleDemo::game) {
-      said_.notes.push_back(label_ + "its maze is the game's own title maze: it plays the game's "
-                                     "demo");
+      said_.notes.push_back(label_ +
+                            "its maze is the game's own title maze: it plays the game's "
+                            "demo");
       return;
     }
     if (choice.demo == TitleDemo::own) {
@@ -167,15 +169,16 @@ class RoomCheck {
                             thousands(static_cast<std::int64_t>(choice.rows)) + " frames)");
       run_demo(choice);
     } else {
-      warn("its maze is not the game's title maze, whose demo would walk into its walls, and "
-           "the pack has no demo of its own for it (" +
-           shown_path(demo_file(settings_.levels_dir, layout_.name)) +
-           "): the title shows without one. " +
-           (settings_.ways ? "The search's demo is written to " +
-                                 shown_path(*settings_.ways / (layout_.name + ".demo")) +
-                                 ": copy it beside the map"
-                           : std::string("nearsight-sim --check with --ways DIR writes one the "
-                                         "search finds, to copy beside the map")));
+      warn(
+          "its maze is not the game's title maze, whose demo would walk into its walls, and "
+          "the pack has no demo of its own for it (" +
+          shown_path(demo_file(settings_.levels_dir, layout_.name)) +
+          "): the title shows without one. " +
+          (settings_.ways ? "The search's demo is written to " +
+                                shown_path(*settings_.ways / (layout_.name + ".demo")) +
+                                ": copy it beside the map"
+                          : std::string("nearsight-sim --check with --ways DIR writes one the "
+                                        "search finds, to copy beside the map")));
     }
     if (settings_.ways) find_demo();
   }
@@ -253,8 +256,9 @@ class RoomCheck {
     }();
     const bool flag_now = touches(closed, places, reached, flag_boxes);
     if (still.locked && still.keys.empty()) {
-      warn("it has locked walls but no key, so they open in its first frame (a lock opens once "
-           "no key is left in the room): add a key, or make them plain walls");
+      warn(
+          "it has locked walls but no key, so they open in its first frame (a lock opens once "
+          "no key is left in the room): add a key, or make them plain walls");
     }
     bool keys_reached = true;
     if (!flag_now && still.locked && !still.keys.empty()) {
@@ -264,13 +268,14 @@ class RoomCheck {
         fine = false;
         const std::string what = std::string(key.inst->obj()) + " at " + at(key.placed);
         if (touches(open, places, opened(), key.boxes)) {
-          fault("the " + what + " is behind its own lock: it can be reached only through a "
+          fault("the " + what +
+                " is behind its own lock: it can be reached only through a "
                 "locked wall, and the locks open only once every key is taken. Move the key out, "
                 "or the lock");
         } else {
           const Nearest near = nearest_to(open, places, opened(), key.boxes);
-          fault("the " + what + " cannot be reached at all: walls close it off" +
-                near_text(near) + ". Open a way to it");
+          fault("the " + what + " cannot be reached at all: walls close it off" + near_text(near) +
+                ". Open a way to it");
         }
       }
     }
@@ -280,7 +285,8 @@ class RoomCheck {
     const Pickup& flag = still.flags.front();
     const std::string what = std::string(flag.inst->obj()) + " at " + at(flag.placed);
     if (through_locks && !keys_reached) {
-      fault("its " + what + " cannot be reached: it lies behind the locks, which never open, "
+      fault("its " + what +
+            " cannot be reached: it lies behind the locks, which never open, "
             "as a key cannot be taken (above)");
     } else {
       const Nearest near = nearest_to(through_locks ? open : closed, places,
@@ -318,9 +324,8 @@ class RoomCheck {
     const Search found = search_way(rooms_, sprites_, index_, *still_, {}, settings_.budget);
     if (found.outcome != Search::Outcome::found) {
       const bool moved = found.furthest_steps > 0 || found.frames_tried > 0;
-      warn("no way to the flag found within the search's budget (" +
-           thousands(found.frames_tried) + " frames tried in " + seconds_text(found.seconds) +
-           ")" +
+      warn("no way to the flag found within the search's budget (" + thousands(found.frames_tried) +
+           " frames tried in " + seconds_text(found.seconds) + ")" +
            (moved && found.frames_tried > 1
                 ? "; the nearest it came was " + at(found.furthest) + ", about " +
                       thousands(found.furthest_steps) + " pixel steps from the flag"
@@ -345,10 +350,11 @@ class RoomCheck {
                        thousands(found.frames_tried) + " frames tried)";
     if (settings_.ways) {
       const fs::path file = *settings_.ways / (layout_.name + ".txt");
-      if (write(file, way_script(found.way, layout_.name + ": a way to the flag that nearsight-sim "
-                                                           "--check found; the flag is reached "
-                                                           "in frame " +
-                                                           std::to_string(frames)))) {
+      if (write(file, way_script(found.way, layout_.name +
+                                                ": a way to the flag that nearsight-sim "
+                                                "--check found; the flag is reached "
+                                                "in frame " +
+                                                std::to_string(frames)))) {
         note += ", written to " + shown_path(file);
       }
     }
@@ -379,13 +385,17 @@ class RoomCheck {
     if (runner == nullptr) return;
     FrameInput input;
     const std::string file = shown_path(choice.file);
+    // A few frames against a wall are a turn taken late; more are a demo of another maze.
+    constexpr int kStuckFrames = 10;
+    int stuck = 0;
+    std::pair<std::int64_t, Point> first_stuck;
     for (std::int64_t frame = 1; frame <= static_cast<std::int64_t>(choice.rows); ++frame) {
       input.clock = frame_clock(kDefaultClockStart, frame);
       const int row = runner->step;
-      const int wanted_x = stick_displacement(runner->record[static_cast<std::size_t>(row)][0],
-                                              Player::kSpeed);
-      const int wanted_y = stick_displacement(runner->record[static_cast<std::size_t>(row)][1],
-                                              Player::kSpeed);
+      const int wanted_x =
+          stick_displacement(runner->record[static_cast<std::size_t>(row)][0], Player::kSpeed);
+      const int wanted_y =
+          stick_displacement(runner->record[static_cast<std::size_t>(row)][1], Player::kSpeed);
       const Point before{runner->x, runner->y};
       RoomRequest::Type request = RoomRequest::Type::none;
       Point stood;
@@ -400,11 +410,17 @@ class RoomCheck {
              " (crushed, or on a hazard or a flag): make it again for this maze");
         return;
       }
-      if ((runner->x_sp == 0 && wanted_x != 0) || (runner->y_sp == 0 && wanted_y != 0)) {
-        warn("its demo, " + file + ", walks into a wall in frame " + thousands(frame) + " at " +
-             at(before) + ": it was made for another maze; make it again for this one");
-        return;
+      // Sliding along a wall, one axis stopped, is how a player walks a corridor; a stick held
+      // that moves the runner not at all pushes it into a wall.
+      if ((wanted_x != 0 || wanted_y != 0) && stood == before) {
+        if (stuck++ == 0) first_stuck = {frame, before};
       }
+    }
+    if (stuck >= kStuckFrames) {
+      warn("its demo, " + file + ", walks into a wall: in " + thousands(stuck) +
+           " frames its stick moves the runner not at all, the first in frame " +
+           thousands(first_stuck.first) + " at " + at(first_stuck.second) +
+           ": it was made for another maze; make it again for this one");
     }
   }
 
@@ -456,10 +472,9 @@ class RoomCheck {
                                                    "nearsight-sim --check: the runner's walk "
                                                    "from its start to the far end of the maze") +
                         std::to_string(way.size()) + " 0 0 0\n")) {
-      said_.notes.push_back(label_ + "a demo for its maze, " + thousands(static_cast<std::int64_t>(
-                                                                    way.size())) +
-                            " frames to " + at(places.at(far)) + ", is written to " +
-                            shown_path(file));
+      said_.notes.push_back(label_ + "a demo for its maze, " +
+                            thousands(static_cast<std::int64_t>(way.size())) + " frames to " +
+                            at(places.at(far)) + ", is written to " + shown_path(file));
     }
   }
 
@@ -593,8 +608,8 @@ int check_pack(const fs::path& dir, const CheckSettings& given, std::ostream& ou
       << (said.faults.size() == 1 ? " fault, " : " faults, ") << said.warnings.size()
       << (said.warnings.size() == 1 ? " warning" : " warnings");
   if (loaded) {
-    out << "; " << said.proved << " of " << said.levels
-        << (said.levels == 1 ? " level" : " levels") << " proved playable, a way to the flag "
+    out << "; " << said.proved << " of " << said.levels << (said.levels == 1 ? " level" : " levels")
+        << " proved playable, a way to the flag "
         << "found and replayed, in " << seconds_text(seconds);
   } else {
     out << " (the rooms are looked over, and their ways searched, once every room loads)";

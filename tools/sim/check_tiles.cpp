@@ -44,9 +44,8 @@ std::map<std::string, double> properties_of(const json& item) {
       continue;
     }
     const json& value = property.value("value", json());
-    const double number =
-        value.is_boolean() ? (value.get<bool>() ? 1.0 : 0.0)
-                           : (value.is_number() ? value.get<double>() : -1e300);
+    const double number = value.is_boolean() ? (value.get<bool>() ? 1.0 : 0.0)
+                                             : (value.is_number() ? value.get<double>() : -1e300);
     properties[property["name"].get<std::string>()] = number;
   }
   return properties;
@@ -71,19 +70,20 @@ void compare_tile(const json& tile, const std::string& where, const ProjectTiles
   if (!tile.is_object() || !tile.contains("image") || !tile["image"].is_string()) return;
   const std::string image = tile["image"].get<std::string>();
   const auto found = project.find(file_name(image));
-  const std::string label = where + ": tile " + std::to_string(tile.value("id", -1)) + " (" +
-                            quoted_name(image) + ")";
+  const std::string label =
+      where + ": tile " + std::to_string(tile.value("id", -1)) + " (" + quoted_name(image) + ")";
   if (found == project.end()) {
-    faults.push_back(label + " is no picture of the project's tilesets: Tiled draws it, the "
-                             "game draws its own sprite; place the project's tiles instead");
+    faults.push_back(label +
+                     " is no picture of the project's tilesets: Tiled draws it, the "
+                     "game draws its own sprite; place the project's tiles instead");
     return;
   }
   const ProjectTile& own = found->second;
   const std::string type = class_of(tile);
   if (type != own.type) {
     faults.push_back(label + ": its class is " + quoted_name(type) + ", but the project's " +
-                     quoted_name(own.image) + " is " + quoted_name(own.type) +
-                     ": Tiled draws a " + own.type + " where the game plays " +
+                     quoted_name(own.image) + " is " + quoted_name(own.type) + ": Tiled draws a " +
+                     own.type + " where the game plays " +
                      (type.empty() ? "nothing" : "a " + type));
   }
   const std::map<std::string, double> properties = properties_of(tile);
@@ -96,7 +96,8 @@ void compare_tile(const json& tile, const std::string& where, const ProjectTiles
     lost.push_back(std::to_string(tile.value("id", -1)));
   } else if (image != own.image) {
     faults.push_back(label + ": Tiled looks for the picture there, not at " +
-                     quoted_name(own.image) + " beside the map: save the map in the pack's "
+                     quoted_name(own.image) +
+                     " beside the map: save the map in the pack's "
                      "folder, beside tiles/");
   } else if (tile["imagewidth"] != own.width || tile["imageheight"] != own.height) {
     faults.push_back(label + ": its picture is " + tile["imagewidth"].dump() + " x " +
@@ -175,6 +176,8 @@ std::vector<std::string> tile_faults(const fs::path& file, const std::string& sh
     }
   }
   // A plain rectangle places its object at its top-left corner, at the object's own size.
+  const double cell_width = map->value("tilewidth", 0.0);
+  const double cell_height = map->value("tileheight", 0.0);
   if (map->contains("layers")) {
     each_object((*map)["layers"], [&](const json& object, const std::string& layer) {
       if (object.contains("gid") || object.value("point", false) ||
@@ -189,7 +192,12 @@ std::vector<std::string> tile_faults(const fs::path& file, const std::string& sh
       const SpriteInfo& info = sprites.info(*sprite);
       const double width = object.value("width", 0.0);
       const double height = object.value("height", 0.0);
-      if ((width == 0 && height == 0) || (width == info.width && height == info.height)) return;
+      // Unsized, the sprite's size, or one cell of the map (what Tiled's grid snaps a rectangle
+      // to): a mark of where the object stands. Anything else shows another thing than is played.
+      if ((width == 0 && height == 0) || (width == info.width && height == info.height) ||
+          (width == cell_width && height == cell_height)) {
+        return;
+      }
       std::ostringstream size;
       size << width << " x " << height;
       const std::string id =

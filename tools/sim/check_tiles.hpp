@@ -38,7 +38,7 @@ std::vector<std::string> tile_faults(const std::filesystem::path& file, const st
 
 // The same for a tileset file of the pack (its own nearsight.tsj), from which Tiled places new
 // tiles.
-std::vector<std::string> tileset_faults(const std::filesystem::path& file,
-                                        const std::string& shown, const ProjectTiles& project);
+std::vector<std::string> tileset_faults(const std::filesystem::path& file, const std::string& shown,
+                                        const ProjectTiles& project);
 
 }  // namespace nearsight::sim

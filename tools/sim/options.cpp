@@ -110,9 +110,8 @@ SimOptions parse_options(std::span<const std::string_view> args) {
   reader.option("--screenshot", "N:FILE.png", counted([&](const std::string& value) {
                   options.screenshots.push_back(parse_screenshot(value));
                 }));
-  reader.option("--ways", "a directory", [&](const std::string& value) {
-    options.ways = std::filesystem::path(value);
-  });
+  reader.option("--ways", "a directory",
+                [&](const std::string& value) { options.ways = std::filesystem::path(value); });
   reader.option("--budget", "a whole number of frames", [&](const std::string& value) {
     const auto frames = parse_number<std::int64_t>(value, 1);
     if (!frames) throw bad("--budget", "expected a whole number of frames, 1 or more", value);
