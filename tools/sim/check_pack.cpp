@@ -34,11 +34,18 @@ constexpr std::string_view kProgram = "nearsight-sim: ";
 // orbits' loops (692 pixels across) fit inside.
 constexpr int kRoomWidth = 1280;
 constexpr int kRoomHeight = 800;
-// More solids than this on one cell of the rooms' grid (by their top-left corners) cost every
-// mover near them a test of each, every frame: the frame budget is kept by keeping them fewer.
-constexpr int kMostSolidsOnACell = 16;
-// Every shaded object measures its distance to every player each frame.
+// What keeps every frame of a checked pack within the frame budget (1/60 s), measured by the
+// benchmarks (bench/core_bench.cpp: the most crowded room these allow runs a frame in about
+// 10 ms): more solids than this on one cell of the rooms' grid (by their top-left corners) cost
+// every mover near them a test of each, every frame; every mover costs its update every frame;
+// every shaded object measures its distance to every player.
+constexpr int kMostSolidsOnACell = 4;
+constexpr int kMostMovers = 50'000;
 constexpr int kMostPlayers = 8;
+constexpr KindMask kMovers = kind_bit(Kind::movingblock) | kind_bit(Kind::spike_obj) |
+                             kind_bit(Kind::creeper) | kind_bit(Kind::wall_obj_orb) |
+                             kind_bit(Kind::wall_obj_ant) | kind_bit(Kind::flag_obj_rot) |
+                             kind_bit(Kind::keyRot);
 // The run timer's text, "00:00" at the default font's size, takes about this much room from
 // its corner (0.85 x the room's width, 0.9 x its height).
 constexpr int kTimerWidth = 3 * kFont0PointSize;
@@ -109,8 +116,10 @@ class RoomCheck {
   void look() {
     std::map<std::pair<int, int>, int> solids;
     int players = 0;
+    int movers = 0;
     for (const auto& inst : game_.room().instances()) {
       if (!inst->alive()) continue;
+      if (inst->is(kMovers)) ++movers;
       if (inst->is(kSolid)) {
         ++solids[{static_cast<int>(std::floor(inst->x / 32.0)),
                   static_cast<int>(std::floor(inst->y / 32.0))}];
@@ -119,14 +128,22 @@ class RoomCheck {
     }
     for (const auto& [cell, count] : solids) {
       if (count <= kMostSolidsOnACell) continue;
-      fault(std::to_string(count) + " solids stand on one cell, column " +
-            std::to_string(cell.first) + ", row " + std::to_string(cell.second) + " (from " +
+      costly_ = true;
+      fault(thousands(count) + " solids stand on one cell, column " + std::to_string(cell.first) +
+            ", row " + std::to_string(cell.second) + " (from " +
             at(cell.first * 32, cell.second * 32) + "): every mover near them tests each one " +
             "every frame, and so many would make a frame take longer than the game's 60 a " +
             "second allow. At most " + std::to_string(kMostSolidsOnACell) +
             " may share a cell: spread them out");
     }
+    if (movers > kMostMovers) {
+      costly_ = true;
+      fault(thousands(movers) + " movers (patrollers, creepers, orbiters): each moves every " +
+            "frame, and so many would make a frame take longer than the game's 60 a second " +
+            "allow. At most " + thousands(kMostMovers));
+    }
     if (players > kMostPlayers) {
+      costly_ = true;
       fault(std::to_string(players) + " players: every object measures its distance to each " +
             "of them every frame, and so many would make a frame take longer than the game's " +
             "60 a second allow. At most " + std::to_string(kMostPlayers) + ", and one is usual");
@@ -149,6 +166,8 @@ class RoomCheck {
       return;
     }
     if (!reach()) return;
+    // A room refused for the cost of its frames is not searched: its frames are what is wrong.
+    if (costly_) return;
     // A flag does nothing in the last room (the sequence's fault says so): there is no way to
     // look for.
     if (game_.room().is_last_room()) return;
@@ -324,7 +343,9 @@ class RoomCheck {
     const Search found = search_way(rooms_, sprites_, index_, *still_, {}, settings_.budget);
     if (found.outcome != Search::Outcome::found) {
       const bool moved = found.furthest_steps > 0 || found.frames_tried > 0;
-      warn("no way to the flag found within the search's budget (" + thousands(found.frames_tried) +
+      warn("no way to the flag found within the search's budget of " +
+           thousands(settings_.budget.frames) + " frames or " +
+           seconds_text(settings_.budget.seconds) + " (" + thousands(found.frames_tried) +
            " frames tried in " + seconds_text(found.seconds) + ")" +
            (moved && found.frames_tried > 1
                 ? "; the nearest it came was " + at(found.furthest) + ", about " +
@@ -488,6 +509,7 @@ class RoomCheck {
   RecordingPlatform platform_;
   Game game_;
   std::optional<StillRoom> still_;
+  bool costly_ = false;
 };
 
 // Rooms of another size than the game's, one line for each size.

@@ -405,8 +405,9 @@ Search search_way(const RoomSequence& rooms, const SpriteCatalog& sprites, int r
                               {256, true, 8, 64, 1'600'000}};
   std::int64_t best_estimate = kFar;
   std::int64_t spent = 0;
-  for (std::uint64_t turn = 0; spent < budget.frames && result.outcome != Search::Outcome::found;
-       ++turn) {
+  bool out_of_time = false;
+  for (std::uint64_t turn = 0;
+       spent < budget.frames && !out_of_time && result.outcome != Search::Outcome::found; ++turn) {
     const Round& round = turn < std::size(kFirst)
                              ? kFirst[turn]
                              : kAgain[(turn - std::size(kFirst)) % std::size(kAgain)];
@@ -448,7 +449,13 @@ Search search_way(const RoomSequence& rooms, const SpriteCatalog& sprites, int r
               moves.begin() + static_cast<std::ptrdiff_t>(m)) {
             continue;
           }
-          if (spent >= allowance) break;
+          // The clock is read every few thousand frames, which cost a millisecond or so.
+          if (spent % 4096 == 0 &&
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >
+                  budget.seconds) {
+            out_of_time = true;
+          }
+          if (spent >= allowance || out_of_time) break;
           room.restore(node.state);
           const Stick stick = stick_of(moves[m]);
           const RoomRequest::Type request = stepper.step(stick, frame);
@@ -480,9 +487,9 @@ Search search_way(const RoomSequence& rooms, const SpriteCatalog& sprites, int r
           child.stick = stick;
           ++made;
         }
-        if (found != -2 || spent >= allowance) break;
+        if (found != -2 || spent >= allowance || out_of_time) break;
       }
-      if (found != -2 || made == 0 || spent >= allowance) break;
+      if (found != -2 || made == 0 || spent >= allowance || out_of_time) break;
       // The nearest go on, at most two from each square of 8 pixels (with the same keys left)
       // at first, so that the beam does not crowd into one corner.
       const auto square_of = [](const Node& child) {

@@ -41,6 +41,8 @@ struct SearchBudget {
   std::int64_t frames = 10'000'000;
   // The longest way looked for, in frames of play.
   std::int64_t longest = 20'000;
+  // Seconds, at most: a room of many movers steps fewer frames a second.
+  double seconds = 120.0;
 };
 
 struct Search {
