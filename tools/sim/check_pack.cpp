@@ -72,8 +72,6 @@ std::string thousands(std::int64_t n) {
 
 std::string seconds_text(double seconds) {
   std::ostringstream text;
-  text.setf(std::ios::fixed);
-  text.precision(seconds < 10 ? 2 : 1);
   text << seconds << " s";
   return text.str();
 }
@@ -346,7 +344,7 @@ class RoomCheck {
       warn("no way to the flag found within the search's budget of " +
            thousands(settings_.budget.frames) + " frames or " +
            seconds_text(settings_.budget.seconds) + " (" + thousands(found.frames_tried) +
-           " frames tried in " + seconds_text(found.seconds) + ")" +
+           " frames tried)" +
            (moved && found.frames_tried > 1
                 ? "; the nearest it came was " + at(found.furthest) + ", about " +
                       thousands(found.furthest_steps) + " pixel steps from the flag"
@@ -367,8 +365,8 @@ class RoomCheck {
     }
     ++said_.proved;
     std::string note = label_ + "the flag is reached in " + thousands(frames) +
-                       " frames of play (a way found in " + seconds_text(found.seconds) + ", " +
-                       thousands(found.frames_tried) + " frames tried)";
+                       " frames of play (a way found after " + thousands(found.frames_tried) +
+                       " frames tried)";
     if (settings_.ways) {
       const fs::path file = *settings_.ways / (layout_.name + ".txt");
       if (write(file, way_script(found.way, layout_.name +
@@ -552,7 +550,8 @@ void check_sequence(const RoomSequence& rooms, Said& said) {
 
 int check_pack(const fs::path& dir, const CheckSettings& given, std::ostream& out,
                std::ostream& err) {
-  const auto began = std::chrono::steady_clock::now();
+  // What it says is the same for the same pack, run after run: no time of day, no seconds taken
+  // (the frames the search tried say what it cost).
   CheckSettings settings = given;
   settings.levels_dir = dir;
   if (settings.game_levels.empty()) settings.game_levels = assets_dir() / "levels";
@@ -624,15 +623,12 @@ int check_pack(const fs::path& dir, const CheckSettings& given, std::ostream& ou
     err << kProgram << "warning: " << warning << '\n';
   }
   for (const std::string& note : said.notes) out << note << '\n';
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   out << shown_path(dir) << ": " << check.rooms.size() << " rooms loaded, " << said.faults.size()
       << (said.faults.size() == 1 ? " fault, " : " faults, ") << said.warnings.size()
       << (said.warnings.size() == 1 ? " warning" : " warnings");
   if (loaded) {
     out << "; " << said.proved << " of " << said.levels << (said.levels == 1 ? " level" : " levels")
-        << " proved playable, a way to the flag "
-        << "found and replayed, in " << seconds_text(seconds);
+        << " proved playable, a way to the flag found and replayed";
   } else {
     out << " (the rooms are looked over, and their ways searched, once every room loads)";
   }
