@@ -4,14 +4,12 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <list>
 #include <map>
 #include <sstream>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "adapters/recording/recording.hpp"
@@ -564,9 +562,6 @@ Search search_way(const RoomSequence& rooms, const SpriteCatalog& sprites, int r
     }
     if (found >= 0) {
       result.outcome = Search::Outcome::found;
-      if (std::getenv("NS_DEBUG"))
-        std::fprintf(stderr, "turn %d w%zu p%d s%d spent %lld\n", int(turn), round.width,
-                     round.planned, round.spread, static_cast<long long>(spent));
       result.way = way_of(records, found);
     }
   }

@@ -46,7 +46,7 @@ struct SearchBudget {
 };
 
 struct Search {
-  enum class Outcome { found, gave_up, no_way };
+  enum class Outcome { found, gave_up };
   Outcome outcome = Outcome::gave_up;
   std::vector<Stick> way;           // found: frame 1 first; the last is the frame that ends it
   std::int64_t frames_tried = 0;    // frames stepped
