@@ -30,10 +30,11 @@ SRC_LAYERS = [
     "registry",
     "level",
     "pad_script",
+    "files",
     "adapters/recording",
     "adapters/sdl",
-    "app",
     "menu",
+    "app",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

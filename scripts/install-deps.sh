@@ -26,9 +26,10 @@ packages=(
   dpkg-dev file desktop-file-utils
   # The Tiled editor and its rasterizer (the levels' round trip and pictures), ImageMagick.
   tiled imagemagick
-  # OpenGL through Mesa with no display (the picture tests, offscreen EGL), and an X server of
-  # one's own for the real window (the start-up benchmark, xvfb-run).
-  libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth
+  # OpenGL through Mesa with no display (the picture tests, offscreen EGL), an X server of one's
+  # own for the real window (the start-up benchmark, xvfb-run), and key presses sent through it
+  # (the menus' test in the real window, the Tiled screenshot).
+  libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth xdotool
 )
 if [ "${1:-}" = --play ]; then
   packages=("${play_packages[@]}")

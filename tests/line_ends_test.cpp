@@ -201,11 +201,13 @@ TEST(LineEnds, ARecordsFileWithCrlfLineEndsIsKeptAsItIs) {
   std::ostringstream out;
   const RunRecord run{"2026-12-25T10:00:00Z", "game", {}, {"", "00:05", 5000}};
   {
-    RunRecords records(scratch.path(), "", log);
+    DiskWriter writer;
+    RunRecords records(scratch.path(), "", log, writer);
     records.load();
     EXPECT_EQ(records.runs(), std::vector<RunRecord>{earlier});
     EXPECT_EQ(contents_of(file), saved) << "read, not rewritten";
-    EXPECT_TRUE(records.keep(run, out));
+    records.keep(run, out);
+    EXPECT_TRUE(records.wait());
   }
   EXPECT_EQ(log.str(), "");
   EXPECT_EQ(scratch.names(), std::vector<std::string>{"records.txt"}) << "nothing set aside";

@@ -1,7 +1,8 @@
 // A run of real play recorded and played back: the whole game on the SDL platform (dummy video
-// and audio), steered frame by frame through a virtual gamepad, with --record; then the runner,
-// headless, on the recorded pad script. Both must pass through the same rooms on the same
-// frames, with every instance in the same place and state.
+// and audio), steered frame by frame through a virtual gamepad, with --record, its loop turned a
+// frame at a time as fast as the frames run; then the runner, headless, on the recorded pad
+// script. Both must pass through the same rooms on the same frames, with every instance in the
+// same place and state.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "registry/registry.hpp"
 #include "sim/cli.hpp"
 #include "sim/trace.hpp"
+#include "support/frame_by_frame.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace nearsight {
@@ -123,7 +125,7 @@ TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
   hooks.splits = &splits;
   GameSetup setup;
   setup.record = scratch / "run.txt";
-  const int status = run_game(log, hooks, setup);
+  const int status = testing::run_game_frame_by_frame(log, hooks, setup);
   if (pad != nullptr) SDL_JoystickClose(pad);
   ASSERT_EQ(status, 0) << log.str();
   EXPECT_EQ(log.str(), "");
@@ -214,7 +216,7 @@ TEST(ReplayTest, ARunFinishedInTheRealGameIsKeptWithItsSplits) {
   hooks.splits = &splits;
   GameSetup setup;
   setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";
-  const int status = run_game(log, hooks, setup);
+  const int status = testing::run_game_frame_by_frame(log, hooks, setup);
   if (pad != nullptr) SDL_JoystickClose(pad);
   ASSERT_EQ(status, 0) << log.str();
   EXPECT_EQ(log.str(), "");
@@ -259,7 +261,9 @@ TEST(InputRecordingTest, OnlyChangesAreWrittenAndEveryValueReadsBackExactly) {
   std::ostringstream log;
   const double odd = 4587.0 / 32767.0;  // a virtual stick's 0.14
   {
-    InputRecording recording(file, log);
+    DiskWriter writer;
+    InputRecording recording(file, log, writer);
+    ASSERT_TRUE(recording.start());
     FrameInput input;
     recording.frame(1, input);  // nothing connected: nothing to say
     input.set_pad(2, {odd, -1.0, false, false});
@@ -273,7 +277,7 @@ TEST(InputRecordingTest, OnlyChangesAreWrittenAndEveryValueReadsBackExactly) {
     input.pads[2].connected = false;  // pulled out mid-move
     recording.frame(6, input);
     recording.frame(7, input);
-    EXPECT_TRUE(recording.save());
+    EXPECT_TRUE(recording.close());
   }
   std::ifstream in(file);
   std::stringstream text;

@@ -142,6 +142,11 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--screenshot", "3:shot.bmp"}, "--screenshot: the file must be named FILE.png"},
       {{"--screenshot", "3:"}, "--screenshot: the file must be named FILE.png"},
       {{"--frames", "10", "--screenshot", "11:late.png"}, "frame 11 is after the last frame (10)"},
+      // What an address or a command line holds is shown, not obeyed: one line, escaped.
+      {{"--frames", "35 A\n4"},
+       "--frames: expected a whole number of frames, 0 or more, not "
+       "\"35 A\\x0A4\""},
+      {{"--room\x1b[2J"}, "unknown option \"--room\\x1B[2J\""},
   };
   for (const Case& c : cases) {
     std::string joined;

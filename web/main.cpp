@@ -3,13 +3,18 @@
 // Built for the desktop from the same file, it runs the same turns in a loop of its own, so that
 // a run's figures on the page can be set beside the desktop's.
 //
-//   nearsight-page [--input FILE [--room NAME] [--clock-start ISO-8601] [--frame-ms MS]]
+//   nearsight-page [--room NAME] [--input FILE [--clock-start ISO-8601] [--frame-ms MS]]
 //                  [--frames N]
 //
-// With --input the pads and the clock are scripted as in the headless runner (the same pad script
-// and scripted clock), so that the page's frames are the runner's, picture for picture. --frames N
-// ends the run once frame N is shown; the picture then stays, and a line on stdout says how long
-// the frames took.
+// --room starts in that room. With --input the pads and the clock are scripted as in the headless
+// runner (the same pad script and scripted clock), so that the page's frames are the runner's,
+// picture for picture. --frames N ends the run once frame N is shown; the picture then stays, and
+// a line on stdout says how long the frames took.
+//
+// In the browser the page's script is told what the player should hear of: the best run kept
+// at the start, each finished run against the best, whether a level is being played, what
+// stopped the game, and each file the game has put in place, so that it copies the game's files
+// to the browser's storage.
 
 #include <SDL.h>
 
@@ -21,15 +26,17 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/run_game.hpp"
-#include "command_line/command_line_reader.hpp"
-#include "pad_script/pad_script.hpp"
-#include "pad_script/script_clock.hpp"
-#include "text/number.hpp"
+#include "app/run_records.hpp"
+#include "app/user_dirs.hpp"
+#include "files/durable_file.hpp"
+#include "flow/game.hpp"
+#include "page_options.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -70,91 +77,42 @@ class FrameTimes {
   RunningGame::Clock::duration worst_{};
 };
 
+// Which room is shown, from the frames as they are drawn: a level (neither the boot screen, the
+// title nor the completion screen) is where the run timer is shown and counts.
+class RoomWatch : public nearsight::FrameObserver {
+ public:
+  void frame_drawn(const nearsight::Game& game) override {
+    const int here = game.room().index();
+    const int count = static_cast<int>(game.room().rooms().size());
+    in_level_ = here > 1 && here + 1 < count;
+  }
+  [[nodiscard]] bool in_level() const { return in_level_; }
+
+ private:
+  bool in_level_ = false;
+};
+
 struct Page {
   nearsight::GameSetup setup;
   std::unique_ptr<RunningGame> game;
   FrameTimes times;
+  RoomWatch rooms;
+  // A finished run's splits against the best, as the game prints them, until they are passed on.
+  std::ostringstream splits;
   bool stopped = false;
 };
 
 Page page;
 
-constexpr std::string_view kUsage =
-    "usage: nearsight-page [--input FILE [--room NAME] [--clock-start ISO-8601] [--frame-ms MS]]\n"
-    "                      [--frames N] [--help]\n"
-    "\n"
-    "The game as the web page runs it, one turn of its loop an animation frame.\n"
-    "\n"
-    "  --input FILE         play the pad script FILE, on the runner's scripted clock\n"
-    "  --room NAME          with --input: start in this room instead of the first\n"
-    "  --clock-start TIME   with --input: YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)\n"
-    "                       (default 2030-01-01T00:00:00Z)\n"
-    "  --frame-ms MS        with --input: the clock's advance before each frame (default 1000/60)\n"
-    "  --frames N           stop once frame N is shown, and say how long the frames took\n"
-    "  --help               show this text\n";
-
-// Reads the page's options; a pad script makes the run the runner's. Returns an exit status
-// when the page is not to go on.
-std::optional<int> read_options(std::span<const std::string_view> args) {
-  std::optional<std::string> input;
-  std::optional<std::string> room;
-  std::optional<nearsight::DateTime> clock_start;
-  std::optional<double> frame_ms;
-  const auto bad = [](std::string_view option, std::string_view why, std::string_view value) {
-    return nearsight::UsageError(std::string(option) + ": " + std::string(why) + ", not \"" +
-                                 std::string(value) + "\"");
-  };
-  nearsight::CommandLineReader reader;
-  reader.option("--input", "a file", [&](const std::string& file) {
-    if (file == "-") throw nearsight::UsageError("--input: the page reads a file, not -");
-    input = file;
-  });
-  reader.option("--room", "a room name", [&](const std::string& name) { room = name; });
-  reader.option("--clock-start", "a date and time", [&](const std::string& value) {
-    clock_start = nearsight::parse_date_time(value);
-    if (!clock_start) {
-      throw bad("--clock-start", "expected YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)", value);
-    }
-  });
-  reader.option("--frame-ms", "a number of milliseconds", [&](const std::string& value) {
-    frame_ms = nearsight::text::parse_number<double>(value);
-    if (!frame_ms || *frame_ms <= 0.0) {
-      throw bad("--frame-ms", "expected a positive number of milliseconds", value);
-    }
-  });
-  reader.option("--frames", "a whole number of frames", [&](const std::string& value) {
-    page.setup.last_frame = nearsight::text::parse_number<std::int64_t>(value, 0);
-    if (!page.setup.last_frame) throw bad("--frames", "expected a whole number, 0 or more", value);
-  });
-  if (const auto status = nearsight::read_command_line(reader, args, "nearsight-page", kUsage,
-                                                       std::cout, std::cerr)) {
-    return status;
-  }
-  if (!input && (room || clock_start || frame_ms)) {
-    std::cerr << "nearsight-page: --room, --clock-start and --frame-ms go with --input\n\n"
-              << kUsage;
-    return 2;
-  }
-  if (!input) return std::nullopt;
-  try {
-    auto lines = nearsight::read_input_file(*input);
-    if (!lines) throw nearsight::InputError(*input + ": cannot be opened");
-    const nearsight::DateTime start = clock_start.value_or(nearsight::kDefaultClockStart);
-    page.setup.script = nearsight::GameSetup::Script{
-        .room = room.value_or(""),
-        .clock_start = start,
-        .frame_input = [player = nearsight::InputPlayer(std::move(*lines)), start,
-                        ms = frame_ms.value_or(1000.0 / nearsight::kFrameRate)](
-                           std::int64_t frame, nearsight::FrameInput& input) mutable {
-          input.clock = nearsight::frame_time(start, frame, ms);
-          player.apply(frame, input);
-        }};
-  } catch (const nearsight::InputError& error) {
-    std::cerr << "nearsight-page: " << error.what() << '\n';
-    return 2;
-  }
-  return std::nullopt;
+// The game's hooks: the page's own watch of the rooms, and the splits kept for the page.
+nearsight::GameRunHooks page_hooks() {
+  nearsight::GameRunHooks hooks;
+  hooks.observer = &page.rooms;
+  hooks.splits = &page.splits;
+  return hooks;
 }
+
+void pass_on_splits();
 
 // One turn, measured. Returns false once the run is over.
 bool take_turn() {
@@ -167,6 +125,7 @@ bool take_turn() {
   const RunningGame::Turn turn = page.game->turn(started);
 #endif
   page.times.add(page.game->frames_run() - before, RunningGame::Clock::now() - started);
+  if (page.splits.tellp() > 0) pass_on_splits();
   const bool over = page.setup.last_frame && page.game->frames_run() >= *page.setup.last_frame;
   if (over) {
     std::cout << "nearsight: stopped after frame " << page.game->frames_run() << '\n'
@@ -174,7 +133,8 @@ bool take_turn() {
     return false;
   }
 #ifdef __EMSCRIPTEN__
-  // A page is left by closing it: Escape, which quits the desktop game, leaves fullscreen here.
+  // A page is left by closing it: its pause menu has no Quit, and Escape, which the browser
+  // keeps in fullscreen for leaving it, pauses only outside fullscreen (P pauses in both).
   return true;
 #else
   if (!turn.go_on) return false;
@@ -194,24 +154,57 @@ EMSCRIPTEN_KEEPALIVE double nearsight_frames_run() {
 }
 // The frame times so far, on stdout.
 EMSCRIPTEN_KEEPALIVE void nearsight_report() { std::cout << page.times.report() << std::endl; }
+// Whether a level is being played, its run timer counting.
+EMSCRIPTEN_KEEPALIVE int nearsight_in_level() { return page.rooms.in_level() ? 1 : 0; }
+
+// clang-format off
+EM_JS(void, page_told, (const char* what, const char* text), {
+  const handler = Module[UTF8ToString(what)];
+  if (handler) handler(UTF8ToString(text));
+});
+// clang-format on
 }
 
 namespace {
+
+// Tells the page's script: `what` names the page's function, `text` goes with it.
+void tell_page(const char* what, const std::string& text) { page_told(what, text.c_str()); }
+
+// The best run kept in this browser, as the game's records tell it, once the game has started.
+void pass_on_bests() {
+  const nearsight::UserDir data = nearsight::data_dir();
+  std::ostringstream bests;
+  std::ostringstream problems;
+  if (nearsight::print_records(data.path, data.why_none, bests, problems) == 0) {
+    tell_page("nearsightBests", bests.str());
+  }
+  if (problems.tellp() > 0) std::cerr << problems.str();
+}
+
+// A finished run's splits, on stdout as the desktop game prints them, and to the page.
+void pass_on_splits() {
+  const std::string text = page.splits.str();
+  page.splits.str("");
+  std::cout << text << std::flush;
+  tell_page("nearsightRunFinished", text);
+}
 
 // An animation frame. The game starts in the first, once the browser's main loop exists, since
 // opening the renderer with vsync sets the loop's timing.
 void animation_frame() {
   if (page.stopped) return;
   bool go_on = false;
+  bool fault = false;
   if (!page.game) {
-    nearsight::GameStart started =
-        RunningGame::start(std::cerr, nearsight::GameRunHooks{}, page.setup);
+    nearsight::GameStart started = RunningGame::start(std::cerr, page_hooks(), page.setup);
     if (started.game) {
       page.game = std::move(started.game);
       std::cout << "nearsight: started" << std::endl;
+      pass_on_bests();
     } else {
-      // Said on stderr, which the page shows.
+      // Said on stderr, which the page puts in words.
       nearsight::report_start_fault(std::cerr, *started.fault);
+      fault = true;
     }
   }
   if (page.game) {
@@ -219,10 +212,12 @@ void animation_frame() {
       go_on = take_turn();
     } catch (const std::exception& error) {
       std::cerr << "nearsight: " << error.what() << '\n';
+      fault = true;
     }
   }
   if (go_on) return;
   page.stopped = true;
+  if (fault) tell_page("nearsightStopped", "");
   emscripten_cancel_main_loop();
 }
 
@@ -230,18 +225,35 @@ void animation_frame() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = read_options(args)) return *status;
+  if (const auto status =
+          nearsight::web::read_page_options(args, page.setup, std::cout, std::cerr)) {
+    tell_page("nearsightAddressRefused", "");
+    return *status;
+  }
+  // The page copies the game's files to the browser's storage after each one is put in place.
+  nearsight::on_files_changed([] { tell_page("nearsightFilesChanged", ""); });
   emscripten_set_main_loop(animation_frame, 0, 0);
   return 0;
 }
 
 #else
 
+namespace {
+
+void pass_on_splits() {
+  std::cout << page.splits.str() << std::flush;
+  page.splits.str("");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = read_options(args)) return *status;
-  nearsight::GameStart started =
-      RunningGame::start(std::cerr, nearsight::GameRunHooks{}, page.setup);
+  if (const auto status =
+          nearsight::web::read_page_options(args, page.setup, std::cout, std::cerr)) {
+    return *status;
+  }
+  nearsight::GameStart started = RunningGame::start(std::cerr, page_hooks(), page.setup);
   if (!started.game) return nearsight::report_start_fault(std::cerr, *started.fault);
   page.game = std::move(started.game);
   try {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "adapters/sdl/events.hpp"
 #include "adapters/sdl/platform_error.hpp"
 #include "adapters/sdl/sdl_audio.hpp"
 #include "adapters/sdl/sdl_canvas.hpp"
@@ -19,17 +20,23 @@
 #include "adapters/sdl/wall_clock.hpp"
 #include "adapters/sdl/window.hpp"
 #include "app/asset_paths.hpp"
+#include "app/disk_writer.hpp"
 #include "app/frame_loop.hpp"
 #include "app/game_data.hpp"
 #include "app/input_recording.hpp"
+#include "app/keyboard_turns.hpp"
+#include "app/quit_signals.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
 #include "app/user_dirs.hpp"
 #include "app/window_settings.hpp"
+#include "files/durable_file.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
 #include "level/room_warnings.hpp"
+#include "menu/front_of_house.hpp"
+#include "menu/room_picture.hpp"
 
 namespace nearsight {
 
@@ -59,6 +66,11 @@ std::string levels_played(const GameSetup& setup) {
   return (error ? std::filesystem::absolute(*setup.levels) : dir).string();
 }
 
+// The room the game starts in: the script's, else the setup's; empty: the first.
+const std::string& start_room(const GameSetup& setup) {
+  return setup.script ? setup.script->room : setup.room;
+}
+
 // A fault thrown by a part of the game: bad data, and a platform that cannot give what the game
 // needs, stop it with status 2; anything else with 1.
 StartFault fault_of(const std::exception& error) {
@@ -67,19 +79,30 @@ StartFault fault_of(const std::exception& error) {
   return {error.what(), known ? 2 : 1};
 }
 
+// A page in a browser is left by closing it; it has no Quit of its own.
+#ifdef __EMSCRIPTEN__
+constexpr bool kCanQuit = false;
+#else
+constexpr bool kCanQuit = true;
+#endif
+
 // What the start reads and opens before the window: the levels and sprites, the records, and the
 // recording of the pads.
 struct Before {
-  Before(std::ostream& log, const GameSetup& setup, GameData loaded)
-      : assets(assets_dir()),
+  Before(std::ostream& log, const GameSetup& setup, GameData loaded, FileCalls& calls)
+      : files(calls),
+        assets(assets_dir()),
         rooms(std::move(loaded.rooms)),
         sprites(std::move(loaded.sprites)),
         data(data_dir()),
-        records(data.path, data.why_none, log) {
+        records(data.path, data.why_none, log, writer, files) {
     records.load();
-    if (setup.record) recording.emplace(*setup.record, log);
+    if (setup.record) recording.emplace(*setup.record, log, writer, files);
   }
 
+  FileCalls& files;
+  // Before everything that hands it files to write, so that it outlives them all.
+  DiskWriter writer;
   std::filesystem::path assets;
   RoomSequence rooms;
   SpriteCatalog sprites;
@@ -101,21 +124,25 @@ struct RunningGame::Parts {
         // Opened windowed; the saved settings give its size, and the mode the command line asks
         // for, else the saved one.
         window("Nearsight", before.rooms.front().width, before.rooms.front().height),
-        settings(window, config_dir(), log, setup.window_mode),
+        settings(window, config_dir(), log, before.writer, setup.window_mode, before.files),
         sprite_textures(window.renderer(), before.sprites, before.assets / "sprites"),
         text_textures(window.renderer()),
         canvas(window.renderer(), sprite_textures, text_textures),
+        picture(canvas),
         audio(before.assets / "sounds", log),
-        game(before.rooms, before.sprites, Platform{audio, canvas},
+        game(before.rooms, before.sprites, Platform{audio, picture},
              setup.script ? setup.script->clock_start : clock.now()),
+        // A scripted run is a playback: no card comes over its frames.
+        front({game, canvas, text_textures, audio, window, pads},
+              {settings.options(), !setup.script, kCanQuit}),
         watch(levels_played(setup),
               [this](const RunRecord& run) {
                 before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout);
               }),
         observers({&watch, before.recording ? &*before.recording : nullptr, hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
-    // The start checked the scripted room's name.
-    game.start(setup.script ? find_room(before.rooms, setup.script->room).value_or(0) : 0);
+    // The start checked the room's name.
+    game.start(find_room(before.rooms, start_room(setup)).value_or(0));
   }
 
   GameRunHooks hooks;
@@ -128,10 +155,12 @@ struct RunningGame::Parts {
   SpriteTextures sprite_textures;
   TextTextures text_textures;
   SdlCanvas canvas;
+  RoomPicture picture;
   SdlPads pads;
   SdlAudio audio;
   WallClock clock;
   Game game;
+  FrontOfHouse front;
   FrameInput input;
   RunWatch watch;
   Observers observers;
@@ -156,13 +185,15 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
   for (const std::string& warning : room_warnings(loaded.rooms)) {
     log << "nearsight: warning: " << warning << '\n';
   }
-  if (setup.script && !setup.script->room.empty() && !find_room(loaded.rooms, setup.script->room)) {
-    return stopped("no room named \"" + setup.script->room + "\" in the levels");
+  if (const std::string& room = start_room(setup);
+      !room.empty() && !find_room(loaded.rooms, room)) {
+    return stopped("no room named \"" + room + "\" in the levels");
   }
-  auto before = std::make_unique<Before>(log, setup, std::move(loaded));
-  // The recording's file is written once before the run: a file that cannot be written is better
-  // known before the run than after it. It has said why on the log.
-  if (before->recording && !before->recording->save()) return stopped("");
+  auto before = std::make_unique<Before>(log, setup, std::move(loaded),
+                                         hooks.files != nullptr ? *hooks.files : system_file_calls());
+  // The recording's file is made before the run: a file that cannot be written is better known
+  // before the run than after it. It has said why on the log.
+  if (before->recording && !before->recording->start()) return stopped("");
   try {
     return {std::unique_ptr<RunningGame>(new RunningGame(std::make_unique<Parts>(
                 log, std::move(hooks), std::move(setup), std::move(before)))),
@@ -175,6 +206,16 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
 RunningGame::~RunningGame() = default;
 
 std::int64_t RunningGame::frames_run() const { return parts_->frames; }
+const Game& RunningGame::game() const { return parts_->game; }
+const FrontOfHouse& RunningGame::front_of_house() const { return parts_->front; }
+
+bool RunningGame::finish() {
+  Parts& p = *parts_;
+  const bool settings = p.settings.close();
+  const bool recording = !p.before.recording || p.before.recording->close();
+  const bool records = p.before.records.close();
+  return settings && recording && records;
+}
 
 RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   Parts& p = *parts_;
@@ -184,12 +225,18 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       case SdlWindow::EventUse::used: return true;
       case SdlWindow::EventUse::pass_on: break;
     }
+    switch (p.front.handle(event)) {
+      case FrontOfHouse::Use::quit: return false;
+      case FrontOfHouse::Use::used: return true;
+      case FrontOfHouse::Use::pass_on: break;
+    }
     p.pads.handle(event);
     p.audio.handle(event);
     return true;
   };
   if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
   p.settings.look();
+  p.settings.keep_options(p.front.options());
   const FrameLoop::Turn turn = p.loop.next(now);
   if (turn.resumed) p.pads.drop_presses();
   switch (turn.what) {
@@ -197,6 +244,8 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
     case FrameLoop::Turn::Do::sleep: return {true, turn.nap};
     case FrameLoop::Turn::Do::run: break;
   }
+  // The menu's clock: the wall clock, or a scripted run's own.
+  const auto menu_now = [&] { return p.setup.script ? p.input.clock : p.clock.now(); };
   // A run that ends at a given frame shows that frame, whatever the frames due.
   int frames = turn.frames;
   if (p.setup.last_frame) {
@@ -204,11 +253,17 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   }
   // Only the last of the frames due is shown; the ones before it run all their steps, but what
   // they draw would be covered before anyone saw it.
-  for (int i = 0; i < frames; ++i) {
+  // While a menu is open no room frame runs, as while the window is minimised: the last one is
+  // drawn again under the menu.
+  for (int i = 0; i < frames && !p.front.pausing(); ++i) {
     ++p.frames;
     if (p.hooks.before_frame) {
       p.hooks.before_frame(p.frames);
       if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
+      if (p.front.pausing()) {
+        --p.frames;  // the frame did not run; its hook comes again when the menu closes
+        break;
+      }
     }
     if (p.setup.script) {
       p.setup.script->frame_input(p.frames, p.input);
@@ -216,12 +271,25 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       p.pads.latch();
       p.input.pads = p.pads.slots();
       p.input.clock = p.clock.now();
+      ease_key_turns(p.game.room(), p.pads, p.input);
     }
     if (p.before.recording) p.before.recording->frame(p.frames, p.input);
     p.window.set_room_size(p.game.room().width(), p.game.room().height());
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
     p.game.step(p.input, &p.observers);
+    p.front.frame_run();
+    if (i + 1 == frames) {
+      p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
+    }
+    p.canvas.end_frame();
+  }
+  if (p.front.pausing()) {
+    p.window.set_room_size(p.game.room().width(), p.game.room().height());
+    p.text_textures.set_scale(p.window.scale());
+    p.canvas.begin_frame(SdlCanvas::Shown::yes);
+    p.picture.draw_again();
+    p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
     p.canvas.end_frame();
   }
   p.window.present();
@@ -237,14 +305,21 @@ int report_start_fault(std::ostream& log, const StartFault& fault) {
 }
 
 int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
+  // Before the game starts any thread (SDL's, the writer), so that each of them has the signals
+  // blocked.
+  QuitSignals signals;
   GameStart started = RunningGame::start(log, hooks, setup);
   if (!started.game) return report_start_fault(log, *started.fault);
   try {
+    signals.listen(push_quit_event);
     for (;;) {
       const RunningGame::Turn turn = started.game->turn(RunningGame::Clock::now());
-      if (!turn.go_on) return 0;
+      if (!turn.go_on || signals.caught() != 0) break;
       if (turn.nap.count() > 0) std::this_thread::sleep_for(turn.nap);
     }
+    // As a quit, in silence: the signal said what it wanted.
+    signals.stop();
+    return started.game->finish() ? 0 : 1;
   } catch (const std::exception& error) {
     return report_start_fault(log, fault_of(error));
   }

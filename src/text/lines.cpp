@@ -58,6 +58,4 @@ void split_words(std::string_view line, std::vector<std::string_view>& words) {
   }
 }
 
-std::string quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
-
 }  // namespace nearsight::text

@@ -47,7 +47,8 @@ std::string_view before_comment(std::string_view line);
 // The line's words up to its comment, into `words` (cleared first; the views point into `line`).
 void split_words(std::string_view line, std::vector<std::string_view>& words);
 
-// A word as messages show it: "word".
+// A word as messages show it: "word", escaped as text::escaped escapes it (text/shown.hpp), so
+// that a word with a line break or a terminal's control in it is shown, not obeyed.
 std::string quoted(std::string_view word);
 
 }  // namespace nearsight::text
