@@ -91,7 +91,11 @@ LastSession=$pack/nearsight.tiled-session
 [Startup]
 RestorePreviousSession=true
 CONF
-  env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$home" tiled >"$scratch/tiled-$snap.log" 2>&1 &
+  # Tiled's settings, session and caches in the scratch home, whatever the test's own are.
+  env -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+    XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home" \
+    tiled >"$scratch/tiled-$snap.log" 2>&1 &
   tiled_pid=$!
   local window
   window=$(xdotool search --sync --onlyvisible --name "lv1.tmj" | head -n 1)
