@@ -588,10 +588,15 @@ void each_tile_id(json& layers, const Each& each) {
 std::vector<fs::path> refresh_maps(const fs::path& levels, const std::vector<json>& tilesets) {
   constexpr std::uint32_t kFlips = 0xE0000000u;
   std::map<std::string, std::uint32_t> new_ids;
+  // By the picture's file name too: a map that Tiled saved away from tiles/ names its pictures
+  // by another path ("away/tiles/pl.png"), and they are the same tiles.
+  std::map<std::string, std::uint32_t> by_file_name;
   const std::vector<std::uint32_t> firsts = first_ids(tilesets);
   for (std::size_t i = 0; i < tilesets.size(); ++i) {
     for (const json& tile : tilesets[i]["tiles"]) {
-      new_ids[tile["image"]] = firsts[i] + tile["id"].get<std::uint32_t>();
+      const std::uint32_t id = firsts[i] + tile["id"].get<std::uint32_t>();
+      new_ids[tile["image"]] = id;
+      by_file_name[fs::path(tile["image"].get<std::string>()).filename().string()] = id;
     }
   }
   std::vector<fs::path> changed;
@@ -610,7 +615,11 @@ std::vector<fs::path> refresh_maps(const fs::path& levels, const std::vector<jso
       const auto raw = value.get<std::uint32_t>();
       if ((raw & ~kFlips) == 0) return;
       const auto image = images.find(raw & ~kFlips);
-      const auto now = image == images.end() ? new_ids.end() : new_ids.find(image->second);
+      auto now = image == images.end() ? new_ids.end() : new_ids.find(image->second);
+      if (now == new_ids.end() && image != images.end()) {
+        now = by_file_name.find(fs::path(image->second).filename().string());
+        if (now == by_file_name.end()) now = new_ids.end();
+      }
       if (now == new_ids.end()) {
         lost = std::to_string(raw & ~kFlips);
         return;
