@@ -246,8 +246,17 @@ void check_sequence(const RoomSequence& rooms) {
           stop(room.name + ": a parameter value out of range loaded");
         }
       }
+      // A number given twice loads (it only names an instance), and is warned of.
       if (placed.instance_number && !numbers.insert(*placed.instance_number).second) {
-        stop(room.name + ": an instance number loaded twice");
+        const std::string said =
+            "instance number " + std::to_string(*placed.instance_number) + " is also that of ";
+        bool warned = false;
+        for (const RoomLayout& any : rooms) {
+          for (const std::string& warning : any.warnings) {
+            warned = warned || warning.find(said) != std::string::npos;
+          }
+        }
+        if (!warned) stop(room.name + ": an instance number loaded twice without a warning");
       }
     }
   }

@@ -173,6 +173,7 @@ struct TileInfo {
   std::string name;  // the object it places; empty: none
   std::vector<Parameter> parameters;
   std::optional<Size> size;  // its own image's
+  std::string image;         // its picture, as the tileset names it; empty: none
   Place place{""};
 };
 
@@ -201,12 +202,15 @@ struct TileRef {
 
 class MapReader {
  public:
+  // With `faults` given, a fault in one object, tile or tile of a tileset is kept there and the
+  // map read on past it; without, the first fault is thrown.
   MapReader(std::string file, const ObjectRegistry& objects, const KnownFields& fields,
-            std::map<int, std::string>& instance_owners)
+            std::map<int, std::string>& instance_owners, std::vector<std::string>* faults)
       : map_place_(std::move(file)),
         objects_(objects),
         fields_(fields),
-        instance_owners_(instance_owners) {}
+        instance_owners_(instance_owners),
+        faults_(faults) {}
 
   RoomLayout read(const json& map, const std::string& name) {
     room_.name = name;
@@ -225,7 +229,35 @@ class MapReader {
     }
     read_tilesets(map);
     read_layers(array_member(map, "layers", map_place_), map_place_, 0, {});
+    if (off_grid_ > 0) {
+      room_.warnings.push_back(map_place_.message(
+          std::to_string(off_grid_) + (off_grid_ == 1 ? " object stands" : " objects stand") +
+          " off the pixel grid (" + first_off_grid_ +
+          "); the game places each on its nearest whole pixel. In Tiled, View > Snapping > Snap "
+          "to Pixels keeps what is placed or moved on whole pixels: move " +
+          (off_grid_ == 1 ? "it" : "them") + " once with it on"));
+    }
     return std::move(room_);
+  }
+
+  // Runs `read`; a fault in it is kept when faults are kept, and the map is read on, unless the
+  // room is full or the map has given so many faults that reading on would only cost time.
+  template <class Read>
+  void keep_going(Read&& read) {
+    if (faults_ == nullptr) {
+      read();
+      return;
+    }
+    try {
+      read();
+    } catch (const LevelError& error) {
+      faults_->emplace_back(error.what());
+      if (room_.instances.size() == kMaxInstancesPerRoom ||
+          faults_->size() - faults_at_start_ >= kMostFaultsRead) {
+        faults_->pop_back();
+        throw;
+      }
+    }
   }
 
  private:
@@ -297,6 +329,7 @@ class MapReader {
         place.fail("unknown parameter " + quoted_name(name));
       }
       const double number = property_number(value, property_place);
+      if (type != nullptr) check_range(*type, name, number, place, property_place);
       if (own != nullptr) {
         if (const auto field = own->find(name);
             field != own->end() && field->second && !is_whole(number)) {
@@ -309,6 +342,38 @@ class MapReader {
     return parameters;
   }
 
+  // On an object whose parameters are limited, a parameter it does not take, or a value out of
+  // its range, is refused: the object sets every other field itself, so Tiled would show a value
+  // the game does not play.
+  static void check_range(const ObjectType& type, std::string_view name, double value,
+                          const Place& place, const Place& property_place) {
+    if (!type.limited) return;
+    const ParameterRange* range = type.parameter(name);
+    if (range == nullptr) {
+      std::string takes;
+      for (const ParameterRange& each : type.parameters) {
+        takes +=
+            (takes.empty() ? "" : ", ") + std::string(each.field) + " (" + range_text(each) + ")";
+      }
+      place.fail(
+          quoted_name(type.name) + " takes no parameter " + quoted_name(name) +
+          (takes.empty() ? ", nor any other: remove it" : "; it takes " + takes + ": remove it"));
+    }
+    if (!range->allows(value)) {
+      property_place.fail(number_text(value) + " is out of range: " + quoted_name(type.name) +
+                          "'s " + std::string(name) + " is " + range_text(*range));
+    }
+  }
+
+  static std::string range_text(const ParameterRange& range) {
+    std::string text;
+    for (int v = range.min; v <= range.max; v += range.step) {
+      if (!text.empty()) text += v + range.step > range.max ? " or " : ", ";
+      text += std::to_string(v);
+    }
+    return text;
+  }
+
   int read_instance_number(const json& value, const Place& place, const Place& property_place) {
     const bool whole = value.is_number() && is_whole(value.get<double>()) &&
                        std::abs(value.get<double>()) <= 2147483647.0;
@@ -316,11 +381,16 @@ class MapReader {
       property_place.fail("the instance number must be an integer, not " + describe(value));
     }
     const int number = static_cast<int>(value.get<double>());
-    // Both places in full, layers included: the two objects are usually in different maps.
+    // Both places in full, layers included: the two objects are usually in different maps. An
+    // instance number only names an instance (the game's own levels are held to their table by
+    // them); a level's parameters are its objects' own properties, so a number given twice,
+    // as in a copy of a map of the pack, changes nothing the game plays.
     const auto [it, added] = instance_owners_.emplace(number, place.text());
     if (!added) {
-      fail(place.text() + ": instance number " + std::to_string(number) + " is already used by " +
-           it->second);
+      room_.warnings.push_back(place.text() + ": instance number " + std::to_string(number) +
+                               " is also that of " + it->second +
+                               "; a number only names an instance, and the game plays both: "
+                               "remove the property \"instance\" from the copy");
     }
     return number;
   }
@@ -385,18 +455,21 @@ class MapReader {
       if (member(tileset, "tiles") != nullptr) {
         const json& tiles = array_member(tileset, "tiles", place);
         for (std::size_t t = 0; t < tiles.size(); ++t) {
-          const Place tile_place = map_place_.at(label + ": tile #" + std::to_string(t));
-          const json& tile = object_value(tiles[t], tile_place);
-          const auto id =
-              static_cast<std::uint32_t>(whole_member(tile, "id", {0, 0x1FFFFFFF}, tile_place));
-          TileInfo info;
-          info.place = tile_place;
-          info.name = class_of(tile, tile_place);
-          info.parameters = read_properties(tile, objects_.find(info.name), nullptr, tile_place);
-          info.size = size_of(tile, "imagewidth", "imageheight", tile_place);
-          if (!read.tiles.emplace(id, std::move(info)).second) {
-            tile_place.fail("tile " + std::to_string(id) + " is listed twice");
-          }
+          keep_going([&] {
+            const Place tile_place = map_place_.at(label + ": tile #" + std::to_string(t));
+            const json& tile = object_value(tiles[t], tile_place);
+            const auto id =
+                static_cast<std::uint32_t>(whole_member(tile, "id", {0, 0x1FFFFFFF}, tile_place));
+            TileInfo info;
+            info.place = tile_place;
+            info.name = class_of(tile, tile_place);
+            info.parameters = read_properties(tile, objects_.find(info.name), nullptr, tile_place);
+            info.size = size_of(tile, "imagewidth", "imageheight", tile_place);
+            if (const auto image = optional_string(tile, "image", tile_place)) info.image = *image;
+            if (!read.tiles.emplace(id, std::move(info)).second) {
+              tile_place.fail("tile " + std::to_string(id) + " is listed twice");
+            }
+          });
         }
       }
       const auto same = std::find_if(tilesets_.begin(), tilesets_.end(), [&](const Tileset& other) {
@@ -468,7 +541,9 @@ class MapReader {
       const Place inside = map_place_.in_layer(label);
       if (kind == "objectgroup") {
         const json& objects = array_member(layer, "objects", place);
-        for (std::size_t o = 0; o < objects.size(); ++o) read_object(objects[o], o, inside, here);
+        for (std::size_t o = 0; o < objects.size(); ++o) {
+          keep_going([&] { read_object(objects[o], o, inside, here); });
+        }
       } else if (kind == "tilelayer") {
         read_tile_layer(layer, place, inside, here);
       } else if (kind == "group") {
@@ -498,16 +573,25 @@ class MapReader {
     return json(value).dump();
   }
 
-  // A whole position within the coordinate limit: `x position is not whole (1.5)`.
-  static std::int64_t position(double value, const char* axis, const Place& place) {
-    if (!is_whole(value)) {
-      place.fail(std::string(axis) + " position is not whole (" + number_text(value) + ")");
-    }
+  // A position within the coordinate limit, on its nearest whole pixel as Tiled's snapping puts
+  // it (a half up); the map's warning counts those that were not whole.
+  std::int64_t position(double value, const char* axis, const Place& place) {
     if (std::abs(value) > static_cast<double>(kMaxCoordinate)) {
       place.fail(std::string(axis) + " position " + number_text(value) + " is outside " +
                  coordinate_range_text());
     }
-    return static_cast<std::int64_t>(value);
+    if (is_whole(value)) return static_cast<std::int64_t>(value);
+    if (off_grid_at_ != place.text()) {
+      off_grid_at_ = place.text();
+      if (off_grid_++ == 0) {
+        // The place without its file, which the warning names first.
+        std::string item = place.text();
+        const std::string file = map_place_.file() + ": ";
+        if (item.rfind(file, 0) == 0) item.erase(0, file.size());
+        first_off_grid_ = "the first, " + item + ", at " + axis + " " + number_text(value);
+      }
+    }
+    return static_cast<std::int64_t>(std::floor(value + 0.5));
   }
 
   void read_object(const json& object, std::size_t index, const Place& layer, Offset offset) {
@@ -553,6 +637,16 @@ class MapReader {
       }
       const Size shown{whole_member(object, "width", {0, kMaxCoordinate}, place),
                        whole_member(object, "height", {0, kMaxCoordinate}, place)};
+      if ((shown.width != size->width || shown.height != size->height) && tile.tile != nullptr &&
+          !tile.tile->size && !tile.tile->image.empty()) {
+        // Tiled saves a tile without its picture's size when it cannot find the picture: the map
+        // was saved away from the pack's tiles/ folder. Resetting the size would move the object.
+        place.fail("its tile " + quoted_name(tile.tile->image) +
+                   " has lost its picture's size, so its size cannot be told: Tiled saved the "
+                   "map where it could not find the picture. Save the map in the pack's folder, "
+                   "beside tiles/, or run nearsight-make-tiled on the pack; Reset Tile Size "
+                   "would move the object");
+      }
       if (shown.width != size->width || shown.height != size->height) {
         place.fail("is shown " + std::to_string(shown.width) + " x " +
                    std::to_string(shown.height) + ", but its tile is " +
@@ -580,6 +674,8 @@ class MapReader {
   void check_tile_parameters(const TileInfo& tile, const ObjectType* type) const {
     const FieldSet& own = fields_.own.at(type);
     for (const Parameter& parameter : tile.parameters) {
+      check_range(*type, parameter.field, parameter.value, tile.place,
+                  tile.place.at_property("property " + quoted_name(parameter.field)));
       const auto field = own.find(parameter.field);
       if (field != own.end() && field->second && !is_whole(parameter.value)) {
         tile.place.at_property("property " + quoted_name(parameter.field))
@@ -630,32 +726,46 @@ class MapReader {
                  std::to_string(columns) + " x " + std::to_string(rows));
     }
     for (std::size_t i = 0; i < tiles.size(); ++i) {
-      const auto row = static_cast<std::int64_t>(i) / columns;
-      const auto column = static_cast<std::int64_t>(i) % columns;
-      const Place cell = inside.at_cell(row, column);
-      const TileRef tile = tile_of(tiles[i], "a tile", cell);
-      if (tile.tile == nullptr || tile.tile->name.empty()) continue;
-      PlacedInstance placed;
-      placed.type = objects_.find(tile.tile->name);
-      if (placed.type == nullptr) cell.fail("unknown object class " + quoted_name(tile.tile->name));
-      check_tile_parameters(*tile.tile, placed.type);
-      const std::int64_t height = shown_size(tile).value_or(Size{0, tile_height_}).height;
-      const std::int64_t x = column * tile_width_ + offset.x;
-      const std::int64_t y = (row + 1) * tile_height_ - height + offset.y;
-      if (std::max(std::abs(x), std::abs(y)) > kMaxCoordinate) {
-        cell.fail("the tile's position is beyond " + std::to_string(kMaxCoordinate));
-      }
-      placed.x = static_cast<int>(x);
-      placed.y = static_cast<int>(y);
-      placed.parameters = merged(tile.tile->parameters, {});
-      add(std::move(placed), cell);
+      keep_going([&] { read_cell(tiles[i], i, columns, inside, offset); });
     }
   }
+
+  void read_cell(const json& value, std::size_t i, std::int64_t columns, const Place& inside,
+                 Offset offset) {
+    const auto row = static_cast<std::int64_t>(i) / columns;
+    const auto column = static_cast<std::int64_t>(i) % columns;
+    const Place cell = inside.at_cell(row, column);
+    const TileRef tile = tile_of(value, "a tile", cell);
+    if (tile.tile == nullptr || tile.tile->name.empty()) return;
+    PlacedInstance placed;
+    placed.type = objects_.find(tile.tile->name);
+    if (placed.type == nullptr) cell.fail("unknown object class " + quoted_name(tile.tile->name));
+    check_tile_parameters(*tile.tile, placed.type);
+    const std::int64_t height = shown_size(tile).value_or(Size{0, tile_height_}).height;
+    const std::int64_t x = column * tile_width_ + offset.x;
+    const std::int64_t y = (row + 1) * tile_height_ - height + offset.y;
+    if (std::max(std::abs(x), std::abs(y)) > kMaxCoordinate) {
+      cell.fail("the tile's position is beyond " + std::to_string(kMaxCoordinate));
+    }
+    placed.x = static_cast<int>(x);
+    placed.y = static_cast<int>(y);
+    placed.parameters = merged(tile.tile->parameters, {});
+    add(std::move(placed), cell);
+  }
+
+  // A map read on past this many faults would only take longer to say what it says already.
+  static constexpr std::size_t kMostFaultsRead = 1000;
 
   Place map_place_;
   const ObjectRegistry& objects_;
   const KnownFields& fields_;
   std::map<int, std::string>& instance_owners_;
+  std::vector<std::string>* faults_;
+  std::size_t faults_at_start_ = faults_ != nullptr ? faults_->size() : 0;
+  // Objects off the pixel grid, the first of them, and the last one counted.
+  int off_grid_ = 0;
+  std::string first_off_grid_;
+  std::string off_grid_at_;
   int tile_width_ = 0;
   int tile_height_ = 0;
   std::int64_t columns_ = 0;
@@ -664,12 +774,17 @@ class MapReader {
   RoomLayout room_;
 };
 
+// The rooms a pack may leave out, to play the game's own: the boot screen, the title and the
+// completion screen, which a pack of levels has no need to change.
+bool is_screen(std::string_view name) { return name == "rom" || name == "title" || name == "end"; }
+
 // Loads a level directory, stopping at the first fault or, for a check, going on past every
 // fault it can.
 class DirectoryLoader {
  public:
-  DirectoryLoader(const fs::path& dir, const ObjectRegistry& objects, bool keep_going)
-      : dir_(dir), objects_(objects), keep_going_(keep_going) {}
+  DirectoryLoader(const fs::path& dir, const ObjectRegistry& objects, const LoadOptions& options,
+                  bool keep_going)
+      : dir_(dir), objects_(objects), options_(options), keep_going_(keep_going) {}
 
   LevelCheck load() {
     LevelCheck check;
@@ -678,12 +793,16 @@ class DirectoryLoader {
     const std::vector<ListedRoom> rooms = read_room_list(list_path);
 
     std::set<std::string, std::less<>> listed;
-    std::vector<const ListedRoom*> present;
+    std::vector<std::pair<const ListedRoom*, fs::path>> present;
     for (const ListedRoom& room : rooms) {
       listed.insert(room.name);
       const fs::path map = dir_ / (room.name + ".tmj");
       if (std::binary_search(maps.begin(), maps.end(), map)) {
-        present.push_back(&room);
+        present.emplace_back(&room, map);
+        continue;
+      }
+      if (const auto own = game_screen(room.name)) {
+        present.emplace_back(&room, *own);
         continue;
       }
       report(check,
@@ -691,58 +810,116 @@ class DirectoryLoader {
                  .at("line " + std::to_string(room.line))
                  .message("room " + quoted_name(room.name) + " has no map " + shown_path(map)));
     }
+    std::vector<std::string> directory_warnings;
     for (const fs::path& map : maps) {
       if (listed.find(map.stem().string()) == listed.end()) {
-        report(check, Place(shown_path(map))
-                          .message("map with no room: " + quoted_name(map.stem().string()) +
-                                   " is not listed in " + shown_path(list_path)));
+        directory_warnings.push_back(
+            Place(shown_path(map))
+                .message("map with no room: " + quoted_name(map.stem().string()) +
+                         " is not listed in " + shown_path(list_path) +
+                         ", so it is not played: list it there to play it"));
       }
     }
+    check.warnings = directory_warnings;
 
     const KnownFields fields = collect_fields(objects_);
     std::map<int, std::string> instance_owners;
     check.rooms.reserve(present.size());
-    for (const ListedRoom* room : present) {
-      const fs::path path = dir_ / (room->name + ".tmj");
+    for (const auto& [room, path] : present) {
       const std::string file = shown_path(path);
+      std::vector<std::string> faults;
       try {
         const json map = parse_json(read_level_file(path, kMaxLevelFileBytes, kLevelData), file);
         try {
-          check.rooms.push_back(
-              MapReader(file, objects_, fields, instance_owners).read(map, room->name));
+          RoomLayout layout =
+              MapReader(file, objects_, fields, instance_owners, keep_going_ ? &faults : nullptr)
+                  .read(map, room->name);
+          check.warnings.insert(check.warnings.end(), layout.warnings.begin(),
+                                layout.warnings.end());
+          if (faults.empty()) check.rooms.push_back(std::move(layout));
         } catch (const json::exception& error) {
           // The readers check every value's kind before using it, so this is only a safety net.
           fail(file + ": " + error.what());
         }
       } catch (const LevelError& error) {
-        report(check, error.what());
+        faults.emplace_back(error.what());
       }
+      report_map(check, faults);
+    }
+    // What the directory warns of goes with the first room, which the game and the runner
+    // show the rooms' warnings from.
+    if (!check.rooms.empty()) {
+      auto& first = check.rooms.front().warnings;
+      first.insert(first.begin(), directory_warnings.begin(), directory_warnings.end());
     }
     return check;
   }
 
  private:
+  // The game's own map of a screen a pack lists but leaves out.
+  [[nodiscard]] std::optional<fs::path> game_screen(std::string_view name) const {
+    if (options_.game_levels.empty() || !is_screen(name)) return std::nullopt;
+    const fs::path own = options_.game_levels / (std::string(name) + ".tmj");
+    std::error_code error;
+    if (!fs::is_regular_file(own, error)) return std::nullopt;
+    return own;
+  }
+
   void report(LevelCheck& check, const std::string& problem) const {
     if (!keep_going_) fail(problem);
     check.problems.push_back(problem);
   }
 
+  // A map's faults, at most kMostFaultsShown of them and a line saying how many more there are.
+  void report_map(LevelCheck& check, const std::vector<std::string>& faults) const {
+    if (faults.empty()) return;
+    if (!keep_going_) fail(faults.front());
+    const std::size_t shown = std::min(faults.size(), kMostFaultsShown);
+    check.problems.insert(check.problems.end(), faults.begin(),
+                          faults.begin() + static_cast<std::ptrdiff_t>(shown));
+    if (faults.size() > shown) {
+      const std::size_t more = faults.size() - shown;
+      const std::string file = faults.front().substr(0, faults.front().find(": "));
+      check.problems.push_back(file + ": and " + std::to_string(more) + " more fault" +
+                               (more == 1 ? "" : "s") + " (" + std::to_string(faults.size()) +
+                               " in all, or more where the map was read no further): mend " +
+                               "these and check again");
+    }
+  }
+
   const fs::path& dir_;
   const ObjectRegistry& objects_;
+  const LoadOptions& options_;
   bool keep_going_;
 };
 
 }  // namespace
 
-RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects) {
-  return DirectoryLoader(dir, objects, false).load().rooms;
+RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
+                         const LoadOptions& options) {
+  return DirectoryLoader(dir, objects, options, false).load().rooms;
 }
 
-LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects) {
+LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
+                        const LoadOptions& options) {
   try {
-    return DirectoryLoader(dir, objects, true).load();
+    return DirectoryLoader(dir, objects, options, true).load();
   } catch (const LevelError& error) {
-    return {{}, {error.what()}};
+    return {{}, {error.what()}, {}};
+  }
+}
+
+RoomLayout load_room(const std::filesystem::path& map, std::string_view name,
+                     const ObjectRegistry& objects) {
+  const std::string file = shown_path(map);
+  const KnownFields fields = collect_fields(objects);
+  std::map<int, std::string> instance_owners;
+  const json parsed = parse_json(read_level_file(map, kMaxLevelFileBytes, kLevelData), file);
+  try {
+    return MapReader(file, objects, fields, instance_owners, nullptr)
+        .read(parsed, std::string(name));
+  } catch (const json::exception& error) {
+    fail(file + ": " + error.what());
   }
 }
 
