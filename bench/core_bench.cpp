@@ -1,7 +1,6 @@
 // The cost of one frame of the core (updates, touches, draws into the recording canvas) in every
 // shipped room with its player moving, and in made-up rooms of 1,000 to 50,000 walls, with the
-// heap allocations made in those frames counted; and the same frames with the runner's trace line
-// made after each, as `nearsight-sim --trace` makes it.
+// heap allocations made in those frames counted.
 //
 //   taskset -c 0 build-release/bench/core_bench
 
@@ -10,7 +9,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "adapters/recording/recording.hpp"
@@ -19,7 +17,6 @@
 #include "level/level_loader.hpp"
 #include "registry/registry.hpp"
 #include "sim/input_script.hpp"
-#include "sim/trace.hpp"
 #include "support/allocation_count.hpp"
 #include "support/synthetic_room.hpp"
 
@@ -48,13 +45,10 @@ std::vector<sim::InputLine> solution_of(const std::string& room) {
 // its end. The frames in between are the ones measured and counted.
 class RoomRunner {
  public:
-  // With `traced`, each frame's trace line is made after its draws, as the runner makes it.
   RoomRunner(const RoomSequence& rooms, const SpriteCatalog& sprites, int room,
              std::vector<sim::InputLine> script, std::int64_t frames_per_visit,
-             PadState (*stick)(std::int64_t) = nullptr, bool traced = false)
+             PadState (*stick)(std::int64_t) = nullptr)
       : game_(rooms, sprites, platform_.platform(), kStart),
-        trace_(sprites),
-        traced_(traced),
         room_(room),
         script_(std::move(script)),
         frames_per_visit_(frames_per_visit),
@@ -85,13 +79,6 @@ class RoomRunner {
         benchmark::Counter(static_cast<double>(counted) / static_cast<double>(frames));
     state.counters["instances"] = benchmark::Counter(static_cast<double>(instances));
     state.counters["requests"] = benchmark::Counter(static_cast<double>(requests_));
-    if (traced_) {
-      state.SetBytesProcessed(trace_bytes_);
-      state.counters["frames"] =
-          benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-      state.counters["line_bytes"] =
-          benchmark::Counter(static_cast<double>(trace_bytes_) / static_cast<double>(frames));
-    }
     state.SetComplexityN(instances);
   }
 
@@ -104,11 +91,6 @@ class RoomRunner {
     if (stick_) frame_input_.set_pad(0, stick_(frame_));
     platform_.step(game_, frame_input_, [&](const Game& game) {
       if (game.pending_request().type != RoomRequest::Type::none) ++requests_;
-      if (traced_) {
-        const std::string_view line = trace_.frame_line(frame_, game, platform_);
-        benchmark::DoNotOptimize(line.data());
-        trace_bytes_ += static_cast<std::int64_t>(line.size());
-      }
     });
     ++frame_;
   }
@@ -121,9 +103,6 @@ class RoomRunner {
 
   RecordingPlatform platform_;
   Game game_;
-  sim::TraceWriter trace_;
-  bool traced_;
-  std::int64_t trace_bytes_ = 0;
   FrameInput frame_input_;
   std::int64_t clock_frames_ = 0;  // every frame run, across entries
   int room_;
@@ -138,7 +117,7 @@ class RoomRunner {
 // Frames before the boot screen moves on to the title by itself.
 constexpr std::int64_t kBootFrames = 149;
 
-void run_shipped_room(benchmark::State& state, int room, bool traced) {
+void BM_ShippedRoom(benchmark::State& state, int room) {
   const RoomSequence& rooms = shipped_rooms();
   const std::string& name = rooms[static_cast<std::size_t>(room)].name;
   std::vector<sim::InputLine> script = solution_of(name);
@@ -150,15 +129,10 @@ void run_shipped_room(benchmark::State& state, int room, bool traced) {
   } else if (room == 0) {
     frames = kBootFrames;
   }
-  RoomRunner runner(rooms, shipped_sprites(), room, std::move(script), frames, nullptr, traced);
+  RoomRunner runner(rooms, shipped_sprites(), room, std::move(script), frames);
   runner.run(state,
              static_cast<std::int64_t>(rooms[static_cast<std::size_t>(room)].instances.size()));
 }
-
-void BM_ShippedRoom(benchmark::State& state, int room) { run_shipped_room(state, room, false); }
-
-// The trace's own cost is this less the room's frame above; `frames` is the frames a second.
-void BM_TracedRoom(benchmark::State& state, int room) { run_shipped_room(state, room, true); }
 
 void BM_SyntheticRoom(benchmark::State& state) {
   const SyntheticRoom synthetic = synthetic_room(game_objects(), static_cast<int>(state.range(0)));
@@ -175,15 +149,6 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(("BM_ShippedRoom/" + rooms[i].name).c_str(), BM_ShippedRoom,
                                  static_cast<int>(i))
         ->Unit(benchmark::kMicrosecond);
-  }
-  // The screens and the levels with the most to trace.
-  for (const std::string_view name : {"title", "lv4", "lv10", "lv11"}) {
-    for (std::size_t i = 0; i < rooms.size(); ++i) {
-      if (rooms[i].name != name) continue;
-      benchmark::RegisterBenchmark(("BM_TracedRoom/" + rooms[i].name).c_str(), BM_TracedRoom,
-                                   static_cast<int>(i))
-          ->Unit(benchmark::kMicrosecond);
-    }
   }
   benchmark::RegisterBenchmark("BM_SyntheticRoom", BM_SyntheticRoom)
       ->Arg(1000)
