@@ -40,6 +40,7 @@
 
 #include "adapters/sdl/window.hpp"
 #include "app/run_game.hpp"
+#include "xvfb.hpp"
 
 extern char** environ;
 
@@ -132,62 +133,6 @@ Start start_once(const std::string& self, std::string_view child, char** environ
   return start;
 }
 
-// An X server of the benchmark's own, for as long as the benchmark runs.
-class Xvfb {
- public:
-  Xvfb() {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-      fault_ = "no pipe";
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Xvfb writes the display it took to this descriptor.
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 5);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> words = {"Xvfb", "-displayfd",   "5",         "-screen",
-                                      "0",    "1920x1080x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    if (spawned != 0) {
-      close(ends[0]);
-      pid_ = 0;
-      fault_ = "no Xvfb here (install xvfb): the start in a real window is not measured";
-      return;
-    }
-    std::string number;
-    char c = 0;
-    while (read(ends[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ends[0]);
-    if (number.empty()) {
-      fault_ = "Xvfb did not start";
-      return;
-    }
-    display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-
-  [[nodiscard]] const std::string& fault() const { return fault_; }
-  [[nodiscard]] const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string fault_;
-  std::string display_;
-};
-
 // This program's environment with the video and audio drivers the children are to use.
 class ChildEnvironment {
  public:
@@ -229,7 +174,7 @@ struct Tally {
 
 void game_over_bare(benchmark::State& state, bool real_window) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::optional<Xvfb> server;
+  std::optional<nearsight::bench::Xvfb> server;
   std::optional<std::string> display;
   if (real_window) {
     server.emplace();
