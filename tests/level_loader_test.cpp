@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -119,9 +120,10 @@ std::string property(const std::string& name, const std::string& type, const std
 }
 
 // The message of the LevelError that loading `dir` throws, or "" after a failure if none.
-std::string load_error(const LevelDir& dir, const ObjectRegistry& objects = test_objects()) {
+std::string load_error(const LevelDir& dir, const ObjectRegistry& objects = test_objects(),
+                       JsonParsing parsing = JsonParsing::fast_where_sure) {
   try {
-    load_levels(dir.path(), objects);
+    load_levels(dir.path(), objects, parsing);
   } catch (const LevelError& error) {
     return error.what();
   }
@@ -802,6 +804,121 @@ TEST(LoadLevels, ErrorsNameTheFileAndThePlace) {
           << "missing: " << part << "\nin: " << message;
     }
   }
+}
+
+// The maps are parsed by simdjson where its document is sure to read as the precise reader's,
+// and every fault is left to the precise reader: whichever way a level directory is read, the
+// same rooms load, and every fault has the same message, line and column included.
+
+// Every value of the rooms, reals by their bits (so that -0.0 and 0.0 differ).
+std::string rooms_text(const RoomSequence& rooms) {
+  std::string text;
+  for (const RoomLayout& room : rooms) {
+    text += room.name + " " + std::to_string(room.width) + "x" + std::to_string(room.height) + "\n";
+    for (const PlacedInstance& placed : room.instances) {
+      text += "  " + std::string(placed.type != nullptr ? placed.type->name : "?") + " " +
+              std::to_string(placed.x) + "," + std::to_string(placed.y) + " #" +
+              (placed.instance_number ? std::to_string(*placed.instance_number) : "-");
+      for (const Parameter& parameter : placed.parameters) {
+        text += " " + parameter.field + "=" +
+                std::to_string(std::bit_cast<std::uint64_t>(parameter.value));
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+TEST(LoadLevels, EitherParsingLoadsTheSameRooms) {
+  const fs::path fixtures(NEARSIGHT_TEST_FIXTURES);
+  for (const fs::path& levels : {fs::path(NEARSIGHT_SOURCE_ASSETS) / "levels",
+                                 fixtures / "levels" / "good", fixtures / "levels" / "parameters",
+                                 fixtures / "levels" / "warnings", fixtures / "demo" / "levels"}) {
+    SCOPED_TRACE(levels.string());
+    const RoomSequence fast = load_levels(levels, game_objects());
+    ASSERT_FALSE(fast.empty());
+    EXPECT_EQ(rooms_text(fast),
+              rooms_text(load_levels(levels, game_objects(), JsonParsing::precise)));
+  }
+  // Maps that are good JSON in ways simdjson reads otherwise than the precise reader or refuses:
+  // a byte order mark, integers past 64 bits and reals past a double's range down to 0 in keys
+  // the game does not read, -0 in both spellings, escapes and surrogate pairs in names, the
+  // largest unsigned integer, nesting as deep as the limit allows.
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\nlv1\nlv2\n");
+  // The map an object, then arrays as deep as the precise reader allows.
+  dir.write("lv2.tmj", map_json(object_layer("things", object(3, "plain", 0, 0)),
+                                "\"deep\": " + std::string(kMaxJsonNesting - 1, '[') +
+                                    std::string(kMaxJsonNesting - 1, ']') + ", "));
+  dir.write(
+      "rom.tmj",
+      "\xEF\xBB\xBF" +
+          map_json(
+              object_layer(
+                  "th\\u00e9ings \\ud83d\\udd11",
+                  object(1, "crate", 0, 0,
+                         property("hp", "int", "-0") + "," + property("speed", "float", "-0.0"))),
+              R"("about": 184467440737095516160, "tiny": 1e-400, "big": 18446744073709551615, )"));
+  dir.write(
+      "lv1.tmj",
+      map_json(object_layer("things", object(2, "marker", 8, 16, property("count", "int", "1e2"))),
+               R"("editorsettings": {"a": [[[{"b": -9223372036854775809}]]]}, )"));
+  const RoomSequence fast = load_levels(dir.path(), test_objects());
+  ASSERT_EQ(fast.size(), 3u);
+  EXPECT_EQ(rooms_text(fast),
+            rooms_text(load_levels(dir.path(), test_objects(), JsonParsing::precise)));
+}
+
+TEST(LoadLevels, EveryFaultIsThePreciseReadersOwnWhicheverParsing) {
+  std::vector<ErrorCase> cases = error_cases();
+  // Faults only the precise reader sees in the text, and a fault after an instance number has
+  // been taken, which the fast reading must give back before the precise one reads the map.
+  cases.push_back({"a key given twice in an object the game does not read",
+                   "rom\n",
+                   {{"rom.tmj", map_json("", R"("editorsettings": {"export": {"a": 1,
+                                                  "a": 1}}, )")}},
+                   {"rom.tmj: line 2, column ", "the key \"a\" is given twice"}});
+  cases.push_back(
+      {"a fault after an instance number",
+       "rom\n",
+       {{"rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "7")) + "," +
+                               object(2, "wal_obj", 0, 0))}},
+       {"rom.tmj: object 2: unknown object class \"wal_obj\""}});
+  cases.push_back({"nested too deep in a key the game does not read",
+                   "rom\n",
+                   {{"rom.tmj", map_json("", "\"deep\": " + std::string(kMaxJsonNesting, '[') +
+                                                 std::string(kMaxJsonNesting, ']') + ", ")}},
+                   {"rom.tmj: line 1, column ", "nested deeper"}});
+  for (const ErrorCase& error : cases) {
+    SCOPED_TRACE(error.what);
+    LevelDir dir;
+    dir.write("rooms.txt", error.rooms);
+    for (const auto& [name, text] : error.maps) dir.write(name, text);
+    const std::string fast = load_error(dir);
+    EXPECT_EQ(fast, load_error(dir, test_objects(), JsonParsing::precise));
+    for (const std::string& part : error.expected) {
+      EXPECT_NE(fast.find(part), std::string::npos) << "missing: " << part << "\nin: " << fast;
+    }
+    EXPECT_EQ(check_levels(dir.path(), test_objects()).problems,
+              check_levels(dir.path(), test_objects(), JsonParsing::precise).problems);
+  }
+}
+
+// An author's check goes on past a map's fault; an instance number the failed map took before
+// its fault stays taken, as it does when every map is read precisely.
+TEST(CheckLevels, AMapThatFailsAfterTakingAnInstanceNumberKeepsIt) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\nlv1\n");
+  dir.write("rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "7")) + "," +
+                                  object(2, "wal_obj", 0, 0)));
+  dir.write("lv1.tmj", one_object(object(3, "plain", 0, 0, property("instance", "int", "7"))));
+  const std::vector<std::string> expected = {
+      dir.file("rom.tmj") + ": object 2: unknown object class \"wal_obj\" (layer \"things\")",
+      dir.file("lv1.tmj") + ": object 3 (layer \"things\"): instance number 7 is already used by " +
+          dir.file("rom.tmj") + ": object 1 (layer \"things\")",
+  };
+  EXPECT_EQ(check_levels(dir.path(), test_objects()).problems, expected);
+  EXPECT_EQ(check_levels(dir.path(), test_objects(), JsonParsing::precise).problems, expected);
 }
 
 // A FIFO would hold the game before its window opens until something wrote to it, and a device

@@ -46,6 +46,9 @@
 #include <vector>
 
 #include "level/json_reading.hpp"
+#if defined(NEARSIGHT_FAST_JSON)
+#include "level/fast_json.hpp"
+#endif
 #include "level/json_text.hpp"
 #include "level/level_files.hpp"
 #include "level/limits.hpp"
@@ -209,6 +212,8 @@ struct TileRef {
   const TileInfo* tile = nullptr;  // null: a tile the tileset does not list
 };
 
+// Reads one map's document (either kind, see json_reading.hpp) into a room layout.
+template <class Value>
 class MapReader {
  public:
   MapReader(std::string file, const ObjectRegistry& objects, const KnownFields& fields,
@@ -218,9 +223,16 @@ class MapReader {
         fields_(fields),
         instance_owners_(instance_owners) {}
 
-  RoomLayout read(const json& map, const std::string& name) {
+  // Takes back the instance numbers this map claimed, after a fault: the map is to be read
+  // again, by the precise reader, as if this reading had never been.
+  void forget_numbers() {
+    for (const int number : numbers_taken_) instance_owners_.erase(number);
+    numbers_taken_.clear();
+  }
+
+  RoomLayout read(Value map, const std::string& name) {
     room_.name = name;
-    if (!map.is_object()) map_place_.fail("the map must be a JSON object, not " + describe(map));
+    if (!is_object(map)) map_place_.fail("the map must be a JSON object, not " + describe(map));
     if (const auto orientation = optional_string(map, "orientation", map_place_);
         orientation && *orientation != "orthogonal") {
       map_place_.fail("the map is " + quoted_name(*orientation) +
@@ -239,7 +251,7 @@ class MapReader {
   }
 
  private:
-  int side(const json& map, const char* count_key, const char* tile_key, int& tile,
+  int side(Value map, const char* count_key, const char* tile_key, int& tile,
            std::int64_t& count) const {
     count = whole_member(map, count_key, {1, kMaxCoordinate}, map_place_);
     const std::int64_t size = whole_member(map, tile_key, {1, kMaxCoordinate}, map_place_);
@@ -253,7 +265,7 @@ class MapReader {
   }
 
   // `type`, or `class` when `type` is absent or empty (Tiled has written both over the years).
-  static std::string class_of(const json& item, const Place& place) {
+  static std::string class_of(Value item, const Place& place) {
     for (const char* key : {"type", "class"}) {
       const auto name = optional_string(item, key, place);
       if (name && !name->empty()) return *name;
@@ -262,17 +274,17 @@ class MapReader {
   }
 
   // A custom property's value as a number, held to the coordinate limit.
-  static double property_number(const json& value, const Place& place) {
+  static double property_number(Value value, const Place& place) {
     double number = 0.0;
-    if (value.is_number()) {
-      number = value.get<double>();
-    } else if (value.is_boolean()) {
-      number = value.get<bool>() ? 1.0 : 0.0;
+    if (is_number(value)) {
+      number = number_of(value);
+    } else if (is_boolean(value)) {
+      number = boolean_of(value) ? 1.0 : 0.0;
     } else {
       place.fail("value must be a number, not " + describe(value));
     }
     if (std::abs(number) > static_cast<double>(kMaxCoordinate)) {
-      place.fail("value " + value.dump() + " is outside " + coordinate_range_text());
+      place.fail("value " + dump(value) + " is outside " + coordinate_range_text());
     }
     return number;
   }
@@ -280,20 +292,21 @@ class MapReader {
   // The custom properties of an object or a tile, as parameters, each name once. `type` is the
   // object they go to, when it is known; `instance_number` takes the property `instance`, and
   // is null for a tile, where an instance number would be shared by every object of the tile.
-  std::vector<Parameter> read_properties(const json& item, const ObjectType* type,
+  std::vector<Parameter> read_properties(Value item, const ObjectType* type,
                                          std::optional<int>* instance_number, const Place& place) {
     std::vector<Parameter> parameters;
-    if (member(item, "properties") == nullptr) return parameters;
-    const json& properties = array_member(item, "properties", place);
+    if (!member(item, "properties")) return parameters;
+    const Value properties = array_member(item, "properties", place);
     const FieldSet* own = type != nullptr ? &fields_.own.at(type) : nullptr;
     std::set<std::string, std::less<>> names;
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-      Place property_place = place.at_property("property #" + std::to_string(i));
-      const json& property = object_value(properties[i], property_place);
-      const std::string& name = string_member(property, "name", property_place);
+    std::size_t i = 0;
+    for (const Value listed : items(properties)) {
+      Place property_place = place.at_property("property #" + std::to_string(i++));
+      const Value property = object_value(listed, property_place);
+      const std::string name(string_member(property, "name", property_place));
       property_place = place.at_property("property " + quoted_name(name));
       if (!names.insert(name).second) property_place.fail("is given twice");
-      const json& value = required(property, "value", property_place);
+      const Value value = required(property, "value", property_place);
       if (name == "instance") {
         if (instance_number == nullptr) {
           property_place.fail(
@@ -311,7 +324,7 @@ class MapReader {
         if (const auto field = own->find(name);
             field != own->end() && field->second && !is_whole(number)) {
           property_place.fail("is a whole-number field of " + quoted_name(type->name) + ", not " +
-                              value.dump());
+                              dump(value));
         }
       }
       parameters.push_back({name, number});
@@ -319,30 +332,31 @@ class MapReader {
     return parameters;
   }
 
-  int read_instance_number(const json& value, const Place& place, const Place& property_place) {
-    const bool whole = value.is_number() && is_whole(value.get<double>()) &&
-                       std::abs(value.get<double>()) <= 2147483647.0;
+  int read_instance_number(Value value, const Place& place, const Place& property_place) {
+    const bool whole = is_number(value) && is_whole(number_of(value)) &&
+                       std::abs(number_of(value)) <= 2147483647.0;
     if (!whole) {
       property_place.fail("the instance number must be an integer, not " + describe(value));
     }
-    const int number = static_cast<int>(value.get<double>());
+    const int number = static_cast<int>(number_of(value));
     // Both places in full, layers included: the two objects are usually in different maps.
     const auto [it, added] = instance_owners_.emplace(number, place.text());
     if (!added) {
       fail(place.text() + ": instance number " + std::to_string(number) + " is already used by " +
            it->second);
     }
+    numbers_taken_.push_back(number);
     return number;
   }
 
-  static std::optional<Size> size_of(const json& item, const char* width_key,
-                                     const char* height_key, const Place& place) {
-    if (member(item, width_key) == nullptr && member(item, height_key) == nullptr) return {};
+  static std::optional<Size> size_in(Value item, const char* width_key, const char* height_key,
+                                     const Place& place) {
+    if (!member(item, width_key) && !member(item, height_key)) return {};
     return Size{whole_member(item, width_key, {0, kMaxCoordinate}, place),
                 whole_member(item, height_key, {0, kMaxCoordinate}, place)};
   }
 
-  static Alignment alignment_of(const json& tileset, const Place& place) {
+  static Alignment alignment_of(Value tileset, const Place& place) {
     static const std::map<std::string, Alignment, std::less<>> kAlignments = {
         {"unspecified", {0.0, 1.0}}, {"bottomleft", {0.0, 1.0}}, {"bottom", {0.5, 1.0}},
         {"bottomright", {1.0, 1.0}}, {"left", {0.0, 0.5}},       {"center", {0.5, 0.5}},
@@ -358,21 +372,22 @@ class MapReader {
     return found->second;
   }
 
-  void read_tilesets(const json& map) {
-    if (member(map, "tilesets") == nullptr) return;
-    const json& tilesets = array_member(map, "tilesets", map_place_);
-    for (std::size_t i = 0; i < tilesets.size(); ++i) {
-      std::string label = "tileset #" + std::to_string(i);
-      const json& tileset = object_value(tilesets[i], map_place_.at(label));
-      if (const json* name = member(tileset, "name"); name != nullptr && name->is_string()) {
-        label = "tileset " + quoted_name(name->get_ref<const std::string&>());
+  void read_tilesets(Value map) {
+    if (!member(map, "tilesets")) return;
+    const Value tilesets = array_member(map, "tilesets", map_place_);
+    std::size_t i = 0;
+    for (const Value listed : items(tilesets)) {
+      std::string label = "tileset #" + std::to_string(i++);
+      const Value tileset = object_value(listed, map_place_.at(label));
+      if (const auto name = member(tileset, "name"); name && is_string(*name)) {
+        label = "tileset " + quoted_name(text_of(*name));
       }
       const Place place = map_place_.at(label);
-      if (const json* source = member(tileset, "source")) {
+      if (const auto source = member(tileset, "source")) {
         place.fail("is an external tileset (" + describe(*source) +
                    "); embed it in the map (Tiled: Map > Embed Tileset)");
       }
-      if (const json* offset = member(tileset, "tileoffset")) {
+      if (const auto offset = member(tileset, "tileoffset")) {
         const Place offset_place = place.at_property("\"tileoffset\"");
         const std::int64_t x = whole_member(*offset, "x", kCoordinates, offset_place);
         const std::int64_t y = whole_member(*offset, "y", kCoordinates, offset_place);
@@ -384,26 +399,27 @@ class MapReader {
       }
       Tileset read;
       read.label = label;
-      read.collection = member(tileset, "image") == nullptr;
-      if (member(tileset, "tilecount") != nullptr) {
+      read.collection = !member(tileset, "image");
+      if (member(tileset, "tilecount")) {
         read.tile_count = whole_member(tileset, "tilecount", {0, 0x1FFFFFFF}, place);
       }
       read.firstgid =
           static_cast<std::uint32_t>(whole_member(tileset, "firstgid", {1, 0x1FFFFFFF}, place));
-      read.tile_size = size_of(tileset, "tilewidth", "tileheight", place);
+      read.tile_size = size_in(tileset, "tilewidth", "tileheight", place);
       read.alignment = alignment_of(tileset, place);
-      if (member(tileset, "tiles") != nullptr) {
-        const json& tiles = array_member(tileset, "tiles", place);
-        for (std::size_t t = 0; t < tiles.size(); ++t) {
-          const Place tile_place = map_place_.at(label + ": tile #" + std::to_string(t));
-          const json& tile = object_value(tiles[t], tile_place);
+      if (member(tileset, "tiles")) {
+        const Value tiles = array_member(tileset, "tiles", place);
+        std::size_t t = 0;
+        for (const Value listed_tile : items(tiles)) {
+          const Place tile_place = map_place_.at(label + ": tile #" + std::to_string(t++));
+          const Value tile = object_value(listed_tile, tile_place);
           const auto id =
               static_cast<std::uint32_t>(whole_member(tile, "id", {0, 0x1FFFFFFF}, tile_place));
           TileInfo info;
           info.place = tile_place;
           info.name = class_of(tile, tile_place);
           info.parameters = read_properties(tile, objects_.find(info.name), nullptr, tile_place);
-          info.size = size_of(tile, "imagewidth", "imageheight", tile_place);
+          info.size = size_in(tile, "imagewidth", "imageheight", tile_place);
           if (!read.tiles.emplace(id, std::move(info)).second) {
             tile_place.fail("tile " + std::to_string(id) + " is listed twice");
           }
@@ -422,16 +438,16 @@ class MapReader {
   }
 
   // The tile a layer cell or a tile object names, after refusing a flipped one.
-  TileRef tile_of(const json& value, const char* what, const Place& place) const {
-    const bool fits = (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFu) ||
-                      (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
-                       value.get<std::int64_t>() <= 0xFFFFFFFF);
+  TileRef tile_of(Value value, const char* what, const Place& place) const {
+    const bool fits =
+        (is_unsigned(value) && unsigned_of(value) <= 0xFFFFFFFFu) ||
+        (is_integer(value) && integer_of(value) >= 0 && integer_of(value) <= 0xFFFFFFFF);
     if (!fits) {
       place.fail(std::string(what) + " must be a whole number from " +
                  std::to_string(kTileValues.min) + " to " + std::to_string(kTileValues.max) +
                  ", not " + describe(value));
     }
-    const auto raw = static_cast<std::uint32_t>(value.get<std::uint64_t>());
+    const auto raw = static_cast<std::uint32_t>(unsigned_of(value));
     const std::uint32_t gid = raw & ~kTileFlags;
     if (gid == 0) return {};
     if ((raw & kTileFlags) != 0) {
@@ -461,24 +477,26 @@ class MapReader {
     return ref.tileset->tile_size;
   }
 
-  void read_layers(const json& layers, const Place& owner, int depth, Offset offset) {
-    if (!layers.is_array()) owner.fail("\"layers\" must be an array, not " + describe(layers));
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-      std::string label = "layer #" + std::to_string(i);
-      const json& layer = object_value(layers[i], map_place_.at(label));
-      if (const json* name = member(layer, "name");
-          name != nullptr && name->is_string() && !name->get_ref<const std::string&>().empty()) {
-        label = "layer " + quoted_name(name->get_ref<const std::string&>());
+  void read_layers(Value layers, const Place& owner, int depth, Offset offset) {
+    if (!is_array(layers)) owner.fail("\"layers\" must be an array, not " + describe(layers));
+    std::size_t i = 0;
+    for (const Value listed : items(layers)) {
+      std::string label = "layer #" + std::to_string(i++);
+      const Value layer = object_value(listed, map_place_.at(label));
+      if (const auto name = member(layer, "name");
+          name && is_string(*name) && !text_of(*name).empty()) {
+        label = "layer " + quoted_name(text_of(*name));
       }
       const Place place = map_place_.at(label);
-      const std::string& kind = string_member(layer, "type", place);
+      const std::string_view kind = string_member(layer, "type", place);
       if (!optional_bool(layer, "visible", true, place)) continue;
       const Offset here{offset.x + optional_whole(layer, "offsetx", kCoordinates, 0, place),
                         offset.y + optional_whole(layer, "offsety", kCoordinates, 0, place)};
       const Place inside = map_place_.in_layer(label);
       if (kind == "objectgroup") {
-        const json& objects = array_member(layer, "objects", place);
-        for (std::size_t o = 0; o < objects.size(); ++o) read_object(objects[o], o, inside, here);
+        const Value objects = array_member(layer, "objects", place);
+        std::size_t o = 0;
+        for (const Value object : items(objects)) read_object(object, o++, inside, here);
       } else if (kind == "tilelayer") {
         read_tile_layer(layer, place, inside, here);
       } else if (kind == "group") {
@@ -505,7 +523,7 @@ class MapReader {
     if (is_whole(value) && std::abs(value) < 1e15) {
       return std::to_string(static_cast<std::int64_t>(value));
     }
-    return json(value).dump();
+    return nlohmann::json(value).dump();
   }
 
   // A whole position within the coordinate limit: `x position is not whole (1.5)`.
@@ -520,31 +538,31 @@ class MapReader {
     return static_cast<std::int64_t>(value);
   }
 
-  void read_object(const json& object, std::size_t index, const Place& layer, Offset offset) {
+  void read_object(Value object, std::size_t index, const Place& layer, Offset offset) {
     Place place = layer.at("object #" + std::to_string(index));
     object_value(object, place);
-    if (const json* id = member(object, "id"); id != nullptr && id->is_number_integer()) {
-      place = layer.at("object " + id->dump());
+    if (const auto id = member(object, "id"); id && is_integer(*id)) {
+      place = layer.at("object " + dump(*id));
     }
     if (!optional_bool(object, "visible", true, place)) return;
-    if (member(object, "template") != nullptr) {
+    if (member(object, "template")) {
       place.fail("uses an object template; detach it (Tiled: Detach Template)");
     }
     for (const char* shape : {"polygon", "polyline"}) {
-      if (member(object, shape) != nullptr) {
+      if (member(object, shape)) {
         place.fail("is a " + std::string(shape) +
                    ", whose position is not a corner; place a rectangle, a point or a tile");
       }
     }
-    if (member(object, "rotation") != nullptr) {
+    if (member(object, "rotation")) {
       const double rotation = number_member(object, "rotation", place);
       if (rotation != 0.0) {
-        place.fail("is rotated by " + member(object, "rotation")->dump() +
+        place.fail("is rotated by " + dump(*member(object, "rotation")) +
                    " degrees; the game draws every sprite upright: set its rotation to 0");
       }
     }
     TileRef tile;
-    if (const json* gid = member(object, "gid")) {
+    if (const auto gid = member(object, "gid")) {
       tile = tile_of(*gid, "\"gid\"", place);
       if (tile.tileset == nullptr) place.fail("\"gid\" 0 is no tile");
     }
@@ -616,34 +634,34 @@ class MapReader {
     return base;
   }
 
-  void read_tile_layer(const json& layer, const Place& place, const Place& inside, Offset offset) {
-    const json* data = member(layer, "data");
-    if (data == nullptr && member(layer, "chunks") != nullptr) {
+  void read_tile_layer(Value layer, const Place& place, const Place& inside, Offset offset) {
+    if (!member(layer, "data") && member(layer, "chunks")) {
       place.fail("infinite maps are not supported; untick Infinite in the map's properties");
     }
-    if (const json* encoding = member(layer, "encoding");
-        encoding != nullptr && !(encoding->is_string() && encoding->get<std::string>() == "csv")) {
-      const std::string name = encoding->is_string()
-                                   ? quoted_name(encoding->get_ref<const std::string&>())
-                                   : describe(*encoding);
+    if (const auto encoding = member(layer, "encoding");
+        encoding && !(is_string(*encoding) && text_of(*encoding) == "csv")) {
+      const std::string name =
+          is_string(*encoding) ? quoted_name(text_of(*encoding)) : describe(*encoding);
       place.fail("tile data is encoded as " + name + "; set the layer's tile layer format to CSV");
     }
-    const json& tiles = array_member(layer, "data", place);
+    const Value tiles = array_member(layer, "data", place);
     const std::int64_t columns = whole_member(layer, "width", {0, kMaxCoordinate}, place);
     const std::int64_t rows = whole_member(layer, "height", {0, kMaxCoordinate}, place);
     if (columns * rows > kMaxMapCells) {
       place.fail("the layer is " + std::to_string(columns) + " x " + std::to_string(rows) +
                  " tiles, more than " + std::to_string(kMaxMapCells) + " cells");
     }
-    if (static_cast<std::int64_t>(tiles.size()) != columns * rows) {
-      place.fail("\"data\" holds " + std::to_string(tiles.size()) + " tiles, but the layer is " +
+    if (static_cast<std::int64_t>(size_of(tiles)) != columns * rows) {
+      place.fail("\"data\" holds " + std::to_string(size_of(tiles)) + " tiles, but the layer is " +
                  std::to_string(columns) + " x " + std::to_string(rows));
     }
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-      const auto row = static_cast<std::int64_t>(i) / columns;
-      const auto column = static_cast<std::int64_t>(i) % columns;
+    std::int64_t i = 0;
+    for (const Value cell_value : items(tiles)) {
+      const std::int64_t row = i / columns;
+      const std::int64_t column = i % columns;
+      ++i;
       const Place cell = inside.at_cell(row, column);
-      const TileRef tile = tile_of(tiles[i], "a tile", cell);
+      const TileRef tile = tile_of(cell_value, "a tile", cell);
       if (tile.tile == nullptr || tile.tile->name.empty()) continue;
       PlacedInstance placed;
       placed.type = objects_.find(tile.tile->name);
@@ -672,14 +690,16 @@ class MapReader {
   std::int64_t rows_ = 0;
   std::vector<Tileset> tilesets_;
   RoomLayout room_;
+  std::vector<int> numbers_taken_;  // the instance numbers this map has added to the owners
 };
 
 // Loads a level directory, stopping at the first fault or, for a check, going on past every
 // fault it can.
 class DirectoryLoader {
  public:
-  DirectoryLoader(const fs::path& dir, const ObjectRegistry& objects, bool keep_going)
-      : dir_(dir), objects_(objects), keep_going_(keep_going) {}
+  DirectoryLoader(const fs::path& dir, const ObjectRegistry& objects, bool keep_going,
+                  JsonParsing parsing)
+      : dir_(dir), objects_(objects), keep_going_(keep_going), parsing_(parsing) {}
 
   LevelCheck load() {
     LevelCheck check;
@@ -716,10 +736,19 @@ class DirectoryLoader {
       const fs::path path = dir_ / (room->name + ".tmj");
       const std::string file = shown_path(path);
       try {
-        const json map = parse_json(read_level_file(path, kMaxLevelFileBytes, kLevelData), file);
+        const std::string text = read_level_file(path, kMaxLevelFileBytes, kLevelData);
+#if defined(NEARSIGHT_FAST_JSON)
+        if (parsing_ == JsonParsing::fast_where_sure) {
+          if (auto layout = read_fast(text, file, room->name, fields, instance_owners)) {
+            check.rooms.push_back(std::move(*layout));
+            continue;
+          }
+        }
+#endif
+        const json map = parse_json(text, file);
         try {
-          check.rooms.push_back(
-              MapReader(file, objects_, fields, instance_owners).read(map, room->name));
+          check.rooms.push_back(MapReader<PreciseJson>(file, objects_, fields, instance_owners)
+                                    .read(PreciseJson(map), room->name));
         } catch (const json::exception& error) {
           // The readers check every value's kind before using it, so this is only a safety net.
           fail(file + ": " + error.what());
@@ -732,6 +761,24 @@ class DirectoryLoader {
   }
 
  private:
+#if defined(NEARSIGHT_FAST_JSON)
+  // The map's room read from the fast document, or nothing: the map is then read precisely.
+  std::optional<RoomLayout> read_fast(std::string_view text, const std::string& file,
+                                      const std::string& name, const KnownFields& fields,
+                                      std::map<int, std::string>& instance_owners) {
+    const std::optional<FastJson> map = fast_parser_.parse(text);
+    if (!map) return std::nullopt;
+    MapReader<FastJson> reader(file, objects_, fields, instance_owners);
+    try {
+      return reader.read(*map, name);
+    } catch (const LevelError&) {
+      reader.forget_numbers();
+      return std::nullopt;
+    }
+  }
+  FastParser fast_parser_;
+#endif
+
   void report(LevelCheck& check, const std::string& problem) const {
     if (!keep_going_) fail(problem);
     check.problems.push_back(problem);
@@ -740,17 +787,20 @@ class DirectoryLoader {
   const fs::path& dir_;
   const ObjectRegistry& objects_;
   bool keep_going_;
+  [[maybe_unused]] JsonParsing parsing_;  // a build without simdjson reads precisely
 };
 
 }  // namespace
 
-RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects) {
-  return DirectoryLoader(dir, objects, false).load().rooms;
+RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
+                         JsonParsing parsing) {
+  return DirectoryLoader(dir, objects, false, parsing).load().rooms;
 }
 
-LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects) {
+LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
+                        JsonParsing parsing) {
   try {
-    return DirectoryLoader(dir, objects, true).load();
+    return DirectoryLoader(dir, objects, true, parsing).load();
   } catch (const LevelError& error) {
     return {{}, {error.what()}};
   }

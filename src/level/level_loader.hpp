@@ -14,9 +14,16 @@
 
 namespace nearsight {
 
+// How the maps' JSON is parsed: by simdjson wherever its document reads as the precise
+// reader's would, every fault and every doubt left to the precise reader, whose messages give
+// the line and column (the game's way; see fast_json.hpp); or by the precise reader alone, to set
+// the two side by side.
+enum class JsonParsing { fast_where_sure, precise };
+
 // The rooms of `rooms.txt` in `dir`, first to last, each laid out from `dir/NAME.tmj`. Throws
 // LevelError at the first fault.
-RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects);
+RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
+                         JsonParsing parsing = JsonParsing::fast_where_sure);
 
 // A level directory looked at whole, for an author: every fault, not only the first.
 struct LevelCheck {
@@ -27,7 +34,8 @@ struct LevelCheck {
   // the check, since nothing else can be read without them.
   std::vector<std::string> problems;
 };
-LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects);
+LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
+                        JsonParsing parsing = JsonParsing::fast_where_sure);
 
 // Every `NAME.png` in `dir`, by name, with its size read from the file. Every object in
 // `objects` that has a sprite must have it there. Throws LevelError.
