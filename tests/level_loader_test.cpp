@@ -904,6 +904,48 @@ TEST(LoadLevels, EveryFaultIsThePreciseReadersOwnWhicheverParsing) {
   }
 }
 
+// A start reads the first room at once and the others later, room by room: the same rooms and
+// the same first fault as a load, each found where the reading reaches it.
+TEST(LevelReading, ReadsRoomByRoomWithTheLoadsRoomsAndFaults) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\nlv1\nlv2\n");
+  dir.write("rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "7"))));
+  dir.write("lv1.tmj", one_object(object(2, "marker", 8, 16)));
+  dir.write("lv2.tmj", one_object(object(3, "plain", 16, 32)));
+  {
+    LevelReading reading(dir.path(), test_objects());
+    ASSERT_EQ(reading.rooms().size(), 3u);
+    EXPECT_EQ(reading.rooms()[2].name, "lv2");
+    EXPECT_TRUE(reading.rooms()[2].instances.empty());  // not read yet
+    reading.read_next();
+    EXPECT_EQ(reading.rooms_read(), 1u);
+    EXPECT_EQ(reading.rooms()[0].instances.size(), 1u);
+    EXPECT_TRUE(reading.rooms()[1].instances.empty());
+    reading.read_rest();
+    EXPECT_TRUE(reading.done());
+    EXPECT_EQ(rooms_text(reading.rooms()), rooms_text(load_levels(dir.path(), test_objects())));
+  }
+  // The instance number taken in the first room counts in the last.
+  dir.write("lv2.tmj", one_object(object(3, "plain", 16, 32, property("instance", "int", "7"))));
+  LevelReading reading(dir.path(), test_objects());
+  reading.read_next();
+  reading.read_next();
+  try {
+    reading.read_next();
+    ADD_FAILURE() << "the last room read";
+  } catch (const LevelError& error) {
+    EXPECT_EQ(error.what(), load_error(dir));
+  }
+  // A room without a map is a fault of the listing, found before any room is read.
+  dir.write("rooms.txt", "rom\nlv1\nlv3\n");
+  try {
+    LevelReading listing(dir.path(), test_objects());
+    ADD_FAILURE() << "a room without a map was listed";
+  } catch (const LevelError& error) {
+    EXPECT_EQ(error.what(), load_error(dir));
+  }
+}
+
 // An author's check goes on past a map's fault; an instance number the failed map took before
 // its fault stays taken, as it does when every map is read precisely.
 TEST(CheckLevels, AMapThatFailsAfterTakingAnInstanceNumberKeepsIt) {

@@ -192,6 +192,8 @@ int main(int argc, char** argv) {
     page.game = std::make_unique<RunningGame>(std::cerr, nearsight::GameRunHooks{}, page.setup);
     while (take_turn()) {
     }
+    // A run ended in its first frame still says what is wrong with its levels.
+    page.game->finish_start();
     // Closed before main returns, as a game's locals would be, not among the static objects.
     page.game.reset();
     return 0;

@@ -20,6 +20,7 @@
 #include "adapters/sdl/window.hpp"
 #include "app/asset_paths.hpp"
 #include "app/frame_loop.hpp"
+#include "app/held_log.hpp"
 #include "app/input_recording.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
@@ -60,13 +61,16 @@ std::string levels_played(const GameSetup& setup) {
   return (error ? std::filesystem::absolute(*setup.levels) : dir).string();
 }
 
-RoomSequence load_rooms(std::ostream& log, const std::filesystem::path& dir) {
-  RoomSequence rooms = load_levels(dir, game_objects());
-  // Rooms that cannot move a run on still load, as the rules allow; the author hears of them.
-  for (const std::string& warning : room_warnings(rooms)) {
-    log << "nearsight: warning: " << warning << '\n';
-  }
-  return rooms;
+// The first frame needs its own room only, when that room is the boot screen alone, which moves
+// the game on only after its 150 frames: the other rooms are read while it shows (see
+// RunningGame::turn). Any other first room might leave itself in its first frame, and a scripted
+// run may start in any room; a recording's file is written at the start, which a broken pack
+// should not do: then every room is read before the window opens.
+bool first_frame_alone(const RoomLayout& first, const GameSetup& setup) {
+  const ObjectType* boot = game_objects().find("romobj");
+  return !setup.script && !setup.record && !first.instances.empty() &&
+         std::all_of(first.instances.begin(), first.instances.end(),
+                     [&](const PlacedInstance& placed) { return placed.type == boot; });
 }
 
 int room_index(const RoomSequence& rooms, const std::string& name) {
@@ -86,9 +90,10 @@ struct StartStopped {
 // recording of the pads, whose file is written once before the run, since a file that cannot be
 // written is better known before the run than after it.
 struct Before {
-  Before(std::ostream& log, const GameSetup& setup)
-      : assets(assets_dir()),
-        rooms(load_rooms(log, setup.levels.value_or(assets / "levels"))),
+  Before(std::ostream& log, const GameSetup& setup, const std::filesystem::path& assets_dir,
+         RoomSequence& read_rooms)
+      : assets(assets_dir),
+        rooms(read_rooms),
         sprites(load_sprites(assets / "sprites", game_objects())),
         data(data_dir()),
         records(data.path, data.why_none, log) {
@@ -100,7 +105,7 @@ struct Before {
   }
 
   std::filesystem::path assets;
-  RoomSequence rooms;
+  RoomSequence& rooms;  // the reading's, whose rooms may not all be read yet
   SpriteCatalog sprites;
   UserDir data;
   RunRecords records;
@@ -109,11 +114,52 @@ struct Before {
 
 }  // namespace
 
+// The level directory as the start reads it: rooms.txt and the first room at once, the other
+// rooms when the first frame has been shown, if it can do without them (first_frame_alone). A
+// fault in them stops the game with the message and exit status it always had; what the rest of
+// the start says meanwhile is held (HeldLog), so that the rooms' warnings still come first.
+struct RunningGame::Levels {
+  Levels(std::ostream& log_to, const GameSetup& setup)
+      : log(log_to),
+        held(log),
+        held_log(&held),
+        assets(assets_dir()),
+        reading(setup.levels.value_or(assets / "levels"), game_objects()) {
+    reading.read_next();
+    if (!first_frame_alone(reading.rooms().front(), setup)) finish();
+  }
+
+  // Reads the rooms left and warns of those that cannot move a run on (they still load, as the
+  // rules allow, and the author hears of them), then says what was held. Throws the rooms'
+  // LevelError, after what was held: what the start did meanwhile is not left unsaid.
+  void finish() {
+    if (!reading.done()) {
+      try {
+        reading.read_rest();
+      } catch (...) {
+        held.release();
+        throw;
+      }
+      for (const std::string& warning : room_warnings(reading.rooms())) {
+        log << "nearsight: warning: " << warning << '\n';
+      }
+    }
+    held.release();
+  }
+
+  std::ostream& log;
+  HeldLog held;
+  std::ostream held_log;  // the start's log, held
+  std::filesystem::path assets;
+  LevelReading reading;
+};
+
 struct RunningGame::Parts {
-  Parts(std::ostream& log, GameRunHooks run_hooks, GameSetup run_setup)
-      : hooks(std::move(run_hooks)),
+  Parts(Levels& levels, GameRunHooks run_hooks, GameSetup run_setup)
+      : log(levels.held_log),
+        hooks(std::move(run_hooks)),
         setup(std::move(run_setup)),
-        before(log, setup),
+        before(log, setup, levels.assets, levels.reading.rooms()),
         session(SdlSession::for_the_game()),
         // Opened windowed; the saved settings give its size, and the mode the command line asks
         // for, else the saved one.
@@ -134,6 +180,7 @@ struct RunningGame::Parts {
     game.start(setup.script ? room_index(before.rooms, setup.script->room) : 0);
   }
 
+  std::ostream& log;
   GameRunHooks hooks;
   GameSetup setup;
   Before before;
@@ -156,14 +203,28 @@ struct RunningGame::Parts {
 };
 
 RunningGame::RunningGame(std::ostream& log, GameRunHooks hooks, GameSetup setup)
-    : parts_(std::make_unique<Parts>(log, std::move(hooks), std::move(setup))) {}
+    : levels_(std::make_unique<Levels>(log, setup)) {
+  try {
+    parts_ = std::make_unique<Parts>(*levels_, std::move(hooks), std::move(setup));
+  } catch (...) {
+    // A fault in the rooms still to be read is the one said, as when every room was read before
+    // anything else began; else the start's own.
+    levels_->finish();
+    throw;
+  }
+}
 
 RunningGame::~RunningGame() = default;
 
 std::int64_t RunningGame::frames_run() const { return parts_->frames; }
 
+void RunningGame::finish_start() { levels_->finish(); }
+
 RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   Parts& p = *parts_;
+  // The boot screen is up: the rooms left for after it are read now, and a fault in one stops the
+  // game before any run, as it did before the window opened.
+  if (p.presented > 0) finish_start();
   const auto use = [&](const SDL_Event& event) {
     switch (p.window.handle(event)) {
       case SdlWindow::EventUse::quit: return false;
@@ -239,9 +300,12 @@ int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setu
     RunningGame game(log, hooks, setup);
     for (;;) {
       const RunningGame::Turn turn = game.turn(RunningGame::Clock::now());
-      if (!turn.go_on) return 0;
+      if (!turn.go_on) break;
       if (turn.nap.count() > 0) std::this_thread::sleep_for(turn.nap);
     }
+    // A game ended in its first frame still says what is wrong with its levels.
+    game.finish_start();
+    return 0;
   });
 }
 

@@ -694,69 +694,79 @@ class MapReader {
 };
 
 // Loads a level directory, stopping at the first fault or, for a check, going on past every
-// fault it can.
+// fault it can: first rooms.txt and the directory's list, then each room's map in order.
 class DirectoryLoader {
  public:
-  DirectoryLoader(const fs::path& dir, const ObjectRegistry& objects, bool keep_going,
-                  JsonParsing parsing)
-      : dir_(dir), objects_(objects), keep_going_(keep_going), parsing_(parsing) {}
+  DirectoryLoader(fs::path dir, const ObjectRegistry& objects, bool keep_going, JsonParsing parsing)
+      : dir_(std::move(dir)), objects_(objects), keep_going_(keep_going), parsing_(parsing) {}
 
-  LevelCheck load() {
-    LevelCheck check;
+  // Reads rooms.txt and lists the directory: the rooms with a map, and a fault for every room
+  // without one and every map without a room.
+  void list() {
     const std::vector<fs::path> maps = list_directory(dir_, ".tmj", "level");
     const fs::path list_path = dir_ / "rooms.txt";
-    const std::vector<ListedRoom> rooms = read_room_list(list_path);
+    listed_ = read_room_list(list_path);
 
     std::set<std::string, std::less<>> listed;
-    std::vector<const ListedRoom*> present;
-    for (const ListedRoom& room : rooms) {
+    for (const ListedRoom& room : listed_) {
       listed.insert(room.name);
       const fs::path map = dir_ / (room.name + ".tmj");
       if (std::binary_search(maps.begin(), maps.end(), map)) {
-        present.push_back(&room);
+        present_.push_back(&room);
         continue;
       }
-      report(check,
-             Place(shown_path(list_path))
+      report(Place(shown_path(list_path))
                  .at("line " + std::to_string(room.line))
                  .message("room " + quoted_name(room.name) + " has no map " + shown_path(map)));
     }
     for (const fs::path& map : maps) {
       if (listed.find(map.stem().string()) == listed.end()) {
-        report(check, Place(shown_path(map))
-                          .message("map with no room: " + quoted_name(map.stem().string()) +
-                                   " is not listed in " + shown_path(list_path)));
+        report(Place(shown_path(map))
+                   .message("map with no room: " + quoted_name(map.stem().string()) +
+                            " is not listed in " + shown_path(list_path)));
       }
     }
+    fields_ = collect_fields(objects_);
+  }
 
-    const KnownFields fields = collect_fields(objects_);
-    std::map<int, std::string> instance_owners;
-    check.rooms.reserve(present.size());
-    for (const ListedRoom* room : present) {
-      const fs::path path = dir_ / (room->name + ".tmj");
-      const std::string file = shown_path(path);
-      try {
-        const std::string text = read_level_file(path, kMaxLevelFileBytes, kLevelData);
+  // The rooms with a map, in order.
+  [[nodiscard]] std::size_t rooms() const { return present_.size(); }
+  [[nodiscard]] const std::string& name(std::size_t room) const { return present_[room]->name; }
+
+  // The room's layout, read from its map; nothing after a fault, for a check.
+  std::optional<RoomLayout> read(std::size_t room) {
+    const std::string& name = present_[room]->name;
+    const fs::path path = dir_ / (name + ".tmj");
+    const std::string file = shown_path(path);
+    try {
+      const std::string text = read_level_file(path, kMaxLevelFileBytes, kLevelData);
 #if defined(NEARSIGHT_FAST_JSON)
-        if (parsing_ == JsonParsing::fast_where_sure) {
-          if (auto layout = read_fast(text, file, room->name, fields, instance_owners)) {
-            check.rooms.push_back(std::move(*layout));
-            continue;
-          }
-        }
-#endif
-        const json map = parse_json(text, file);
-        try {
-          check.rooms.push_back(MapReader<PreciseJson>(file, objects_, fields, instance_owners)
-                                    .read(PreciseJson(map), room->name));
-        } catch (const json::exception& error) {
-          // The readers check every value's kind before using it, so this is only a safety net.
-          fail(file + ": " + error.what());
-        }
-      } catch (const LevelError& error) {
-        report(check, error.what());
+      if (parsing_ == JsonParsing::fast_where_sure) {
+        if (auto layout = read_fast(text, file, name)) return layout;
       }
+#endif
+      const json map = parse_json(text, file);
+      try {
+        return MapReader<PreciseJson>(file, objects_, fields_, instance_owners_)
+            .read(PreciseJson(map), name);
+      } catch (const json::exception& error) {
+        // The readers check every value's kind before using it, so this is only a safety net.
+        fail(file + ": " + error.what());
+      }
+    } catch (const LevelError& error) {
+      report(error.what());
     }
+    return std::nullopt;
+  }
+
+  LevelCheck load() {
+    LevelCheck check;
+    list();
+    check.rooms.reserve(rooms());
+    for (std::size_t room = 0; room < rooms(); ++room) {
+      if (auto layout = read(room)) check.rooms.push_back(std::move(*layout));
+    }
+    check.problems = std::move(problems_);
     return check;
   }
 
@@ -764,11 +774,10 @@ class DirectoryLoader {
 #if defined(NEARSIGHT_FAST_JSON)
   // The map's room read from the fast document, or nothing: the map is then read precisely.
   std::optional<RoomLayout> read_fast(std::string_view text, const std::string& file,
-                                      const std::string& name, const KnownFields& fields,
-                                      std::map<int, std::string>& instance_owners) {
+                                      const std::string& name) {
     const std::optional<FastJson> map = fast_parser_.parse(text);
     if (!map) return std::nullopt;
-    MapReader<FastJson> reader(file, objects_, fields, instance_owners);
+    MapReader<FastJson> reader(file, objects_, fields_, instance_owners_);
     try {
       return reader.read(*map, name);
     } catch (const LevelError&) {
@@ -779,22 +788,68 @@ class DirectoryLoader {
   FastParser fast_parser_;
 #endif
 
-  void report(LevelCheck& check, const std::string& problem) const {
+  void report(const std::string& problem) {
     if (!keep_going_) fail(problem);
-    check.problems.push_back(problem);
+    problems_.push_back(problem);
   }
 
-  const fs::path& dir_;
+  fs::path dir_;
   const ObjectRegistry& objects_;
   bool keep_going_;
   [[maybe_unused]] JsonParsing parsing_;  // a build without simdjson reads precisely
+  std::vector<ListedRoom> listed_;
+  std::vector<const ListedRoom*> present_;
+  KnownFields fields_;
+  std::map<int, std::string> instance_owners_;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace
 
+struct LevelReading::State {
+  State(const fs::path& dir, const ObjectRegistry& objects, JsonParsing parsing)
+      : loader(std::in_place, dir, objects, false, parsing) {}
+  // Gone once every room is read, with its buffers: the sequence lives as long as the game.
+  std::optional<DirectoryLoader> loader;
+  RoomSequence rooms;
+  std::size_t read = 0;
+};
+
+LevelReading::LevelReading(const std::filesystem::path& dir, const ObjectRegistry& objects,
+                           JsonParsing parsing)
+    : state_(std::make_unique<State>(dir, objects, parsing)) {
+  state_->loader->list();
+  state_->rooms.resize(state_->loader->rooms());
+  for (std::size_t room = 0; room < state_->rooms.size(); ++room) {
+    state_->rooms[room].name = state_->loader->name(room);
+  }
+}
+
+LevelReading::~LevelReading() = default;
+
+bool LevelReading::done() const { return state_->read == state_->rooms.size(); }
+
+std::size_t LevelReading::rooms_read() const { return state_->read; }
+
+void LevelReading::read_next() {
+  if (done()) return;
+  // A load that stops at its first fault has a layout for every room it goes past.
+  state_->rooms[state_->read] = *state_->loader->read(state_->read);
+  ++state_->read;
+  if (done()) state_->loader.reset();
+}
+
+void LevelReading::read_rest() {
+  while (!done()) read_next();
+}
+
+RoomSequence& LevelReading::rooms() { return state_->rooms; }
+
 RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
                          JsonParsing parsing) {
-  return DirectoryLoader(dir, objects, false, parsing).load().rooms;
+  LevelReading reading(dir, objects, parsing);
+  reading.read_rest();
+  return std::move(reading.rooms());
 }
 
 LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,

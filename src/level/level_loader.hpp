@@ -4,6 +4,7 @@
 // is a LevelError whose message is one line naming the file and the place.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,30 @@ enum class JsonParsing { fast_where_sure, precise };
 // LevelError at the first fault.
 RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
                          JsonParsing parsing = JsonParsing::fast_where_sure);
+
+// A level directory read a room at a time, in load_levels' order and with its faults, so that a
+// start can have its first room and read the others later: made, it reads rooms.txt and lists
+// the directory (their faults first); each read_next reads the next room's map. Its sequence
+// holds every room from the start, by name, and never moves; a room not yet read has its name
+// alone. Throws LevelError.
+class LevelReading {
+ public:
+  LevelReading(const std::filesystem::path& dir, const ObjectRegistry& objects,
+               JsonParsing parsing = JsonParsing::fast_where_sure);
+  ~LevelReading();
+  LevelReading(const LevelReading&) = delete;
+  LevelReading& operator=(const LevelReading&) = delete;
+
+  void read_next();
+  void read_rest();
+  [[nodiscard]] bool done() const;
+  [[nodiscard]] std::size_t rooms_read() const;
+  [[nodiscard]] RoomSequence& rooms();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // A level directory looked at whole, for an author: every fault, not only the first.
 struct LevelCheck {
