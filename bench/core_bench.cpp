@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "adapters/recording/recording.hpp"
-#include "app/asset_paths.hpp"
+#include "app/game_data.hpp"
 #include "flow/game.hpp"
-#include "level/level_loader.hpp"
+#include "pad_script/pad_script.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
 #include "support/allocation_count.hpp"
 #include "support/synthetic_room.hpp"
 
@@ -25,19 +24,17 @@ namespace {
 
 constexpr DateTime kStart{std::chrono::seconds{1'900'000'000}};
 
-const RoomSequence& shipped_rooms() {
-  static const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
-  return rooms;
+const GameData& shipped() {
+  static const GameData data = load_game_data();
+  return data;
 }
-const SpriteCatalog& shipped_sprites() {
-  static const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
-  return sprites;
-}
+const RoomSequence& shipped_rooms() { return shipped().rooms; }
+const SpriteCatalog& shipped_sprites() { return shipped().sprites; }
 
 // A level's solution, from the source tree's tests; none for the screens.
-std::vector<sim::InputLine> solution_of(const std::string& room) {
-  return sim::read_input_file(std::filesystem::path(NEARSIGHT_SOLUTIONS_DIR) / (room + ".txt"))
-      .value_or(std::vector<sim::InputLine>{});
+std::vector<InputLine> solution_of(const std::string& room) {
+  return read_input_file(std::filesystem::path(NEARSIGHT_SOLUTIONS_DIR) / (room + ".txt"))
+      .value_or(std::vector<InputLine>{});
 }
 
 // Runs a room frame after frame, entering it again (untimed, its allocations not counted) before
@@ -46,7 +43,7 @@ std::vector<sim::InputLine> solution_of(const std::string& room) {
 class RoomRunner {
  public:
   RoomRunner(const RoomSequence& rooms, const SpriteCatalog& sprites, int room,
-             std::vector<sim::InputLine> script, std::int64_t frames_per_visit,
+             std::vector<InputLine> script, std::int64_t frames_per_visit,
              PadState (*stick)(std::int64_t) = nullptr)
       : game_(rooms, sprites, platform_.platform(), kStart),
         room_(room),
@@ -106,9 +103,9 @@ class RoomRunner {
   FrameInput frame_input_;
   std::int64_t clock_frames_ = 0;  // every frame run, across entries
   int room_;
-  std::vector<sim::InputLine> script_;
+  std::vector<InputLine> script_;
   std::int64_t frames_per_visit_;
-  std::optional<sim::InputPlayer> input_;
+  std::optional<InputPlayer> input_;
   PadState (*stick_)(std::int64_t);
   std::int64_t frame_ = 1;
   long long requests_ = 0;
@@ -120,7 +117,7 @@ constexpr std::int64_t kBootFrames = 149;
 void BM_ShippedRoom(benchmark::State& state, int room) {
   const RoomSequence& rooms = shipped_rooms();
   const std::string& name = rooms[static_cast<std::size_t>(room)].name;
-  std::vector<sim::InputLine> script = solution_of(name);
+  std::vector<InputLine> script = solution_of(name);
   // A level runs its solution up to the frame before its last line, which is never past the
   // flag; the title's demo and the completion screen run on without an end.
   std::int64_t frames = 0;

@@ -35,10 +35,9 @@
 
 #include "adapters/sdl/sdl_canvas.hpp"
 #include "adapters/sdl/sdl_session.hpp"
-#include "app/asset_paths.hpp"
-#include "level/level_loader.hpp"
-#include "picture/picture_target.hpp"
+#include "app/game_data.hpp"
 #include "registry/registry.hpp"
+#include "support/picture_target.hpp"
 
 namespace nearsight {
 namespace {
@@ -72,13 +71,8 @@ constexpr Scene kScenes[] = {
     {"end", nullptr, 30, nullptr},
 };
 
-struct Shipped {
-  RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
-  SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
-};
-
-const Shipped& shipped() {
-  static const Shipped loaded;
+const GameData& shipped() {
+  static const GameData loaded = load_game_data();
   return loaded;
 }
 
@@ -98,7 +92,7 @@ std::optional<std::pair<int, int>> mover_at(const DrawCalls& frame, SpriteId mov
 
 // Runs the core on the recording platform as the runner does, and keeps the scene's frames.
 Captured capture(const Scene& scene) {
-  const Shipped& game_data = shipped();
+  const GameData& game_data = shipped();
   const std::filesystem::path script =
       std::filesystem::path(NEARSIGHT_SOLUTIONS_DIR) /
       (std::string(scene.solution != nullptr ? scene.solution : "") + ".txt");
@@ -131,7 +125,7 @@ constexpr picture::TargetKind kTargets[] = {
 std::unique_ptr<picture::Target> make_target(const picture::TargetKind& kind,
                                              const Captured& captured) {
   return std::make_unique<picture::Target>(kind, captured.width, captured.height, shipped().sprites,
-                                           assets_dir() / "sprites");
+                                           shipped().sprite_dir);
 }
 
 using Clock = std::chrono::steady_clock;

@@ -21,7 +21,8 @@
 // (OpenGL through Mesa), with SDL's dummy audio driver, since a benchmark machine need have no
 // sound card. It reports each one's mean and slowest start and mean peak memory, and the game's
 // extra over the bare programs. GameOverBare/dummy does the same on SDL's dummy video driver,
-// with no X server at all.
+// with no X server at all. Both start the game on a scratch HOME and XDG directories, fresh for
+// each benchmark, not the player's.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -46,6 +47,7 @@
 
 #include "adapters/sdl/window.hpp"
 #include "app/run_game.hpp"
+#include "support/scratch_home.hpp"
 #include "xvfb.hpp"
 
 extern char** environ;
@@ -153,18 +155,33 @@ Start start_once(const std::string& self, std::string_view child, char** environ
   return start;
 }
 
-// This program's environment with the video and audio drivers the children are to use.
+// This program's environment with the video and audio drivers the children are to use, and a
+// HOME and XDG directories of the benchmark's own: the game started on the player's would read
+// their settings (a saved fullscreen changes the start) and set aside a damaged records file.
 class ChildEnvironment {
  public:
-  explicit ChildEnvironment(const std::optional<std::string>& display) {
+  ChildEnvironment(const std::optional<std::string>& display,
+                   const nearsight::testing::ScratchHome& home) {
+    using nearsight::testing::ScratchHome;
+    const auto replaced = [](std::string_view entry) {
+      for (const auto& [variable, dir] : ScratchHome::kDirs) {
+        if (entry.starts_with(variable) && entry.substr(variable.size()).starts_with('=')) {
+          return true;
+        }
+      }
+      return entry.starts_with(ScratchHome::kMarker) &&
+             entry.substr(ScratchHome::kMarker.size()).starts_with('=');
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view name(*entry);
       if (name.starts_with("DISPLAY=") || name.starts_with("SDL_VIDEODRIVER=") ||
-          name.starts_with("SDL_AUDIODRIVER=") || name.starts_with("WAYLAND_DISPLAY=")) {
+          name.starts_with("SDL_AUDIODRIVER=") || name.starts_with("WAYLAND_DISPLAY=") ||
+          replaced(name)) {
         continue;
       }
       strings_.emplace_back(*entry);
     }
+    for (const std::string& entry : home.environment()) strings_.push_back(entry);
     if (display) {
       strings_.push_back("DISPLAY=" + *display);
     } else {
@@ -204,7 +221,8 @@ void game_over_bare(benchmark::State& state, bool real_window) {
     }
     display = server->display();
   }
-  ChildEnvironment environment(display);
+  const nearsight::testing::ScratchHome home;
+  ChildEnvironment environment(display, home);
   Tally game;
   Tally bare;
   Tally bare_sprite;

@@ -20,6 +20,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 # Lowest first.
 SRC_LAYERS = [
     "platform",
+    "text",
+    "command_line",
     "sprite_files",
     "flow",
     "visibility",
@@ -27,10 +29,12 @@ SRC_LAYERS = [
     "screens",
     "registry",
     "level",
+    "pad_script",
+    "files",
     "adapters/recording",
     "adapters/sdl",
-    "app",
     "menu",
+    "app",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

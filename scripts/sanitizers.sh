@@ -2,14 +2,15 @@
 # configure build-asan/ alike and neither rebuilds the other's work. Sourced from the repository's
 # root.
 #   configure_sanitizer_build: configures build-asan/ (Debug, AddressSanitizer and
-#     UndefinedBehaviorSanitizer, no benchmarks)
+#     UndefinedBehaviorSanitizer, no benchmarks, closed libraries kept mapped so that leaks in
+#     them can be seen and named)
 #   the sanitizers' run-time options are exported on sourcing; any already set are kept.
 sanitizer_build=build-asan
 
 configure_sanitizer_build() {
   local flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
   cmake -S . -B "$sanitizer_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DNEARSIGHT_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="$flags" \
+    -DNEARSIGHT_BUILD_BENCHMARKS=OFF -DNEARSIGHT_KEEP_LIBRARIES_LOADED=ON -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 }
 

@@ -6,4 +6,4 @@ bash scripts/install-deps.sh
 . scripts/sanitizers.sh
 configure_sanitizer_build
 cmake --build "$sanitizer_build" --parallel "$(nproc)"
-ctest --test-dir "$sanitizer_build" --output-on-failure --parallel "$(nproc)"
+ctest --test-dir "$sanitizer_build" --output-on-failure --parallel "$(nproc)" --timeout 60

@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-ctest --test-dir "${NEARSIGHT_BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)"
+# Every test has a timeout of its own (tests/hermetic.cmake); --timeout stands for any without.
+ctest --test-dir "${NEARSIGHT_BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)" --timeout 60

@@ -36,9 +36,10 @@ say() { echo "web: $*"; }
 
 # --- Tools ------------------------------------------------------------------------------------
 # emscripten brings clang, lld, binaryen and node; dpkg-dev unpacks the source packages; the font
-# is packed into the page's data.
+# is packed into the page's data, cut down by fonttools, and vorbis-tools' oggenc makes the page's
+# sounds.
 bash scripts/install-deps.sh emscripten cmake ninja-build pkg-config dpkg-dev xz-utils python3 \
-  fonts-dejavu-core nlohmann-json3-dev
+  fonts-dejavu-core nlohmann-json3-dev libcli11-dev vorbis-tools fonttools
 
 # emcc is a Python program; Debian's own Python is the one it is packaged for, and starting it
 # directly (not through any wrapper earlier in PATH) matters when a library's configure runs emcc
@@ -155,10 +156,11 @@ build_library() {
   say "built $name in $((SECONDS - started)) s"
 }
 
-# Only what the game uses: PNG sprites, WAV sounds and music, one TrueType face. SDL2_image reads
-# PNG with its own copy of stb_image, so neither libpng nor zlib is needed; FreeType is built
-# without the compressed-font and colour-glyph helpers that would want them. SDL2_ttf shapes with
-# HarfBuzz, as Debian's own SDL2_ttf does: without it the same text comes out a pixel narrower.
+# Only what the game uses: PNG sprites, sounds and music as Ogg Vorbis (read by SDL_mixer's own copy
+# of stb_vorbis, so neither libogg nor libvorbis is needed), one TrueType face. SDL2_image reads PNG
+# with its own copy of stb_image, so neither libpng nor zlib is needed; FreeType is built without
+# the compressed-font and colour-glyph helpers that would want them. SDL2_ttf shapes with HarfBuzz,
+# as Debian's own SDL2_ttf does: without it the same text comes out a pixel narrower.
 build_library freetype freetype "" \
   -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
   -DFT_DISABLE_BROTLI=ON
@@ -173,7 +175,7 @@ build_library SDL2_image libsdl2-image SDL2 \
 build_library SDL2_mixer libsdl2-mixer SDL2 \
   -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_VENDORED=OFF \
   -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
-  -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=
+  -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB
 build_library harfbuzz harfbuzz freetype -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF
 build_library SDL2_ttf libsdl2-ttf "SDL2 freetype harfbuzz" \
   -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON
@@ -186,6 +188,15 @@ if [ "$(cat "$stamps/nlohmann-json" 2>/dev/null)" != "$json_version" ]; then
   mkdir -p "$prefix/include"
   cp -r /usr/include/nlohmann "$prefix/include/nlohmann"
   echo "$json_version" >"$stamps/nlohmann-json"
+fi
+
+# CLI11, which reads the command line, from Debian's headers the same way.
+cli11_version=$(dpkg-query -W -f='${Version}' libcli11-dev)
+if [ "$(cat "$stamps/cli11" 2>/dev/null)" != "$cli11_version" ]; then
+  rm -rf "$prefix/include/CLI"
+  mkdir -p "$prefix/include"
+  cp -r /usr/include/CLI "$prefix/include/CLI"
+  echo "$cli11_version" >"$stamps/cli11"
 fi
 
 # The font is Debian's, copied at build time, as the desktop game finds it through fontconfig.

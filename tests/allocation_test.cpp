@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
+#include "app/disk_writer.hpp"
+#include "app/input_recording.hpp"
 #include "flow/blocked_move.hpp"
 #include "support/allocation_count.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/synthetic_room.hpp"
 #include "support/test_rooms.hpp"
 
@@ -117,6 +121,36 @@ TEST(Allocation, ACrowdedRoomAllocatesNothing) {
   for (std::int64_t frame = 3; frame <= 400; ++frame) game.frame(synthetic_stick(frame));
   EXPECT_EQ(allocations_so_far() - before, 0);
   EXPECT_EQ(game.game().room().index(), 0);
+}
+
+// The recording of the pads (--record), after its first second: a line for every pad in every
+// frame, the saves at room changes and every five seconds, and the writer writing them, all
+// without an allocation in the whole program.
+TEST(Allocation, TheRecordingAllocatesNothingAfterItsFirstSecond) {
+  const ScratchDir scratch("recording_allocation");
+  std::ostringstream log;
+  DiskWriter writer;
+  InputRecording recording(scratch.path() / "run.txt", log, writer);
+  ASSERT_TRUE(recording.start());
+  FrameInput input;
+  const auto play = [&](std::int64_t frame) {
+    for (int pad = 0; pad < kPadCount; ++pad) {
+      input.set_pad(pad, {0.001 * static_cast<double>(frame % 997) - 0.5, pad * 0.1,
+                          frame % 50 == 0, frame % 77 == 0});
+    }
+    recording.frame(frame, input);
+    recording.frame_done(frame % 100 == 0);
+  };
+  for (std::int64_t frame = 1; frame <= 60; ++frame) play(frame);
+  ASSERT_TRUE(recording.wait());
+  const long long before = allocations_so_far();
+  for (std::int64_t frame = 61; frame <= 1300; ++frame) play(frame);
+  const bool written = recording.wait();
+  EXPECT_EQ(allocations_so_far() - before, 0);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(recording.close());
+  EXPECT_NE(contents_of(scratch.path() / "run.txt").find("\n1300 4 "), std::string::npos);
+  EXPECT_EQ(log.str(), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/asset_paths.hpp"
+#include "app/game_data.hpp"
 #include "flow/player.hpp"
 #include "level/level_loader.hpp"
 #include "objects/wall.hpp"
@@ -433,11 +434,9 @@ struct Shipped {
 
 const Shipped& shipped() {
   static const Shipped loaded = [] {
-    Shipped s{load_levels(assets_dir() / "levels", game_objects()),
-              load_sprites(assets_dir() / "sprites", game_objects())};
-    for (std::size_t i = 0; i < s.rooms.size(); ++i) {
-      if (s.rooms[i].name == "title") s.title = static_cast<int>(i);
-    }
+    GameData data = load_game_data();
+    Shipped s{std::move(data.rooms), std::move(data.sprites)};
+    s.title = find_room(s.rooms, "title").value_or(-1);
     return s;
   }();
   return loaded;

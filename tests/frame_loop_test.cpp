@@ -9,10 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "adapters/sdl/sdl_session.hpp"
+#include "support/event_pumps.hpp"
 
 namespace nearsight {
 namespace {
@@ -81,6 +81,29 @@ TEST_F(LoopEvents, TheFirstFrameIsDueAtOnceAndTheRestOneASixtiethOfASecondApart)
   EXPECT_EQ(frames_over(loop, now, milliseconds(495), milliseconds(5)), 30);
 }
 
+// After a stall (a window dragged, a slow disk) the loop catches up four frames at most, in one
+// turn, and drops the rest of the backlog rather than paying it later: the second after runs
+// its 60 frames and no more. A stall of up to four frames is caught up whole.
+TEST_F(LoopEvents, AfterAStallAtMostFourFramesAreCaughtUpAndTheRestDropped) {
+  struct Case {
+    nanoseconds stall;
+    int caught_up;
+  };
+  for (const Case c : {Case{kFrame * 2, 2}, Case{kFrame * 4, 4}, Case{kFrame * 5, 4},
+                       Case{kFrame * 9, 4}, Case{seconds(2), 4}, Case{seconds(60), 4}}) {
+    SCOPED_TRACE(c.stall.count());
+    FrameLoop loop;
+    auto now = FrameLoop::Clock::time_point{} + seconds(100);
+    ASSERT_EQ(loop.next(now).frames, 1);
+    ASSERT_EQ(frames_over(loop, now, seconds(1), milliseconds(4)), 60);
+    now += c.stall;
+    const FrameLoop::Turn turn = loop.next(now);
+    EXPECT_EQ(turn.what, Do::run);
+    EXPECT_EQ(turn.frames, c.caught_up);
+    EXPECT_EQ(frames_over(loop, now, seconds(1), milliseconds(4)), 60);
+  }
+}
+
 // Minimised or hidden, the game runs no frames however long it is away, and the loop only waits
 // for events; shown again, it goes on at once with one frame, and from then on at real time,
 // with nothing of the time away caught up. Whatever else comes meanwhile (a pad plugged in)
@@ -133,14 +156,16 @@ TEST_F(LoopEvents, AwayTheGamePausesAndShownAgainItGoesOnWithoutCatchingUp) {
 
 // While the game is paused, taking events sleeps in SDL until one comes, rather than returning
 // empty-handed at once for the loop to turn again; a quit that comes then ends the wait and the
-// run.
+// run. The quit comes in SDL's third look for events: a take that did not wait would have
+// looked once, found nothing and gone on.
 TEST_F(LoopEvents, PausedTakingEventsWaitsForOne) {
   FrameLoop loop;
   push_window_event(SDL_WINDOWEVENT_MINIMIZED);
   take(loop);
   ASSERT_TRUE(loop.paused());
-  std::thread desktop([] {
-    std::this_thread::sleep_for(milliseconds(50));
+  testing::EventPumps pumps;
+  ASSERT_TRUE(pumps.ready()) << SDL_GetError();
+  pumps.in(3, [] {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -150,9 +175,9 @@ TEST_F(LoopEvents, PausedTakingEventsWaitsForOne) {
     ++events;
     return event.type != SDL_QUIT;
   });
-  desktop.join();
   EXPECT_FALSE(go_on);
   EXPECT_EQ(events, 1);
+  EXPECT_GE(pumps.pumps(), 3);
 }
 
 }  // namespace

@@ -5,18 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/run_game.hpp"
+#include "support/event_pumps.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace nearsight {
@@ -83,11 +82,13 @@ TEST_F(GameRun, AFaultInALaterRoomIsSaidAfterTheFirstFrameAndStopsTheGame) {
 }
 
 // Minimised after its first frame, the game presents nothing more until the window is restored,
-// and then goes on.
+// and then goes on. The desktop restores it once the game has looked for events twenty times
+// since: a game that went on running frames would have presented several by then (it looks once
+// or twice a frame); one that waits in SDL, as it should, presents none.
 TEST_F(GameRun, MinimisedItPresentsNothingUntilRestored) {
   std::ostringstream log;
-  std::atomic<bool> restored = false;
-  std::thread desktop;
+  std::optional<testing::EventPumps> pumps;
+  bool restored = false;
   std::vector<bool> restored_at_present;
   const auto window_event = [](SDL_WindowEventID id) {
     SDL_Event event{};
@@ -99,15 +100,16 @@ TEST_F(GameRun, MinimisedItPresentsNothingUntilRestored) {
                                 restored_at_present.push_back(restored);
                                 if (count == 1) {
                                   window_event(SDL_WINDOWEVENT_MINIMIZED);
-                                  desktop = std::thread([&] {
-                                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                  pumps.emplace();
+                                  pumps->in(20, [&] {
                                     restored = true;
                                     window_event(SDL_WINDOWEVENT_RESTORED);
                                   });
                                 }
+                                // Gone before the game's end takes SDL down.
+                                if (count == 3) pumps.reset();
                                 return count < 3;
                               }});
-  if (desktop.joinable()) desktop.join();
   EXPECT_EQ(status, 0) << log.str();
   EXPECT_EQ(restored_at_present, (std::vector<bool>{false, true, true}));
 }

@@ -1,7 +1,8 @@
 // A run of real play recorded and played back: the whole game on the SDL platform (dummy video
-// and audio), steered frame by frame through a virtual gamepad, with --record; then the runner,
-// headless, on the recorded pad script. Both must pass through the same rooms on the same
-// frames, with every instance in the same place and state.
+// and audio), steered frame by frame through a virtual gamepad, with --record, its loop turned a
+// frame at a time as fast as the frames run; then the runner, headless, on the recorded pad
+// script. Both must pass through the same rooms on the same frames, with every instance in the
+// same place and state.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -25,10 +26,11 @@
 #include "app/run_game.hpp"
 #include "app/run_records.hpp"
 #include "level/level_loader.hpp"
+#include "pad_script/pad_script.hpp"
 #include "registry/registry.hpp"
 #include "sim/cli.hpp"
-#include "sim/input_script.hpp"
 #include "sim/trace.hpp"
+#include "support/frame_by_frame.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace nearsight {
@@ -82,13 +84,13 @@ TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
 
   // The route through lv1 of its solution, pad 0's stick there from each frame on, played on
   // the virtual pad from the frame after the one that starts the run.
-  const auto solution = sim::read_input_file(fs::path(NEARSIGHT_TEST_SOLUTIONS) / "lv1.txt");
+  const auto solution = read_input_file(fs::path(NEARSIGHT_TEST_SOLUTIONS) / "lv1.txt");
   ASSERT_TRUE(solution.has_value());
   constexpr std::int64_t kPlug = 1;
   constexpr std::int64_t kStart = 160;                 // the title is up from frame 152
   constexpr std::int64_t kFrames = kStart + 161 + 40;  // lv1's flag, and into lv2
   std::map<std::int64_t, std::pair<double, double>> sticks;
-  for (const sim::InputLine& line : *solution) sticks[kStart + line.frame] = {line.lh, line.ly};
+  for (const InputLine& line : *solution) sticks[kStart + line.frame] = {line.lh, line.ly};
 
   SDL_Joystick* pad = nullptr;
   const auto axis = [](double value) {
@@ -123,7 +125,7 @@ TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
   hooks.splits = &splits;
   GameSetup setup;
   setup.record = scratch / "run.txt";
-  const int status = run_game(log, hooks, setup);
+  const int status = testing::run_game_frame_by_frame(log, hooks, setup);
   if (pad != nullptr) SDL_JoystickClose(pad);
   ASSERT_EQ(status, 0) << log.str();
   EXPECT_EQ(log.str(), "");
@@ -144,10 +146,10 @@ TEST(ReplayTest, ARecordedRunOfTheRealGamePlaysBackOnTheSameFramesInTheRunner) {
   recorded << recorded_file.rdbuf();
   const std::string script = recorded.str();
   SCOPED_TRACE(script);
-  const std::vector<sim::InputLine> lines = sim::parse_input_script(recorded, "run.txt");
+  const std::vector<InputLine> lines = parse_input_script(recorded, "run.txt");
   ASSERT_FALSE(lines.empty());
   EXPECT_LE(lines.size(), solution->size() + 4);
-  EXPECT_EQ(lines.front(), (sim::InputLine{40, 1, 0, 0, true, false}));
+  EXPECT_EQ(lines.front(), (InputLine{40, 1, 0, 0, true, false}));
   EXPECT_NE(script.find("\n" + std::to_string(kStart) + " 1 0 0 A\n"), std::string::npos);
   EXPECT_NE(script.find("# " + std::to_string(real.size()) + " frames\n"), std::string::npos);
 
@@ -214,7 +216,7 @@ TEST(ReplayTest, ARunFinishedInTheRealGameIsKeptWithItsSplits) {
   hooks.splits = &splits;
   GameSetup setup;
   setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";
-  const int status = run_game(log, hooks, setup);
+  const int status = testing::run_game_frame_by_frame(log, hooks, setup);
   if (pad != nullptr) SDL_JoystickClose(pad);
   ASSERT_EQ(status, 0) << log.str();
   EXPECT_EQ(log.str(), "");
@@ -259,7 +261,9 @@ TEST(InputRecordingTest, OnlyChangesAreWrittenAndEveryValueReadsBackExactly) {
   std::ostringstream log;
   const double odd = 4587.0 / 32767.0;  // a virtual stick's 0.14
   {
-    InputRecording recording(file, log);
+    DiskWriter writer;
+    InputRecording recording(file, log, writer);
+    ASSERT_TRUE(recording.start());
     FrameInput input;
     recording.frame(1, input);  // nothing connected: nothing to say
     input.set_pad(2, {odd, -1.0, false, false});
@@ -273,7 +277,7 @@ TEST(InputRecordingTest, OnlyChangesAreWrittenAndEveryValueReadsBackExactly) {
     input.pads[2].connected = false;  // pulled out mid-move
     recording.frame(6, input);
     recording.frame(7, input);
-    EXPECT_TRUE(recording.save());
+    EXPECT_TRUE(recording.close());
   }
   std::ifstream in(file);
   std::stringstream text;
@@ -281,11 +285,11 @@ TEST(InputRecordingTest, OnlyChangesAreWrittenAndEveryValueReadsBackExactly) {
   fs::remove(file);
   SCOPED_TRACE(text.str());
   EXPECT_NE(text.str().find("\n# 7 frames\n"), std::string::npos);
-  const std::vector<sim::InputLine> lines = sim::parse_input_script(text, "recording");
-  EXPECT_EQ(lines, (std::vector<sim::InputLine>{{2, 2, odd, -1.0, false, false},
-                                                {4, 2, odd, -1.0, true, false},
-                                                {5, 2, odd, -1.0, false, true},
-                                                {6, 2, 0.0, 0.0, false, false}}));
+  const std::vector<InputLine> lines = parse_input_script(text, "recording");
+  EXPECT_EQ(lines, (std::vector<InputLine>{{2, 2, odd, -1.0, false, false},
+                                           {4, 2, odd, -1.0, true, false},
+                                           {5, 2, odd, -1.0, false, true},
+                                           {6, 2, 0.0, 0.0, false, false}}));
   EXPECT_EQ(log.str(), "");
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "flow/player.hpp"
-#include "sim/input_script.hpp"
+#include "pad_script/pad_script.hpp"
 #include "support/test_rooms.hpp"
 #include "text/number.hpp"
 
@@ -256,7 +256,7 @@ TEST(Route, ASafeBlockWaitsTheLeastThatGetsPastAPatroller) {
 
   // The pad script replays the same samples.
   std::istringstream script(route::input_script(solution, "timed"));
-  const auto lines = sim::parse_input_script(script, "timed");
+  const auto lines = parse_input_script(script, "timed");
   std::vector<StickSample> played;
   std::size_t next = 0;
   StickSample held;

@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,8 +26,8 @@
 #include "app/user_dirs.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
+#include "pad_script/pad_script.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/test_rooms.hpp"
 
@@ -64,10 +67,10 @@ TEST(RunWatchTest, SplitsAreTheTimerWhenEachFlagIsTouchedAndTheTotalIsTheComplet
   constexpr int kPress = 160;
   constexpr int kContinue = 400;
   constexpr int kSecondPress = kContinue + 151 + 20;
-  sim::InputPlayer player({{kPress, 2, 0, 0, true, false},
-                           {231, 2, 1, 0, false, false},
-                           {kContinue, 3, 0, 0, true, false},
-                           {kSecondPress, 0, 1, 0, true, false}});
+  InputPlayer player({{kPress, 2, 0, 0, true, false},
+                      {231, 2, 1, 0, false, false},
+                      {kContinue, 3, 0, 0, true, false},
+                      {kSecondPress, 0, 1, 0, true, false}});
 
   std::vector<RunRecord> finished;
   RunWatch watch("game", [&](const RunRecord& run) { finished.push_back(run); });
@@ -127,26 +130,94 @@ TEST(RunRecordsText, WhatIsWrittenReadsBackTheSame) {
   const ParsedRecords parsed = parse_records(text);
   ASSERT_EQ(parsed.damage, std::nullopt) << text;
   EXPECT_EQ(parsed.runs, runs);
-  EXPECT_TRUE(text.starts_with("nearsight-records 1\n")) << text;
+  EXPECT_TRUE(text.starts_with("nearsight-records 2\n")) << text;
   EXPECT_NE(text.find("split lv1 00:12 12345\n"), std::string::npos) << text;
-  EXPECT_EQ(parse_records("nearsight-records 1\n").runs.size(), 0u);
+  EXPECT_TRUE(text.ends_with("\nend 3\n")) << text;
+  EXPECT_EQ(parse_records("nearsight-records 2\nend 0\n").runs.size(), 0u);
+  EXPECT_EQ(parse_records("nearsight-records 2\nend 0\n").damage, std::nullopt);
+  EXPECT_EQ(parse_records(format_records({})).damage, std::nullopt);
+  // The first kind, without an end line, is still read.
+  const ParsedRecords first = parse_records(
+      "nearsight-records 1\nrun 2026-12-24T10:00:00Z game\nsplit lv1 00:12 12345\n"
+      "total 00:12 12345\n");
+  ASSERT_EQ(first.damage, std::nullopt);
+  EXPECT_EQ(
+      first.runs,
+      (std::vector<RunRecord>{run_of("game", {{"lv1", "00:12", 12345}}, {"", "00:12", 12345})}));
   EXPECT_EQ(parse_records("nearsight-records 1\n").damage, std::nullopt);
 }
 
+// A file cut short anywhere is found: every cut of a file the game wrote, short of its last
+// newline, is damaged, and so is a file of the first kind cut inside its last number.
+TEST(RunRecordsText, AFileCutShortAnywhereIsDamaged) {
+  const std::string text = format_records(
+      {run_of("game", {{"lv1", "00:12", 12345}, {"lv2", "01:33", 93456}}, {"", "01:33", 93456}),
+       run_of("game", {{"lv1", "00:10", 10999}}, {"", "00:10", 10999})});
+  for (std::size_t cut = 0; cut + 1 < text.size(); ++cut) {
+    EXPECT_TRUE(parse_records(text.substr(0, cut)).damage.has_value())
+        << "cut after " << cut << " bytes: " << text.substr(0, cut);
+  }
+  EXPECT_EQ(parse_records(text.substr(0, text.size() - 1)).damage, std::nullopt);
+  const ParsedRecords cut = parse_records(
+      "nearsight-records 1\nrun 2026-12-24T10:00:00Z game\nsplit lv1 01:33 93456\n"
+      "total 01:33 9");
+  ASSERT_TRUE(cut.damage.has_value());
+  EXPECT_NE(cut.damage->find("line 4: the time 01:33 is not the 00:00 that 9 milliseconds make"),
+            std::string::npos)
+      << *cut.damage;
+}
+
+// The player's comments are kept where they were: with the run below them, and after the last.
+TEST(RunRecordsText, ThePlayersCommentsAreKeptWithTheRunBelowThem) {
+  const std::string text =
+      "# my own note at the top\n"
+      "nearsight-records 2\n"
+      "# Nearsight's finished runs. Each level's split is the run timer as it stood when the\n"
+      "run 2026-12-24T10:00:00Z game\n"
+      "# inside the first run\n"
+      "total 00:12 12345\n"
+      "\n"
+      "  # the second, with the new pad   \r\n"
+      "run 2026-12-24T11:00:00Z game\n"
+      "total 00:10 10002\n"
+      "# after them all\n"
+      "end 2\n";
+  const ParsedRecords parsed = parse_records(text);
+  ASSERT_EQ(parsed.damage, std::nullopt);
+  ASSERT_EQ(parsed.runs.size(), 2u);
+  EXPECT_EQ(parsed.runs[0].notes,
+            (std::vector<std::string>{"# my own note at the top", "# inside the first run"}));
+  EXPECT_EQ(parsed.runs[1].notes, (std::vector<std::string>{"# the second, with the new pad"}));
+  EXPECT_EQ(parsed.notes_after, (std::vector<std::string>{"# after them all"}));
+  const std::string again = format_records(parsed.runs, parsed.notes_after);
+  const ParsedRecords reread = parse_records(again);
+  EXPECT_EQ(reread.runs, parsed.runs) << again;
+  EXPECT_EQ(reread.notes_after, parsed.notes_after) << again;
+  EXPECT_NE(again.find("\n# the second, with the new pad\nrun 2026-12-24T11:00:00Z game\n"),
+            std::string::npos)
+      << again;
+}
+
 TEST(RunRecordsText, ADamagedFileIsNamedWithTheLine) {
-  const std::string head = "nearsight-records 1\n";
+  const std::string head = "nearsight-records 2\n";
   const std::string run = "run 2026-12-24T10:00:00Z game\n";
   const struct {
     std::string text;
     std::string damage;
   } cases[] = {
-      {"", "line 1: no \"nearsight-records 1\" line: empty"},
-      {"\n# only a comment\n", "line 2: no \"nearsight-records 1\" line"},
-      {"nearsight-records 2\n", "line 1: expected"},
+      {"", "line 1: no \"nearsight-records 2\" line: empty"},
+      {"\n# only a comment\n", "line 2: no \"nearsight-records 2\" line"},
+      {"nearsight-records 3\n", "line 1: expected"},
+      {head, "line 1: no end line after the last run: the file is cut short"},
+      {head + "end 1\n", "line 2: the end line counts 1 runs, but 0 come before it"},
+      {head + "end\n", "line 2: expected end RUNS"},
+      {head + "end 0\nend 0\n", "line 3: a line after the end line"},
+      {head + run + "end 0\n", "line 3: the last run has no total"},
+      {head + run + "total 00:12 1234\nend 1\n", "line 3: the time 00:12 is not the 00:01"},
       {"\x01\x02garbage\n", "line 1: expected"},
       {head + run, "the last run has no total"},
       {head + run + "split lv1 00:12 12345\n", "the last run has no total"},  // cut short
-      {head + run + "split lv1 00:12 1234", "the last run has no total"},     // torn line
+      {head + run + "split lv1 00:12 1234", "line 3: the time 00:12 is not the 00:01"},  // torn
       {head + run + run, "line 3: a run without its total"},
       {head + "split lv1 00:12 1\n", "line 2: split outside a run"},
       {head + "total 00:12 1\n", "line 2: total outside a run"},
@@ -235,24 +306,30 @@ TEST(RunRecordsFile, RunsAreAddedAndAFullDiskKeepsTheEarlierOnesAndTriesAgain) {
   const RunRecord second = run_of("game", {{"lv1", "00:09", 9000}}, {"", "00:09", 9000});
   const RunRecord third = run_of("game", {{"lv1", "00:30", 30000}}, {"", "00:30", 30000});
   {
-    RunRecords records(dir, "", log, disk);
+    DiskWriter writer;
+    RunRecords records(dir, "", log, writer, disk);
     records.load();
-    EXPECT_TRUE(records.keep(first, out));
+    records.keep(first, out);
+    EXPECT_TRUE(records.wait());
   }
   EXPECT_EQ(contents_of(dir / "records.txt"), format_records({first}));
   EXPECT_EQ(log.str(), "");
   {
-    RunRecords records(dir, "", log, disk);
+    DiskWriter writer;
+    RunRecords records(dir, "", log, writer, disk);
     records.load();
     ASSERT_EQ(records.runs().size(), 1u);
     disk.full = true;
-    EXPECT_FALSE(records.keep(second, out));
+    records.keep(second, out);
+    EXPECT_FALSE(records.wait());
     EXPECT_NE(log.str().find("No space left on device"), std::string::npos) << log.str();
     EXPECT_NE(log.str().find("kept in memory"), std::string::npos) << log.str();
     EXPECT_EQ(contents_of(dir / "records.txt"), format_records({first})) << "the earlier run";
     EXPECT_NE(out.str().find("-3.000 s  new best"), std::string::npos) << out.str();
     disk.full = false;
-    EXPECT_TRUE(records.keep(third, out)) << log.str();
+    records.keep(third, out);
+    EXPECT_TRUE(records.wait()) << log.str();
+    EXPECT_TRUE(records.close());
   }
   EXPECT_EQ(contents_of(dir / "records.txt"), format_records({first, second, third}));
   EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -265,13 +342,43 @@ TEST(RunRecordsFile, ARunWaitingForAFullDiskIsWrittenWhenTheGameEnds) {
   std::ostringstream out;
   const RunRecord run = run_of("game", {}, {"", "00:05", 5000});
   {
-    RunRecords records(scratch.path(), "", log, disk);
+    DiskWriter writer;
+    RunRecords records(scratch.path(), "", log, writer, disk);
     disk.full = true;
-    EXPECT_FALSE(records.keep(run, out));
+    records.keep(run, out);
+    EXPECT_FALSE(records.wait());
     EXPECT_FALSE(fs::exists(scratch.path() / "records.txt"));
     disk.full = false;
   }
   EXPECT_EQ(contents_of(scratch.path() / "records.txt"), format_records({run}));
+  EXPECT_EQ(log.str().find("not kept"), std::string::npos) << log.str();
+}
+
+// The disk still full when the game ends: each run lost is named, with the reason, and the end
+// says that not everything was kept.
+TEST(RunRecordsFile, RunsThatCannotBeWrittenByTheEndAreNamedWithTheReason) {
+  ScratchDir scratch("records_lost");
+  DiskThatFills disk;
+  disk.full = true;
+  std::ostringstream log;
+  std::ostringstream out;
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer, disk);
+  records.keep(run_of("game", {}, {"", "00:05", 5000}, "2026-12-24T10:00:00Z"), out);
+  records.keep(run_of("/packs/mine", {}, {"", "01:33", 93456}, "2026-12-24T11:00:00Z"), out);
+  EXPECT_FALSE(records.close());
+  const std::string said = log.str();
+  const std::string reason = (scratch.path() / "records.txt").string() +
+                             ": not written: writing failed (" + std::strerror(ENOSPC) + ")";
+  EXPECT_NE(said.find("nearsight: 2 finished runs are not kept (" + reason +
+                      "):\n"
+                      "  the run finished 2026-12-24T10:00:00Z on the game's own levels, total "
+                      "00:05 (5.000 s)\n"
+                      "  the run finished 2026-12-24T11:00:00Z on the level pack /packs/mine, "
+                      "total 01:33 (93.456 s)\n"),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(scratch.path() / "records.txt"));
 }
 
 // Another game kept a run while this one ran: both are kept.
@@ -281,15 +388,32 @@ TEST(RunRecordsFile, TheFileIsReadAgainBeforeARunIsAdded) {
   std::ostringstream out;
   const RunRecord mine = run_of("game", {}, {"", "00:05", 5000});
   const RunRecord theirs = run_of("game", {}, {"", "00:06", 6000});
-  RunRecords records(scratch.path(), "", log);
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer);
   records.load();
   std::ofstream(scratch.path() / "records.txt") << format_records({theirs});
-  EXPECT_TRUE(records.keep(mine, out));
+  records.keep(mine, out);
+  EXPECT_TRUE(records.wait());
   EXPECT_EQ(contents_of(scratch.path() / "records.txt"), format_records({theirs, mine}));
 }
 
+// Whether process `pid` is waiting for a file lock: the kernel lists each waiter in /proc/locks
+// on a line of its own, marked "->", with the waiter's process id.
+bool waits_for_a_lock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, arrow, kind, advisory, access, who;
+    words >> number >> arrow >> kind >> advisory >> access >> who;
+    if (arrow == "->" && who == std::to_string(pid)) return true;
+  }
+  return false;
+}
+
 // Another game keeping its run at the same moment: it holds the data directory's lock while it
-// writes, and this game's run waits for it, reads what it wrote and adds to it.
+// writes, and this game's run waits for it, reads what it wrote and adds to it. The other game
+// writes once this one is waiting for the lock (or, should it never wait, after ten seconds,
+// too late for a game that wrote without the lock).
 TEST(RunRecordsFile, TwoGamesKeepingRunsAtOnceLoseNeitherRun) {
   ScratchDir scratch("records_at_once");
   const RunRecord mine = run_of("game", {}, {"", "00:05", 5000});
@@ -303,7 +427,7 @@ TEST(RunRecordsFile, TwoGamesKeepingRunsAtOnceLoseNeitherRun) {
     flock(dir, LOCK_EX);
     const char go = 1;
     (void)!write(locked[1], &go, 1);
-    usleep(200'000);  // read, think, write: a slow game
+    for (int look = 0; look < 10'000 && !waits_for_a_lock(getppid()); ++look) usleep(1000);
     const bool ok =
         !write_file_durably(scratch.path() / "records.txt", format_records({theirs})).has_value();
     _exit(ok ? 0 : 1);
@@ -312,8 +436,10 @@ TEST(RunRecordsFile, TwoGamesKeepingRunsAtOnceLoseNeitherRun) {
   ASSERT_EQ(read(locked[0], &go, 1), 1);
   std::ostringstream log;
   std::ostringstream out;
-  RunRecords records(scratch.path(), "", log);
-  EXPECT_TRUE(records.keep(mine, out)) << log.str();
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer);
+  records.keep(mine, out);
+  EXPECT_TRUE(records.wait()) << log.str();
   int status = 0;
   waitpid(other, &status, 0);
   EXPECT_EQ(status, 0);
@@ -331,10 +457,12 @@ TEST(RunRecordsFile, ADamagedFileIsReportedSetAsideAndANewOneBegun) {
   std::ostringstream out;
   const RunRecord run = run_of("game", {}, {"", "00:05", 5000});
   {
-    RunRecords records(scratch.path(), "", log);
+    DiskWriter writer;
+    RunRecords records(scratch.path(), "", log, writer);
     records.load();
     EXPECT_TRUE(records.runs().empty());
-    EXPECT_TRUE(records.keep(run, out));
+    records.keep(run, out);
+    EXPECT_TRUE(records.wait());
   }
   EXPECT_NE(log.str().find(file.string() + ": damaged (line 3: "), std::string::npos) << log.str();
   EXPECT_NE(log.str().find("set aside as " + file.string() + ".damaged-"), std::string::npos)
@@ -356,25 +484,124 @@ TEST(RunRecordsFile, AFileThatCannotBeReadIsNotWrittenOver) {
   fs::create_directories(scratch.path() / "records.txt");
   std::ostringstream log;
   std::ostringstream out;
-  RunRecords records(scratch.path(), "", log);
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer);
   records.load();
-  EXPECT_FALSE(records.keep(run_of("game", {}, {"", "00:05", 5000}), out));
-  EXPECT_NE(log.str().find("records.txt: cannot be read"), std::string::npos) << log.str();
+  records.keep(run_of("game", {}, {"", "00:05", 5000}), out);
+  EXPECT_FALSE(records.wait());
+  EXPECT_NE(log.str().find("records.txt: is a directory, not a regular file"), std::string::npos)
+      << log.str();
   EXPECT_TRUE(fs::is_directory(scratch.path() / "records.txt"));
+}
+
+// A FIFO or a link to a device where the records should be: the game neither waits on it nor
+// reads it for ever; it says what is there, keeps no run, and leaves it as it is.
+TEST(RunRecordsFile, WhatIsNotARegularFileIsRefusedAtOnceAndLeftAsItIs) {
+  for (const std::string what : {"fifo", "zero"}) {
+    SCOPED_TRACE(what);
+    ScratchDir scratch("records_special");
+    const fs::path file = scratch.path() / "records.txt";
+    if (what == "fifo") {
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", file);
+    }
+    std::ostringstream log;
+    std::ostringstream out;
+    DiskWriter writer;
+    RunRecords records(scratch.path(), "", log, writer);
+    records.load();
+    const std::string says = what == "fifo" ? "is a FIFO (named pipe), not a regular file"
+                                            : "is a character device, not a regular file";
+    EXPECT_EQ(log.str(), "nearsight: " + file.string() + ": " + says +
+                             "; finished runs are not kept until it can be read, and it is left "
+                             "as it is\n");
+    records.keep(run_of("game", {}, {"", "00:05", 5000}), out);
+    EXPECT_FALSE(records.close());
+    EXPECT_NE(log.str().find("a finished run is not kept (" + file.string() + ": " + says + "):"),
+              std::string::npos)
+        << log.str();
+    EXPECT_EQ(fs::symlink_status(file).type(),
+              what == "fifo" ? fs::file_type::fifo : fs::file_type::symlink);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"records.txt"});
+  }
+}
+
+// A data directory that others may write to, or that another user owns: nothing is read from it
+// or kept in it, and the game says why once.
+TEST(RunRecordsFile, ADataDirectoryNotThePlayersOwnKeepsNothingAndSaysWhyOnce) {
+  for (const std::string how : {"open to all", "another user's"}) {
+    SCOPED_TRACE(how);
+    if (how == "another user's" && geteuid() != 0) continue;  // only root can give it away
+    ScratchDir scratch("records_not_mine");
+    const fs::path dir = scratch.path() / "nearsight";
+    fs::create_directory(dir);
+    const RunRecord theirs = run_of("game", {}, {"", "00:01", 1000});
+    std::ofstream(dir / "records.txt") << format_records({theirs});
+    if (how == "open to all") {
+      fs::permissions(dir, fs::perms::all);
+    } else {
+      ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    }
+    std::ostringstream log;
+    std::ostringstream out;
+    DiskWriter writer;
+    RunRecords records(dir, "", log, writer);
+    records.load();
+    EXPECT_TRUE(records.runs().empty()) << "not read";
+    const std::string said = log.str();
+    EXPECT_TRUE(said.starts_with("nearsight: finished runs are not kept: " + dir.string() + ": "))
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    records.keep(run_of("game", {}, {"", "00:05", 5000}), out);
+    records.keep(run_of("game", {}, {"", "00:04", 4000}), out);
+    EXPECT_FALSE(records.wait());
+    EXPECT_EQ(log.str(), said) << "said once";
+    EXPECT_FALSE(records.close());
+    EXPECT_EQ(contents_of(dir / "records.txt"), format_records({theirs}));
+  }
+}
+
+// A run kept goes into the file with the comments the player wrote in it, where they were.
+TEST(RunRecordsFile, ThePlayersCommentsAreKeptWhenARunIsAdded) {
+  ScratchDir scratch("records_comments");
+  const fs::path file = scratch.path() / "records.txt";
+  std::ofstream(file) << "nearsight-records 1\n# my first run ever\nrun 2026-12-24T10:00:00Z "
+                         "game\ntotal 00:12 12345\n# more to come\n";
+  std::ostringstream log;
+  std::ostringstream out;
+  DiskWriter writer;
+  RunRecords records(scratch.path(), "", log, writer);
+  records.load();
+  records.keep(run_of("game", {}, {"", "00:05", 5000}, "2026-12-24T11:00:00Z"), out);
+  EXPECT_TRUE(records.close()) << log.str();
+  const std::string text = contents_of(file);
+  EXPECT_TRUE(text.starts_with("nearsight-records 2\n")) << text;
+  EXPECT_NE(text.find("\n# my first run ever\nrun 2026-12-24T10:00:00Z game\n"), std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with("total 00:05 5000\n\n# more to come\nend 2\n")) << text;
 }
 
 TEST(RunRecordsFile, WithoutADataDirectoryRunsAreShownButNotKept) {
   std::ostringstream log;
   std::ostringstream out;
-  RunRecords records(std::nullopt, "neither XDG_DATA_HOME nor HOME is an absolute path", log);
+  DiskWriter writer;
+  RunRecords records(std::nullopt, "neither XDG_DATA_HOME nor HOME is an absolute path", log,
+                     writer);
   records.load();
-  EXPECT_FALSE(records.keep(run_of("game", {}, {"", "00:05", 5000}), out));
-  EXPECT_FALSE(records.keep(run_of("game", {}, {"", "00:04", 4000}), out));
+  records.keep(run_of("game", {}, {"", "00:05", 5000}), out);
+  records.keep(run_of("game", {}, {"", "00:04", 4000}), out);
+  EXPECT_FALSE(records.wait());
   EXPECT_NE(out.str().find("Run complete in 00:04"), std::string::npos) << out.str();
   EXPECT_EQ(log.str(),
             "nearsight: finished runs are not kept: neither XDG_DATA_HOME nor HOME is an "
             "absolute path\n")
       << "said once";
+  EXPECT_FALSE(records.close());
+  EXPECT_NE(log.str().find("nearsight: 2 finished runs are not kept (neither XDG_DATA_HOME nor "
+                           "HOME is an absolute path):\n"),
+            std::string::npos)
+      << log.str();
 }
 
 TEST(RunRecordsFile, PrintingTheBestsReadsOnlyAndSaysWhatIsWrong) {

@@ -172,6 +172,46 @@ TEST(SdlAudioTest, ASoundPlayedAgainStartsOverRatherThanPilingUp) {
   EXPECT_EQ(disk.output.peak(started, disk.output.bytes()), 16000) << "one blip and one music";
 }
 
+// The music and the effects each at a share of their full level, or muted, at once for what
+// plays and kept for what is played after: the square waves' samples scaled exactly.
+TEST(SdlAudioTest, TheVolumesScaleWhatIsHeardAtOnce) {
+  DiskAudio disk;
+  ASSERT_TRUE(disk.audio.device_open()) << disk.log.str();
+  ASSERT_TRUE(disk.output.wait_for(kTenthOfASecond));
+  disk.audio.play(Sound::music, true);
+  struct Case {
+    const char* what;
+    int music;
+    int effects;
+    bool mute;
+    int music_peak;  // the looped music alone
+    int both_peak;   // with a blip over it
+  };
+  const Case cases[] = {
+      {"full", 100, 100, false, 8000, 16000},
+      {"half music", 50, 100, false, 4000, 12000},
+      {"half effects", 100, 50, false, 8000, 12000},
+      {"silent music", 0, 100, false, 0, 8000},
+      {"silent effects", 100, 0, false, 8000, 8000},
+      {"muted", 100, 100, true, 0, 0},
+      {"out of range, clamped", 250, -5, false, 8000, 8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk.audio.set_volumes(c.music, c.effects, c.mute);
+    // What was mixed before the change may still be on its way out.
+    const std::uintmax_t changed = disk.output.bytes() + kTenthOfASecond;
+    ASSERT_TRUE(disk.output.wait_for(changed + 2 * kTenthOfASecond));
+    EXPECT_EQ(disk.output.peak(changed, disk.output.bytes()), c.music_peak);
+    const std::uintmax_t blip = disk.output.bytes();
+    disk.audio.play(Sound::blip, false);
+    ASSERT_TRUE(disk.output.wait_for(blip + 3 * kTenthOfASecond));
+    EXPECT_EQ(disk.output.peak(blip, disk.output.bytes()), c.both_peak);
+    // The blip (a tenth of a second) is over before the next case.
+    ASSERT_TRUE(disk.output.wait_for(disk.output.bytes() + kTenthOfASecond));
+  }
+}
+
 // The game's own sounds, all five at once and the effects played again and again over them, as a
 // player restarting a room while a key and the flag ring out: no sample reaches full scale.
 TEST(SdlAudioTest, NothingTheGamePlaysClipsAllFiveAtOnceIncluded) {
@@ -187,7 +227,8 @@ TEST(SdlAudioTest, NothingTheGamePlaysClipsAllFiveAtOnceIncluded) {
     audio.play(sound, false);
   }
   for (int again = 0; again < 6; ++again) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    // Played again after 70 ms more of the output, whatever the wall clock did meanwhile.
+    ASSERT_TRUE(output.wait_for(output.bytes() + kTenthOfASecond * 7 / 10));
     audio.play(Sound::blip, false);
     if (again % 2 == 0) audio.play(Sound::keysound, false);
     if (again % 3 == 0) audio.play(Sound::flagsound, false);

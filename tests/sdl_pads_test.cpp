@@ -144,6 +144,142 @@ TEST(KeyboardEase, ADiagonalIsNoFasterThanAStraightMove) {
   }
 }
 
+// --- keys and buttons as events, between two latches
+
+SDL_Event key_event(SDL_Scancode code, bool down, bool repeat = false) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.scancode = code;
+  return event;
+}
+
+// A key pressed and let go between two latches is held for the next frame, as a key still down
+// then is; nothing of it is left for the frame after. A key held across latches is as before.
+TEST(PadKeys, AKeyTappedBetweenTwoFramesCountsForOneFrame) {
+  const SdlSession session(SDL_INIT_GAMECONTROLLER);
+  SdlPads pads;
+  ASSERT_EQ(pads.slot_of_keyboard(), 0);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::pair<SDL_Scancode, bool>>> between;  // events before each latch
+    std::vector<double> lh;                                           // each latch's stick
+  };
+  const Case cases[] = {
+      {"a tap", {{{SDL_SCANCODE_RIGHT, true}, {SDL_SCANCODE_RIGHT, false}}, {}}, {0.27, 0.0}},
+      {"two taps of one key between the same two frames",
+       {{{SDL_SCANCODE_D, true},
+         {SDL_SCANCODE_D, false},
+         {SDL_SCANCODE_D, true},
+         {SDL_SCANCODE_D, false}},
+        {}},
+       {0.27, 0.0}},
+      {"held over two frames, let go",
+       {{{SDL_SCANCODE_LEFT, true}}, {}, {{SDL_SCANCODE_LEFT, false}}},
+       {-0.27, -0.27, 0.0}},
+      {"a tap of the other way while one is held",
+       {{{SDL_SCANCODE_RIGHT, true}}, {{SDL_SCANCODE_LEFT, true}, {SDL_SCANCODE_LEFT, false}}, {}},
+       {0.27, 0.0, 0.27}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> lh;
+    for (const auto& events : c.between) {
+      for (const auto& [code, down] : events) pads.handle(key_event(code, down));
+      pads.latch();
+      lh.push_back(pads.pad(0).lh);
+    }
+    EXPECT_EQ(lh, c.lh);
+    for (const SDL_Scancode code : {SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT, SDL_SCANCODE_D}) {
+      pads.handle(key_event(code, false));
+    }
+    pads.latch();
+  }
+  // A tap as the game pauses is forgotten with the other presses.
+  pads.handle(key_event(SDL_SCANCODE_RIGHT, true));
+  pads.handle(key_event(SDL_SCANCODE_RIGHT, false));
+  pads.drop_presses();
+  pads.latch();
+  EXPECT_EQ(pads.pad(0).lh, 0.0);
+}
+
+// The keys are the bindings': a key bound to an action does it, the key it replaced no longer.
+TEST(PadKeys, TheKeysAreTheBindings) {
+  const SdlSession session(SDL_INIT_GAMECONTROLLER);
+  SdlPads pads;
+  KeyBindings keys = KeyBindings::defaults();
+  const auto press = [&](SDL_Scancode code) {
+    pads.handle(key_event(code, true));
+    pads.latch();
+    const PadState state = pads.pad(0);
+    pads.handle(key_event(code, false));
+    pads.latch();
+    return state;
+  };
+  EXPECT_TRUE(press(SDL_SCANCODE_R).rb_pressed);
+  EXPECT_TRUE(press(SDL_SCANCODE_KP_ENTER).a_pressed) << "the keypad's Enter is Enter's twin";
+  keys.of(KeyAction::restart) = {SDL_SCANCODE_T, SDL_SCANCODE_UNKNOWN};
+  keys.of(KeyAction::left) = {SDL_SCANCODE_J, SDL_SCANCODE_A};
+  pads.set_bindings(keys, PadBindings::defaults());
+  EXPECT_TRUE(press(SDL_SCANCODE_T).rb_pressed);
+  EXPECT_FALSE(press(SDL_SCANCODE_R).rb_pressed);
+  EXPECT_EQ(press(SDL_SCANCODE_J).lh, -0.27);
+  EXPECT_EQ(press(SDL_SCANCODE_LEFT).lh, 0.0);
+  EXPECT_EQ(pads.steered_by_keys(0), std::nullopt) << "at rest, no keys steer";
+  pads.handle(key_event(SDL_SCANCODE_J, true));
+  pads.latch();
+  ASSERT_TRUE(pads.steered_by_keys(0).has_value());
+  EXPECT_TRUE(pads.steered_by_keys(0)->left);
+}
+
+// The D-pad steers as the arrow keys do, with their ease, while held; the stick otherwise. A
+// pad's buttons are the bindings'.
+TEST(PadKeys, TheDpadSteersWithTheArrowsEase) {
+  const SdlSession session(SDL_INIT_GAMECONTROLLER);
+  const int index = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* joystick = SDL_JoystickOpen(index);
+  ASSERT_NE(joystick, nullptr);
+  SdlPads pads;
+  const auto frame = [&] {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) pads.handle(event);
+    pads.latch();
+    return pads.pad(0);
+  };
+  frame();
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -16384);
+  EXPECT_NEAR(frame().lh, -0.5, 1e-4) << "the stick";
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+  std::vector<int> pixels;
+  for (int i = 0; i < 8; ++i) pixels.push_back(stick_displacement(frame().lh, Player::kSpeed));
+  EXPECT_EQ(pixels, (std::vector<int>{3, 3, 6, 6, 9, 9, 11, 11})) << "the D-pad over the stick";
+  ASSERT_TRUE(pads.steered_by_keys(0).has_value());
+  EXPECT_TRUE(pads.steered_by_keys(0)->right);
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0);
+  EXPECT_NEAR(frame().lh, -0.5, 1e-4) << "let go: the stick again";
+  EXPECT_EQ(pads.steered_by_keys(0), std::nullopt);
+
+  // Restart bound to the west button: it restarts, the right shoulder no longer does.
+  PadBindings buttons = PadBindings::defaults();
+  buttons.of(PadAction::restart) = SDL_CONTROLLER_BUTTON_X;
+  pads.set_bindings(KeyBindings::defaults(), buttons);
+  const auto press = [&](SDL_GameControllerButton button) {
+    SDL_JoystickSetVirtualButton(joystick, button, 1);
+    const PadState state = frame();
+    SDL_JoystickSetVirtualButton(joystick, button, 0);
+    frame();
+    return state;
+  };
+  EXPECT_TRUE(press(SDL_CONTROLLER_BUTTON_X).rb_pressed);
+  EXPECT_FALSE(press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER).rb_pressed);
+  EXPECT_TRUE(press(SDL_CONTROLLER_BUTTON_A).a_pressed);
+  SDL_JoystickClose(joystick);
+  SDL_JoystickDetachVirtual(index);
+}
+
 // --- gamepads plugged and pulled between frames
 
 // The virtual gamepads plugged in now, in the order they were plugged. Needs a session with

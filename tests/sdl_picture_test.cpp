@@ -24,9 +24,10 @@
 
 #include "adapters/sdl/colours.hpp"
 #include "adapters/sdl/sdl_session.hpp"
+#include "app/game_data.hpp"
 #include "level/level_loader.hpp"
-#include "picture/picture_target.hpp"
 #include "registry/registry.hpp"
+#include "support/picture_target.hpp"
 #include "visibility/colour_ramp.hpp"
 
 namespace nearsight {
@@ -47,13 +48,8 @@ constexpr picture::TargetKind kTargets[] = {
     {"OpenGLIn1728x972Window", "opengl", 1728, 972},
 };
 
-struct Shipped {
-  RoomSequence rooms = load_levels(kAssets / "levels", game_objects());
-  SpriteCatalog sprites = load_sprites(kAssets / "sprites", game_objects());
-};
-
-const Shipped& shipped() {
-  static const Shipped loaded;
+const GameData& shipped() {
+  static const GameData loaded = load_game_data();
   return loaded;
 }
 

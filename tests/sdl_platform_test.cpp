@@ -717,7 +717,7 @@ TEST(FixedStepTest, PaysOutWholeFramesAndDropsALongBacklog) {
   EXPECT_EQ(step.advance(nanoseconds(0)), 0);
   EXPECT_EQ(step.until_next(), nanoseconds(16'666'667));
 
-  EXPECT_EQ(step.advance(milliseconds(2000)), FixedStep::kMaxCatchUp);
+  EXPECT_EQ(step.advance(milliseconds(2000)), 4) << "four frames at most after a stall";
   EXPECT_EQ(step.advance(nanoseconds(0)), 0) << "the backlog is dropped, not paid later";
   EXPECT_EQ(step.advance(milliseconds(-5)), 0);
   EXPECT_EQ(step.advance(nanoseconds(16'666'667)), 1);

@@ -19,8 +19,8 @@
 #include "adapters/sdl/colours.hpp"
 #include "adapters/sdl/sdl_session.hpp"
 #include "level/level_loader.hpp"
-#include "picture/picture_target.hpp"
 #include "registry/registry.hpp"
+#include "support/picture_target.hpp"
 #include "visibility/colour_ramp.hpp"
 
 namespace nearsight {

@@ -113,7 +113,8 @@ TEST_F(DummyWindow, TheRoomIsLetterboxedAtItsOwnProportions) {
   EXPECT_FLOAT_EQ(window.scale(), 2.0F);
 }
 
-TEST_F(DummyWindow, EscapeAndClosingQuitAndF11OrAltEnterToggleFullscreen) {
+// Escape is passed on: it opens the pause menu, which asks before the game ends.
+TEST_F(DummyWindow, ClosingQuitsAndF11OrAltEnterToggleFullscreen) {
   SdlWindow window("test", 1280, 704);
   ASSERT_FALSE(window.fullscreen());
 
@@ -135,7 +136,7 @@ TEST_F(DummyWindow, EscapeAndClosingQuitAndF11OrAltEnterToggleFullscreen) {
   const std::vector<Case> cases = {
       {"quit", quit, Use::quit, false},
       {"close", close, Use::quit, false},
-      {"escape", key(SDLK_ESCAPE), Use::quit, false},
+      {"escape", key(SDLK_ESCAPE), Use::pass_on, false},
       {"F11", key(SDLK_F11), Use::used, true},
       {"F11 held", key(SDLK_F11, KMOD_NONE, 1), Use::used, true},
       {"Alt+Enter", key(SDLK_RETURN, KMOD_LALT), Use::used, false},

@@ -26,6 +26,7 @@
 #include "adapters/sdl/sdl_session.hpp"
 #include "adapters/sdl/text_textures.hpp"
 #include "app/asset_paths.hpp"
+#include "app/game_data.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
@@ -208,9 +209,9 @@ std::string listed(const std::vector<std::string>& faults) {
 }
 
 TEST(ShippedLevels, LoadAndRun) {
-  const auto assets = assets_dir();
-  const RoomSequence rooms = load_levels(assets / "levels", game_objects());
-  const SpriteCatalog sprites = load_sprites(assets / "sprites", game_objects());
+  const GameData data = load_game_data();
+  const RoomSequence& rooms = data.rooms;
+  const SpriteCatalog& sprites = data.sprites;
   ASSERT_GE(rooms.size(), 2u);
   EXPECT_EQ(rooms.front().name, "rom");
   RecordingPlatform platform;
@@ -234,9 +235,9 @@ TEST(ShippedLevels, LoadAndRun) {
 // was in every room of the game, after some frames as well as at entry; a locked wall and a
 // moving block (a wall that moves) must not say so.
 TEST(ShippedLevels, AnIdleUpdateChangesNothing) {
-  const auto assets = assets_dir();
-  const RoomSequence rooms = load_levels(assets / "levels", game_objects());
-  const SpriteCatalog sprites = load_sprites(assets / "sprites", game_objects());
+  const GameData data = load_game_data();
+  const RoomSequence& rooms = data.rooms;
+  const SpriteCatalog& sprites = data.sprites;
   RecordingPlatform platform;
   Game game(rooms, sprites, platform.platform(), DateTime{});
   const auto state_of = [](Instance& inst) {
@@ -382,9 +383,7 @@ TEST(ParameterTable, ChecksFindEachBreakInAFixtureThatMeetsThem) {
     throw std::logic_error("the fixture has no such instance");
   };
   const auto room = [](RoomSequence& rooms, std::string_view name) -> RoomLayout& {
-    for (RoomLayout& room : rooms) {
-      if (room.name == name) return room;
-    }
+    if (const auto index = find_room(rooms, name)) return rooms[static_cast<std::size_t>(*index)];
     throw std::logic_error("the fixture has no such room");
   };
   struct Case {
@@ -517,8 +516,9 @@ std::string standing(const Instance& inst, int frame) {
 // the level begins, nor passes under it in two full orbits (720 frames). Its box is the one the
 // game's own text renderer makes of the first frame's timer text, in the real font.
 TEST(ShippedLevels, NothingStandsUnderTheRunTimer) {
-  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
-  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  const GameData data = load_game_data();
+  const RoomSequence& rooms = data.rooms;
+  const SpriteCatalog& sprites = data.sprites;
   const SdlSession session(0);
   const SdlPtr<SDL_Surface> surface(
       SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888));
@@ -590,8 +590,9 @@ TEST(ParameterTable, AnyOrderOfTheAssignmentsGivesTheSameInstance) {
 // player standing at its entry: the loops of the orbiting walls, keys and flags (692 pixels
 // across) fit the room, and no patroller or creeper finds a way out.
 TEST(ShippedLevels, EverythingStaysInsideItsRoom) {
-  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
-  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  const GameData data = load_game_data();
+  const RoomSequence& rooms = data.rooms;
+  const SpriteCatalog& sprites = data.sprites;
   std::vector<std::string> outside;
   stand_in_each_level(
       rooms, sprites,

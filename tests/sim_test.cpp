@@ -20,9 +20,9 @@
 #include "app/asset_paths.hpp"
 #include "flow/player.hpp"
 #include "level/level_loader.hpp"
+#include "pad_script/pad_script.hpp"
+#include "pad_script/script_clock.hpp"
 #include "sim/cli.hpp"
-#include "sim/date_time.hpp"
-#include "sim/input_script.hpp"
 #include "sim/json_text.hpp"
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"
@@ -35,7 +35,6 @@ namespace {
 
 using namespace std::chrono;
 using nlohmann::json;
-using sim::InputLine;
 using sim::SimOptions;
 
 DateTime utc(year_month_day date, hours h = hours{0}, minutes m = minutes{0},
@@ -77,6 +76,25 @@ TEST(SimOptions, EveryOptionIsRead) {
   EXPECT_EQ(options.screenshots, shots);
 }
 
+TEST(SimOptions, AValueAfterAnEqualsSignIsTheSameValue) {
+  const SimOptions apart =
+      parse({"--levels", "/tmp/lv", "--room", "lv3", "--frames", "10", "--input", "-", "--trace",
+             "out.jsonl", "--clock-start", "2031-05-06T07:08:09.5+01:00", "--frame-ms", "2.5",
+             "--screenshot", "7:a=b.png"});
+  const SimOptions joined = parse({"--levels=/tmp/lv", "--room=lv3", "--frames=10", "--input=-",
+                                   "--trace=out.jsonl", "--clock-start=2031-05-06T07:08:09.5+01:00",
+                                   "--frame-ms=2.5", "--screenshot=7:a=b.png"});
+  EXPECT_EQ(joined.levels, apart.levels);
+  EXPECT_EQ(joined.room, apart.room);
+  EXPECT_EQ(joined.frames, apart.frames);
+  EXPECT_EQ(joined.input, apart.input);
+  EXPECT_EQ(joined.trace, apart.trace);
+  EXPECT_EQ(joined.clock_start, apart.clock_start);
+  EXPECT_EQ(joined.frame_ms, apart.frame_ms);
+  EXPECT_EQ(joined.screenshots, apart.screenshots);
+  EXPECT_EQ(joined.screenshots.at(0).file, std::filesystem::path("a=b.png"));
+}
+
 TEST(SimOptions, ZeroFramesIsARun) { EXPECT_EQ(parse({"--frames", "0"}).frames, 0); }
 
 TEST(SimOptions, LaterOptionsReplaceEarlierOnes) {
@@ -100,12 +118,15 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--frame", "5"}, "unknown option \"--frame\""},
       {{"-x"}, "unknown option \"-x\""},
       {{"levels"}, "unexpected argument \"levels\""},
-      {{"--frames"}, "--frames: missing value"},
-      {{"--room", "lv1", "--trace"}, "--trace: missing value"},
+      {{"--frames"}, "--frames needs a whole number of frames"},
+      {{"--room", "lv1", "--trace"}, "--trace needs a file or -"},
+      {{"--room", "--frames", "3"}, "--room needs a room name"},
+      {{"--frames=many"}, "--frames: expected a whole number of frames, 0 or more, not \"many\""},
+      {{"--check=/tmp/lv", "--frames=3"}, "--check takes no other option"},
       {{"--frames", "-1"}, "--frames: expected a whole number"},
       {{"--frames", "2.5"}, "--frames: expected a whole number"},
       {{"--frames", "12x"}, "--frames: expected a whole number"},
-      {{"--frames", ""}, "--frames: expected a whole number"},
+      {{"--frames", ""}, "--frames needs a whole number of frames"},
       {{"--frames", "99999999999999999999"}, "--frames: expected a whole number"},
       {{"--frame-ms", "0"}, "--frame-ms: expected a positive number"},
       {{"--frame-ms", "-16"}, "--frame-ms: expected a positive number"},
@@ -115,14 +136,20 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--frame-ms", "1e300"}, "past what it can read"},
       {{"--clock-start", "2030-02-30T00:00:00Z"}, "--clock-start: expected YYYY-MM-DD"},
       {{"--clock-start", "tomorrow"}, "--clock-start: expected YYYY-MM-DD"},
-      {{"--levels", ""}, "--levels: expected a directory"},
-      {{"--room", ""}, "--room: expected a room name"},
+      {{"--levels", ""}, "--levels needs a directory"},
+      {{"--levels="}, "--levels needs a directory"},
+      {{"--room", ""}, "--room needs a room name"},
       {{"--screenshot", "shot.png"}, "--screenshot: expected N:FILE.png"},
       {{"--screenshot", "0:shot.png"}, "--screenshot: the frame must be a whole number"},
       {{"--screenshot", "x:shot.png"}, "--screenshot: the frame must be a whole number"},
       {{"--screenshot", "3:shot.bmp"}, "--screenshot: the file must be named FILE.png"},
       {{"--screenshot", "3:"}, "--screenshot: the file must be named FILE.png"},
       {{"--frames", "10", "--screenshot", "11:late.png"}, "frame 11 is after the last frame (10)"},
+      // What an address or a command line holds is shown, not obeyed: one line, escaped.
+      {{"--frames", "35 A\n4"},
+       "--frames: expected a whole number of frames, 0 or more, not "
+       "\"35 A\\x0A4\""},
+      {{"--room\x1b[2J"}, "unknown option \"--room\\x1B[2J\""},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -131,7 +158,7 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
     try {
       parse(c.args);
       ADD_FAILURE() << "accepted";
-    } catch (const sim::UsageError& error) {
+    } catch (const UsageError& error) {
       EXPECT_NE(std::string_view(error.what()).find(c.message_part), std::string_view::npos)
           << error.what();
     }
@@ -166,7 +193,7 @@ TEST(SimDateTime, ReadsUtcOffsetsAndFractions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto parsed = sim::parse_date_time(c.text);
+    const auto parsed = parse_date_time(c.text);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(*parsed, c.expected);
   }
@@ -205,7 +232,7 @@ TEST(SimDateTime, RefusesWhatIsNotADateTime) {
   };
   for (std::string_view text : cases) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(sim::parse_date_time(text));
+    EXPECT_FALSE(parse_date_time(text));
   }
 }
 
@@ -213,7 +240,7 @@ TEST(SimDateTime, RefusesWhatIsNotADateTime) {
 
 std::vector<InputLine> parse_script(std::string_view text) {
   std::istringstream in{std::string(text)};
-  return sim::parse_input_script(in, "moves.txt");
+  return parse_input_script(in, "moves.txt");
 }
 
 TEST(SimInputScript, ReadsLinesCommentsAndButtons) {
@@ -231,6 +258,31 @@ TEST(SimInputScript, ReadsLinesCommentsAndButtons) {
       {10, 3, 0.001, -0.0, true, true},
   };
   EXPECT_EQ(lines, expected);
+}
+
+// The game's recording, the route tool and the runner share one writer and one reader: every value
+// written comes back as the very same double, the buttons as they were.
+TEST(PadScript, WhatIsWrittenIsReadBackExactly) {
+  const std::vector<InputLine> lines = {
+      {1, 0, 0.0, -0.0, false, false},
+      {1, 4, 0.1, -0.1, true, false},
+      {2, 1, 1.0 / 3.0, -2.0 / 3.0, false, true},
+      {3, 2, 1e-300, -1.7976931348623157e308, true, true},
+      {4, 3, 0.14, 0.5, false, false},
+      {9'007'199'254'740'993, 0, 4.9406564584124654e-324, 1.0, false, false},
+  };
+  std::string text;
+  append_input_comment(text, "a heading\nand a second line");
+  for (const InputLine& line : lines) append_input_line(text, line);
+  EXPECT_TRUE(text.starts_with("# a heading\n# and a second line\n")) << text;
+  EXPECT_NE(text.find("\n4 3 0.14 0.5\n"), std::string::npos) << "the fewest digits: " << text;
+  const std::vector<InputLine> read = parse_input_script(text, "written.txt");
+  ASSERT_EQ(read.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read[i], lines[i]);
+    EXPECT_EQ(std::signbit(read[i].ly), std::signbit(lines[i].ly));
+  }
 }
 
 TEST(SimInputScript, EmptyScriptHasNoLines) {
@@ -266,17 +318,17 @@ TEST(SimInputScript, ErrorsNameTheFileAndLine) {
     try {
       parse_script(c.text);
       ADD_FAILURE() << "accepted";
-    } catch (const sim::InputError& error) {
+    } catch (const InputError& error) {
       EXPECT_TRUE(std::string_view(error.what()).starts_with(c.message)) << error.what();
     }
   }
 }
 
 TEST(SimInputScript, SticksHoldAndButtonsLastOneFrame) {
-  sim::InputPlayer player({{2, 0, 0.5, -0.5, true, false},
-                           {2, 0, 0.75, 0.0, false, true},  // same pad, same frame
-                           {2, 3, -1.0, 1.0, false, false},
-                           {4, 0, 0.0, 0.25, false, false}});
+  InputPlayer player({{2, 0, 0.5, -0.5, true, false},
+                      {2, 0, 0.75, 0.0, false, true},  // same pad, same frame
+                      {2, 3, -1.0, 1.0, false, false},
+                      {4, 0, 0.0, 0.25, false, false}});
   FrameInput pads;
   const auto expect_pad = [&](int index, PadState expected) {
     const PadState got = pads.pads[static_cast<std::size_t>(index)].state;
@@ -589,21 +641,21 @@ TEST(SimTrace, AKeptWriterWritesWhatANewOneWritesThroughRealFrames) {
     std::vector<InputLine> script;
     if (!c.solution.empty()) {
       auto lines =
-          sim::read_input_file(std::filesystem::path(NEARSIGHT_TEST_SOLUTIONS) / c.solution);
+          read_input_file(std::filesystem::path(NEARSIGHT_TEST_SOLUTIONS) / c.solution);
       ASSERT_TRUE(lines);
       script = std::move(*lines);
     }
     RecordingPlatform platform;
-    Game game(rooms, sprites, platform.platform(), sim::kDefaultClockStart);
+    Game game(rooms, sprites, platform.platform(), kDefaultClockStart);
     game.start(start);
-    sim::InputPlayer input(script);
+    InputPlayer input(script);
     FrameInput frame_input;
     sim::TraceWriter kept(sprites);
     std::int64_t differing = 0;
     std::int64_t first_differing = 0;
     std::set<std::string> rooms_seen;
     for (std::int64_t frame = 1; frame <= c.frames; ++frame) {
-      frame_input.clock = sim::frame_time(sim::kDefaultClockStart, frame, sim::kGameFrameMs);
+      frame_input.clock = frame_time(kDefaultClockStart, frame, sim::kGameFrameMs);
       input.apply(frame, frame_input);
       platform.step(game, frame_input, [&](const Game& drawn) {
         rooms_seen.insert(drawn.room().layout().name);
@@ -651,13 +703,13 @@ TEST(SimTrace, RequestsAreNamedAsTheContractSays) {
 
 TEST(SimClock, FrameTimesComeFromTheFrameNumber) {
   const DateTime start = utc(2030y / 1 / 1);
-  EXPECT_EQ(sim::frame_time(start, 0, 1000.0 / 60.0), start);
-  EXPECT_EQ(sim::frame_time(start, 1, 1000.0 / 60.0), start + microseconds{16667});
-  EXPECT_EQ(sim::frame_time(start, 2, 1000.0 / 60.0), start + microseconds{33333});
-  EXPECT_EQ(sim::frame_time(start, 3, 1000.0 / 60.0), start + microseconds{50000});
+  EXPECT_EQ(frame_time(start, 0, 1000.0 / 60.0), start);
+  EXPECT_EQ(frame_time(start, 1, 1000.0 / 60.0), start + microseconds{16667});
+  EXPECT_EQ(frame_time(start, 2, 1000.0 / 60.0), start + microseconds{33333});
+  EXPECT_EQ(frame_time(start, 3, 1000.0 / 60.0), start + microseconds{50000});
   // A day of frames at 60 Hz lands on the second: nothing accumulates.
-  EXPECT_EQ(sim::frame_time(start, 60 * 60 * 60 * 24, 1000.0 / 60.0), start + hours{24});
-  EXPECT_EQ(sim::frame_time(start, 7, 0.0001), start + microseconds{1});  // 0.7 us rounds up
+  EXPECT_EQ(frame_time(start, 60 * 60 * 60 * 24, 1000.0 / 60.0), start + hours{24});
+  EXPECT_EQ(frame_time(start, 7, 0.0001), start + microseconds{1});  // 0.7 us rounds up
 }
 
 std::vector<json> trace_lines(const std::string& text) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/asset_paths.hpp"
+#include "app/game_data.hpp"
 #include "flow/player.hpp"
 #include "level/level_loader.hpp"
 #include "registry/registry.hpp"
@@ -24,15 +25,14 @@ namespace nearsight::testing {
 namespace {
 
 int index_of(const RoomSequence& rooms, std::string_view name) {
-  for (std::size_t i = 0; i < rooms.size(); ++i) {
-    if (rooms[i].name == name) return static_cast<int>(i);
-  }
+  if (const auto index = find_room(rooms, name)) return *index;
   throw std::logic_error("no such room");
 }
 
 struct Levels {
+  explicit Levels(GameData data) : rooms(std::move(data.rooms)), sprites(std::move(data.sprites)) {}
   RoomSequence rooms;
-  SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  SpriteCatalog sprites;
   soak::Solutions solutions;
 
   soak::SoakReport run(const soak::SoakConfig& config) const { return run(config, solutions); }
@@ -44,8 +44,7 @@ struct Levels {
 // The game's own rooms and solutions, loaded once: the sanitizer build takes its time.
 const Levels& shipped() {
   static const Levels levels = [] {
-    Levels loaded;
-    loaded.rooms = load_levels(assets_dir() / "levels", game_objects());
+    Levels loaded(load_game_data());
     loaded.solutions = soak::load_solutions(NEARSIGHT_TEST_SOLUTIONS, loaded.rooms);
     return loaded;
   }();
@@ -55,9 +54,7 @@ const Levels& shipped() {
 // A whole cycle on small rooms, quick to run, whose two levels are solved by holding right.
 const Levels& small() {
   static const Levels levels = [] {
-    Levels loaded;
-    loaded.rooms =
-        load_levels(std::string(NEARSIGHT_TEST_FIXTURES) + "/levels/cycle", game_objects());
+    Levels loaded(load_game_data(std::string(NEARSIGHT_TEST_FIXTURES) + "/levels/cycle"));
     loaded.solutions.resize(loaded.rooms.size());
     for (const char* level : {"lv1", "lv2"}) {
       loaded.solutions[static_cast<std::size_t>(index_of(loaded.rooms, level))] = {
@@ -134,7 +131,7 @@ TEST(Soak, SplicedSolutionsCarryTheGameFromRoomToRoom) {
 TEST(Soak, ASolutionThatFailsIsAFault) {
   struct Case {
     const char* name;
-    std::vector<sim::InputLine> solution;
+    std::vector<InputLine> solution;
     const char* fault;
   };
   const std::vector<Case> cases = {

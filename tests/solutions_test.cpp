@@ -12,10 +12,11 @@
 
 #include "adapters/recording/recording.hpp"
 #include "app/asset_paths.hpp"
+#include "app/game_data.hpp"
 #include "flow/game.hpp"
 #include "level/level_loader.hpp"
+#include "pad_script/pad_script.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
 #include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
@@ -25,33 +26,30 @@ constexpr DateTime kStart{std::chrono::seconds{1'900'000'000}};
 // A solution that has not reached its flag this long after its last line never will.
 constexpr std::int64_t kGraceFrames = 600;
 
-std::vector<sim::InputLine> solution_of(const std::string& room) {
+std::vector<InputLine> solution_of(const std::string& room) {
   const std::filesystem::path file =
       std::filesystem::path(NEARSIGHT_TEST_SOLUTIONS) / (room + ".txt");
-  auto lines = sim::read_input_file(file);
+  auto lines = read_input_file(file);
   EXPECT_TRUE(lines) << "no solution " << file;
-  return lines.value_or(std::vector<sim::InputLine>{});
+  return lines.value_or(std::vector<InputLine>{});
 }
 
-struct Shipped {
-  RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
-  SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
-};
+using Shipped = GameData;
 
 TEST(Solutions, EveryLevelReachesItsFlagWithoutARestart) {
-  const Shipped shipped;
+  const Shipped shipped = load_game_data();
   ASSERT_GE(last_level(shipped.rooms), kFirstLevel);
   for (int level = kFirstLevel; level <= last_level(shipped.rooms); ++level) {
     const std::string& name = shipped.rooms[static_cast<std::size_t>(level)].name;
     SCOPED_TRACE(name);
-    const std::vector<sim::InputLine> lines = solution_of(name);
+    const std::vector<InputLine> lines = solution_of(name);
     ASSERT_FALSE(lines.empty());
     RecordingPlatform platform;
     Game game(shipped.rooms, shipped.sprites, platform.platform(), kStart);
     QueryAudit audit{.check = true};
     game.room().set_audit(&audit);
     game.start(level);
-    sim::InputPlayer input(lines);
+    InputPlayer input(lines);
     FrameInput frame_input;
     std::int64_t flag_frame = 0;
     for (std::int64_t frame = 1; frame <= lines.back().frame + kGraceFrames; ++frame) {
@@ -83,7 +81,7 @@ std::string minutes_and_seconds(std::int64_t seconds) {
 }
 
 TEST(Solutions, AWholeRunFromBootToBootAgain) {
-  const Shipped shipped;
+  const Shipped shipped = load_game_data();
   constexpr int kPad = 2;
   constexpr std::int64_t kPressFrame = 200;  // on the title screen, which comes at frame 152
   constexpr std::int64_t kAtTheEnd = 90;     // frames the completion screen stands before a press
@@ -95,8 +93,8 @@ TEST(Solutions, AWholeRunFromBootToBootAgain) {
   FrameInput frame_input;
 
   // Each level's solution is played on pad 2 from the level's first frame.
-  std::vector<sim::InputLine> script{{.frame = kPressFrame, .pad = kPad, .a = true}};
-  sim::InputPlayer input(script);
+  std::vector<InputLine> script{{.frame = kPressFrame, .pad = kPad, .a = true}};
+  InputPlayer input(script);
   int room = 0;
   std::int64_t completion_frame = 0;
   std::vector<std::string> rooms_seen{shipped.rooms.front().name};
@@ -113,12 +111,12 @@ TEST(Solutions, AWholeRunFromBootToBootAgain) {
     room = game.room().index();
     rooms_seen.push_back(game.room().layout().name);
     if (room >= kFirstLevel && room <= last_level(shipped.rooms)) {
-      std::vector<sim::InputLine> lines = solution_of(game.room().layout().name);
-      for (sim::InputLine& line : lines) {
+      std::vector<InputLine> lines = solution_of(game.room().layout().name);
+      for (InputLine& line : lines) {
         line.frame += frame;
         line.pad = kPad;
       }
-      input = sim::InputPlayer(lines);
+      input = InputPlayer(lines);
     } else if (room == static_cast<int>(shipped.rooms.size()) - 1) {
       completion_frame = frame;
     }
@@ -134,7 +132,7 @@ TEST(Solutions, AWholeRunFromBootToBootAgain) {
   const auto run_time = frame_clock(kStart, completion_frame) - frame_clock(kStart, kPressFrame);
   const std::string shown =
       minutes_and_seconds(std::chrono::duration_cast<std::chrono::seconds>(run_time).count());
-  input = sim::InputPlayer({{.frame = frame + kAtTheEnd, .pad = 4, .a = true}});
+  input = InputPlayer({{.frame = frame + kAtTheEnd, .pad = 4, .a = true}});
   bool shown_each_frame = true;
   for (; game.room().index() != 0; ++frame) {
     ASSERT_LT(frame, completion_frame + kAtTheEnd + 2) << "the press does not leave";

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "text/lines.hpp"
 #include "text/number.hpp"
-#include "text/words.hpp"
 
 namespace nearsight::testing {
 namespace {

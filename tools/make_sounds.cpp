@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "command_line/command_line_reader.hpp"
 #include "platform/types.hpp"
 #include "sounds/sounds.hpp"
 #include "sounds/wav.hpp"
@@ -29,14 +31,24 @@ bool write(const std::filesystem::path& file, const std::vector<std::uint8_t>& b
   return true;
 }
 
+constexpr std::string_view kUsage =
+    "usage: nearsight-make-sounds DIR\n"
+    "\n"
+    "Synthesizes the game's sounds into DIR, one WAV file a sound.\n"
+    "\n"
+    "  --help  show this text\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: nearsight-make-sounds DIR\n";
-    return 2;
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::filesystem::path dir;
+  nearsight::CommandLineReader reader;
+  reader.argument("DIR", [&](const std::string& word) { dir = word; });
+  if (const auto status = nearsight::read_command_line(reader, args, "nearsight-make-sounds",
+                                                       kUsage, std::cout, std::cerr)) {
+    return *status;
   }
-  const std::filesystem::path dir = argv[1];
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) {

@@ -43,6 +43,8 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/command_line_reader.hpp"
+
 namespace {
 
 struct Rgba {
@@ -575,16 +577,27 @@ bool write(const Sprite& sprite, const std::filesystem::path& dir) {
   return true;
 }
 
+constexpr std::string_view kUsage =
+    "usage: nearsight-make-sprites [--icons] DIR\n"
+    "\n"
+    "Draws the game's sprites into DIR, one PNG file a sprite.\n"
+    "\n"
+    "  --icons  draw the game's icons instead, one a size\n"
+    "  --help   show this text\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool icons = argc == 3 && std::string_view(argv[1]) == "--icons";
-  if (argc != 2 && !icons) {
-    std::cerr << "usage: nearsight-make-sprites DIR\n"
-                 "       nearsight-make-sprites --icons DIR\n";
-    return 2;
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  bool icons = false;
+  std::filesystem::path dir;
+  nearsight::CommandLineReader reader;
+  reader.flag("--icons", [&] { icons = true; });
+  reader.argument("DIR", [&](const std::string& word) { dir = word; });
+  if (const auto status = nearsight::read_command_line(reader, args, "nearsight-make-sprites",
+                                                       kUsage, std::cout, std::cerr)) {
+    return *status;
   }
-  const std::filesystem::path dir = argv[argc - 1];
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) {

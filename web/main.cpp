@@ -3,13 +3,18 @@
 // Built for the desktop from the same file, it runs the same turns in a loop of its own, so that
 // a run's figures on the page can be set beside the desktop's.
 //
-//   nearsight-page [--input FILE [--room NAME] [--clock-start ISO-8601] [--frame-ms MS]]
+//   nearsight-page [--room NAME] [--input FILE [--clock-start ISO-8601] [--frame-ms MS]]
 //                  [--frames N]
 //
-// With --input the pads and the clock are scripted as in the headless runner (its script reader
-// and its clock), so that the page's frames are the runner's, picture for picture. --frames N
-// ends the run once frame N is shown; the picture then stays, and a line on stdout says how long
-// the frames took.
+// --room starts in that room. With --input the pads and the clock are scripted as in the headless
+// runner (the same pad script and scripted clock), so that the page's frames are the runner's,
+// picture for picture. --frames N ends the run once frame N is shown; the picture then stays, and
+// a line on stdout says how long the frames took.
+//
+// In the browser the page's script is told what the player should hear of: the best run kept
+// at the start, each finished run against the best, whether a level is being played, what
+// stopped the game, and each file the game has put in place, so that it copies the game's files
+// to the browser's storage.
 
 #include <SDL.h>
 
@@ -21,13 +26,18 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/run_game.hpp"
-#include "sim/input_script.hpp"
-#include "sim/options.hpp"
+#include "app/run_records.hpp"
+#include "app/user_dirs.hpp"
+#include "files/durable_file.hpp"
+#include "flow/game.hpp"
+#include "level/level_error.hpp"
+#include "page_options.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -68,52 +78,42 @@ class FrameTimes {
   RunningGame::Clock::duration worst_{};
 };
 
+// Which room is shown, from the frames as they are drawn: a level (neither the boot screen, the
+// title nor the completion screen) is where the run timer is shown and counts.
+class RoomWatch : public nearsight::FrameObserver {
+ public:
+  void frame_drawn(const nearsight::Game& game) override {
+    const int here = game.room().index();
+    const int count = static_cast<int>(game.room().rooms().size());
+    in_level_ = here > 1 && here + 1 < count;
+  }
+  [[nodiscard]] bool in_level() const { return in_level_; }
+
+ private:
+  bool in_level_ = false;
+};
+
 struct Page {
   nearsight::GameSetup setup;
   std::unique_ptr<RunningGame> game;
   FrameTimes times;
+  RoomWatch rooms;
+  // A finished run's splits against the best, as the game prints them, until they are passed on.
+  std::ostringstream splits;
   bool stopped = false;
 };
 
 Page page;
 
-// Reads the runner's options; a pad script makes the run the runner's. Returns an exit status
-// when they are not a page's.
-std::optional<int> read_options(std::span<const std::string_view> args) {
-  namespace sim = nearsight::sim;
-  try {
-    const sim::SimOptions options = sim::parse_options(args);
-    const auto given = [&](std::string_view name) {
-      return std::find(args.begin(), args.end(), name) != args.end();
-    };
-    if (options.levels || options.trace || options.check || !options.screenshots.empty() ||
-        options.help || options.input == "-") {
-      throw sim::UsageError(
-          "the page takes --input FILE, --room, --clock-start, --frame-ms and --frames");
-    }
-    if (!options.input && (options.room || given("--clock-start") || given("--frame-ms"))) {
-      throw sim::UsageError("--room, --clock-start and --frame-ms go with --input");
-    }
-    if (given("--frames")) page.setup.last_frame = options.frames;
-    if (options.input) {
-      auto lines = sim::read_input_file(*options.input);
-      if (!lines) throw sim::InputError(*options.input + ": cannot be opened");
-      page.setup.script = nearsight::GameSetup::Script{
-          .room = options.room.value_or(""),
-          .clock_start = options.clock_start,
-          .frame_input = [player = sim::InputPlayer(std::move(*lines)), start = options.clock_start,
-                          frame_ms = options.frame_ms](std::int64_t frame,
-                                                       nearsight::FrameInput& input) mutable {
-            input.clock = sim::frame_time(start, frame, frame_ms);
-            player.apply(frame, input);
-          }};
-    }
-  } catch (const std::exception& error) {
-    std::cerr << "nearsight: " << error.what() << '\n';
-    return 2;
-  }
-  return std::nullopt;
+// The game's hooks: the page's own watch of the rooms, and the splits kept for the page.
+nearsight::GameRunHooks page_hooks() {
+  nearsight::GameRunHooks hooks;
+  hooks.observer = &page.rooms;
+  hooks.splits = &page.splits;
+  return hooks;
 }
+
+void pass_on_splits();
 
 // One turn, measured. Returns false once the run is over.
 bool take_turn() {
@@ -126,6 +126,7 @@ bool take_turn() {
   const RunningGame::Turn turn = page.game->turn(started);
 #endif
   page.times.add(page.game->frames_run() - before, RunningGame::Clock::now() - started);
+  if (page.splits.tellp() > 0) pass_on_splits();
   const bool over = page.setup.last_frame && page.game->frames_run() >= *page.setup.last_frame;
   if (over) {
     std::cout << "nearsight: stopped after frame " << page.game->frames_run() << '\n'
@@ -133,7 +134,8 @@ bool take_turn() {
     return false;
   }
 #ifdef __EMSCRIPTEN__
-  // A page is left by closing it: Escape, which quits the desktop game, leaves fullscreen here.
+  // A page is left by closing it: its pause menu has no Quit, and Escape, which the browser
+  // keeps in fullscreen for leaving it, pauses only outside fullscreen (P pauses in both).
   return true;
 #else
   if (!turn.go_on) return false;
@@ -153,24 +155,70 @@ EMSCRIPTEN_KEEPALIVE double nearsight_frames_run() {
 }
 // The frame times so far, on stdout.
 EMSCRIPTEN_KEEPALIVE void nearsight_report() { std::cout << page.times.report() << std::endl; }
+// Whether a level is being played, its run timer counting.
+EMSCRIPTEN_KEEPALIVE int nearsight_in_level() { return page.rooms.in_level() ? 1 : 0; }
+
+// clang-format off
+EM_JS(void, page_told, (const char* what, const char* text), {
+  const handler = Module[UTF8ToString(what)];
+  if (handler) handler(UTF8ToString(text));
+});
+// clang-format on
 }
 
 namespace {
+
+// Tells the page's script: `what` names the page's function, `text` goes with it.
+void tell_page(const char* what, const std::string& text) { page_told(what, text.c_str()); }
+
+// The best run kept in this browser, as the game's records tell it, once the game has started.
+void pass_on_bests() {
+  const nearsight::UserDir data = nearsight::data_dir();
+  std::ostringstream bests;
+  std::ostringstream problems;
+  if (nearsight::print_records(data.path, data.why_none, bests, problems) == 0) {
+    tell_page("nearsightBests", bests.str());
+  }
+  if (problems.tellp() > 0) std::cerr << problems.str();
+}
+
+// A finished run's splits, on stdout as the desktop game prints them, and to the page.
+void pass_on_splits() {
+  const std::string text = page.splits.str();
+  page.splits.str("");
+  std::cout << text << std::flush;
+  tell_page("nearsightRunFinished", text);
+}
 
 // An animation frame. The game starts in the first, once the browser's main loop exists, since
 // opening the renderer with vsync sets the loop's timing.
 void animation_frame() {
   if (page.stopped) return;
-  const int status = nearsight::report_start_faults(std::cerr, [] {
-    if (!page.game) {
-      page.game = std::make_unique<RunningGame>(std::cerr, nearsight::GameRunHooks{}, page.setup);
+  bool go_on = false;
+  bool fault = false;
+  if (!page.game) {
+    nearsight::GameStart started = RunningGame::start(std::cerr, page_hooks(), page.setup);
+    if (started.game) {
+      page.game = std::move(started.game);
       std::cout << "nearsight: started" << std::endl;
+      pass_on_bests();
+    } else {
+      // Said on stderr, which the page puts in words.
+      nearsight::report_start_fault(std::cerr, *started.fault);
+      fault = true;
     }
-    return take_turn() ? 0 : -1;
-  });
-  if (status == 0) return;
-  // A start-up fault has said what on stderr, which the page shows.
+  }
+  if (page.game) {
+    try {
+      go_on = take_turn();
+    } catch (const std::exception& error) {
+      std::cerr << "nearsight: " << error.what() << '\n';
+      fault = true;
+    }
+  }
+  if (go_on) return;
   page.stopped = true;
+  if (fault) tell_page("nearsightStopped", "");
   emscripten_cancel_main_loop();
 }
 
@@ -178,26 +226,52 @@ void animation_frame() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = read_options(args)) return *status;
+  if (const auto status =
+          nearsight::web::read_page_options(args, page.setup, std::cout, std::cerr)) {
+    tell_page("nearsightAddressRefused", "");
+    return *status;
+  }
+  // The page copies the game's files to the browser's storage after each one is put in place.
+  nearsight::on_files_changed([] { tell_page("nearsightFilesChanged", ""); });
   emscripten_set_main_loop(animation_frame, 0, 0);
   return 0;
 }
 
 #else
 
+namespace {
+
+void pass_on_splits() {
+  std::cout << page.splits.str() << std::flush;
+  page.splits.str("");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = read_options(args)) return *status;
-  return nearsight::report_start_faults(std::cerr, [] {
-    page.game = std::make_unique<RunningGame>(std::cerr, nearsight::GameRunHooks{}, page.setup);
+  if (const auto status =
+          nearsight::web::read_page_options(args, page.setup, std::cout, std::cerr)) {
+    return *status;
+  }
+  nearsight::GameStart started = RunningGame::start(std::cerr, page_hooks(), page.setup);
+  if (!started.game) return nearsight::report_start_fault(std::cerr, *started.fault);
+  page.game = std::move(started.game);
+  try {
     while (take_turn()) {
     }
     // A run ended in its first frame still says what is wrong with its levels.
     page.game->finish_start();
-    // Closed before main returns, as a game's locals would be, not among the static objects.
-    page.game.reset();
-    return 0;
-  });
+  } catch (const nearsight::LevelError& error) {
+    std::cerr << "nearsight: " << error.what() << '\n';
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "nearsight: " << error.what() << '\n';
+    return 1;
+  }
+  // Closed before main returns, as a game's locals would be, not among the static objects.
+  page.game.reset();
+  return 0;
 }
 
 #endif

@@ -28,8 +28,10 @@ inline constexpr std::string_view kGameUsage =
 struct CommandLine {
   // Set: print this on standard output and exit 0 (--help, --version).
   std::optional<std::string> print;
-  // Set: print this and the usage on standard error and exit 2.
+  // Set: print this on standard error, and the usage after it when `error_shows_usage`, and exit
+  // 2.
   std::optional<std::string> error;
+  bool error_shows_usage = false;
   // Print the bests of the runs kept and exit (--records).
   bool records = false;
   GameSetup setup;

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.error) {
-    std::cerr << "nearsight: " << *line.error << "\n\n" << nearsight::kGameUsage;
+    std::cerr << "nearsight: " << *line.error << '\n';
+    if (line.error_shows_usage) std::cerr << '\n' << nearsight::kGameUsage;
     return 2;
   }
   if (line.records) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "adapters/sdl/events.hpp"
 #include "adapters/sdl/platform_error.hpp"
 #include "adapters/sdl/sdl_audio.hpp"
 #include "adapters/sdl/sdl_canvas.hpp"
@@ -19,18 +20,24 @@
 #include "adapters/sdl/wall_clock.hpp"
 #include "adapters/sdl/window.hpp"
 #include "app/asset_paths.hpp"
+#include "app/disk_writer.hpp"
 #include "app/frame_loop.hpp"
 #include "app/held_log.hpp"
 #include "app/input_recording.hpp"
+#include "app/keyboard_turns.hpp"
+#include "app/quit_signals.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
 #include "app/user_dirs.hpp"
 #include "app/window_settings.hpp"
+#include "files/durable_file.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
+#include "menu/front_of_house.hpp"
+#include "menu/room_picture.hpp"
 #include "registry/registry.hpp"
 
 namespace nearsight {
@@ -61,51 +68,58 @@ std::string levels_played(const GameSetup& setup) {
   return (error ? std::filesystem::absolute(*setup.levels) : dir).string();
 }
 
+// The room the game starts in: the script's, else the setup's; empty: the first.
+const std::string& start_room(const GameSetup& setup) {
+  return setup.script ? setup.script->room : setup.room;
+}
+
 // The first frame needs its own room only, when that room is the boot screen alone, which moves
 // the game on only after its 150 frames: the other rooms are read while it shows (see
-// RunningGame::turn). Any other first room might leave itself in its first frame, and a scripted
-// run may start in any room; a recording's file is written at the start, which a broken pack
-// should not do: then every room is read before the window opens.
+// RunningGame::turn). Any other first room might leave itself in its first frame, a run may
+// start in another room, and a recording's file is made at the start, which a broken pack should
+// not do: then every room is read before the window opens.
 bool first_frame_alone(const RoomLayout& first, const GameSetup& setup) {
   const ObjectType* boot = game_objects().find("romobj");
-  return !setup.script && !setup.record && !first.instances.empty() &&
+  return start_room(setup).empty() && !setup.record && !first.instances.empty() &&
          std::all_of(first.instances.begin(), first.instances.end(),
                      [&](const PlacedInstance& placed) { return placed.type == boot; });
 }
 
-int room_index(const RoomSequence& rooms, const std::string& name) {
-  if (name.empty()) return 0;
-  for (std::size_t i = 0; i < rooms.size(); ++i) {
-    if (rooms[i].name == name) return static_cast<int>(i);
-  }
-  throw LevelError("no room named \"" + name + "\" in the levels");
+// A fault thrown by a part of the game: bad data, and a platform that cannot give what the game
+// needs, stop it with status 2; anything else with 1.
+StartFault fault_of(const std::exception& error) {
+  const bool known = dynamic_cast<const LevelError*>(&error) != nullptr ||
+                     dynamic_cast<const PlatformError*>(&error) != nullptr;
+  return {error.what(), known ? 2 : 1};
 }
 
-// A start stopped with its exit status, having said why on the log itself.
-struct StartStopped {
-  int status;
-};
+// A page in a browser is left by closing it; it has no Quit of its own.
+#ifdef __EMSCRIPTEN__
+constexpr bool kCanQuit = false;
+#else
+constexpr bool kCanQuit = true;
+#endif
 
-// What the start reads and opens before the window: the levels and sprites, the records, and the
-// recording of the pads, whose file is written once before the run, since a file that cannot be
-// written is better known before the run than after it.
+// What the start reads and opens before the window: the levels (some of them, see
+// first_frame_alone) and sprites, the records, and the recording of the pads.
 struct Before {
-  Before(std::ostream& log, const GameSetup& setup, const std::filesystem::path& assets_dir,
-         RoomSequence& read_rooms)
-      : assets(assets_dir),
+  Before(std::ostream& log, const GameSetup& setup, RoomSequence& read_rooms,
+         SpriteCatalog read_sprites, FileCalls& calls)
+      : files(calls),
+        assets(assets_dir()),
         rooms(read_rooms),
-        sprites(load_sprites(assets / "sprites", game_objects())),
+        sprites(std::move(read_sprites)),
         data(data_dir()),
-        records(data.path, data.why_none, log) {
+        records(data.path, data.why_none, log, writer, files) {
     records.load();
-    if (setup.record) {
-      recording.emplace(*setup.record, log);
-      if (!recording->save()) throw StartStopped{2};
-    }
+    if (setup.record) recording.emplace(*setup.record, log, writer, files);
   }
 
+  FileCalls& files;
+  // Before everything that hands it files to write, so that it outlives them all.
+  DiskWriter writer;
   std::filesystem::path assets;
-  RoomSequence& rooms;  // the reading's, whose rooms may not all be read yet
+  RoomSequence& rooms;  // the level reading's, whose rooms may not all be read yet
   SpriteCatalog sprites;
   UserDir data;
   RunRecords records;
@@ -123,8 +137,7 @@ struct RunningGame::Levels {
       : log(log_to),
         held(log),
         held_log(&held),
-        assets(assets_dir()),
-        reading(setup.levels.value_or(assets / "levels"), game_objects()) {
+        reading(setup.levels.value_or(assets_dir() / "levels"), game_objects()) {
     reading.read_next();
     if (!first_frame_alone(reading.rooms().front(), setup)) finish();
   }
@@ -150,50 +163,57 @@ struct RunningGame::Levels {
   std::ostream& log;
   HeldLog held;
   std::ostream held_log;  // the start's log, held
-  std::filesystem::path assets;
   LevelReading reading;
 };
 
 struct RunningGame::Parts {
-  Parts(Levels& levels, GameRunHooks run_hooks, GameSetup run_setup)
-      : log(levels.held_log),
-        hooks(std::move(run_hooks)),
+  Parts(std::ostream& log, GameRunHooks run_hooks, GameSetup run_setup,
+        std::unique_ptr<Before> read_before)
+      : hooks(std::move(run_hooks)),
         setup(std::move(run_setup)),
-        before(log, setup, levels.assets, levels.reading.rooms()),
+        before_owned(std::move(read_before)),
+        before(*before_owned),
         session(SdlSession::for_the_game()),
         // Opened windowed; the saved settings give its size, and the mode the command line asks
         // for, else the saved one.
         window("Nearsight", before.rooms.front().width, before.rooms.front().height),
-        settings(window, config_dir(), log, setup.window_mode),
+        settings(window, config_dir(), log, before.writer, setup.window_mode, before.files),
         sprite_textures(window.renderer(), before.sprites, before.assets / "sprites"),
         text_textures(window.renderer()),
         canvas(window.renderer(), sprite_textures, text_textures),
+        picture(canvas),
         audio(before.assets / "sounds", log),
-        game(before.rooms, before.sprites, Platform{audio, canvas},
+        game(before.rooms, before.sprites, Platform{audio, picture},
              setup.script ? setup.script->clock_start : clock.now()),
+        // A scripted run is a playback: no card comes over its frames.
+        front({game, canvas, text_textures, audio, window, pads},
+              {settings.options(), !setup.script, kCanQuit}),
         watch(levels_played(setup),
               [this](const RunRecord& run) {
                 before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout);
               }),
         observers({&watch, before.recording ? &*before.recording : nullptr, hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
-    game.start(setup.script ? room_index(before.rooms, setup.script->room) : 0);
+    // The start checked the room's name.
+    game.start(find_room(before.rooms, start_room(setup)).value_or(0));
   }
 
-  std::ostream& log;
   GameRunHooks hooks;
   GameSetup setup;
-  Before before;
+  std::unique_ptr<Before> before_owned;
+  Before& before;
   SdlSession session;
   SdlWindow window;
   WindowSettingsKeeper settings;
   SpriteTextures sprite_textures;
   TextTextures text_textures;
   SdlCanvas canvas;
+  RoomPicture picture;
   SdlPads pads;
   SdlAudio audio;
   WallClock clock;
   Game game;
+  FrontOfHouse front;
   FrameInput input;
   RunWatch watch;
   Observers observers;
@@ -202,21 +222,68 @@ struct RunningGame::Parts {
   std::int64_t presented = 0;
 };
 
-RunningGame::RunningGame(std::ostream& log, GameRunHooks hooks, GameSetup setup)
-    : levels_(std::make_unique<Levels>(log, setup)) {
+RunningGame::RunningGame(std::unique_ptr<Levels> levels, std::unique_ptr<Parts> parts)
+    : levels_(std::move(levels)), parts_(std::move(parts)) {}
+
+GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup setup) {
+  const auto stopped = [](std::string message, int status = 2) {
+    return GameStart{nullptr, StartFault{std::move(message), status}};
+  };
+  std::unique_ptr<Levels> levels;
   try {
-    parts_ = std::make_unique<Parts>(*levels_, std::move(hooks), std::move(setup));
-  } catch (...) {
-    // A fault in the rooms still to be read is the one said, as when every room was read before
-    // anything else began; else the start's own.
-    levels_->finish();
-    throw;
+    levels = std::make_unique<Levels>(log, setup);
+  } catch (const LevelError& error) {
+    return stopped(error.what());
+  }
+  // A fault of the start's own while rooms are still to be read: a fault in them is the one
+  // said, as when every room was read before anything else began.
+  const auto fault = [&](StartFault own) {
+    try {
+      levels->finish();
+    } catch (const LevelError& error) {
+      return stopped(error.what());
+    }
+    return GameStart{nullptr, std::move(own)};
+  };
+  SpriteCatalog sprites;
+  try {
+    sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  } catch (const LevelError& error) {
+    return fault({error.what(), 2});
+  }
+  if (const std::string& room = start_room(setup);
+      !room.empty() && !find_room(levels->reading.rooms(), room)) {
+    return fault({"no room named \"" + room + "\" in the levels", 2});
+  }
+  auto before =
+      std::make_unique<Before>(levels->held_log, setup, levels->reading.rooms(), std::move(sprites),
+                               hooks.files != nullptr ? *hooks.files : system_file_calls());
+  // The recording's file is made before the run: a file that cannot be written is better known
+  // before the run than after it. It has said why on the log.
+  if (before->recording && !before->recording->start()) return fault({"", 2});
+  try {
+    auto parts = std::make_unique<Parts>(levels->held_log, std::move(hooks), std::move(setup),
+                                         std::move(before));
+    return {std::unique_ptr<RunningGame>(new RunningGame(std::move(levels), std::move(parts))),
+            std::nullopt};
+  } catch (const std::exception& error) {
+    return fault(fault_of(error));
   }
 }
 
 RunningGame::~RunningGame() = default;
 
 std::int64_t RunningGame::frames_run() const { return parts_->frames; }
+const Game& RunningGame::game() const { return parts_->game; }
+const FrontOfHouse& RunningGame::front_of_house() const { return parts_->front; }
+
+bool RunningGame::finish() {
+  Parts& p = *parts_;
+  const bool settings = p.settings.close();
+  const bool recording = !p.before.recording || p.before.recording->close();
+  const bool records = p.before.records.close();
+  return settings && recording && records;
+}
 
 void RunningGame::finish_start() { levels_->finish(); }
 
@@ -231,12 +298,18 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       case SdlWindow::EventUse::used: return true;
       case SdlWindow::EventUse::pass_on: break;
     }
+    switch (p.front.handle(event)) {
+      case FrontOfHouse::Use::quit: return false;
+      case FrontOfHouse::Use::used: return true;
+      case FrontOfHouse::Use::pass_on: break;
+    }
     p.pads.handle(event);
     p.audio.handle(event);
     return true;
   };
   if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
   p.settings.look();
+  p.settings.keep_options(p.front.options());
   const FrameLoop::Turn turn = p.loop.next(now);
   if (turn.resumed) p.pads.drop_presses();
   switch (turn.what) {
@@ -244,6 +317,8 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
     case FrameLoop::Turn::Do::sleep: return {true, turn.nap};
     case FrameLoop::Turn::Do::run: break;
   }
+  // The menu's clock: the wall clock, or a scripted run's own.
+  const auto menu_now = [&] { return p.setup.script ? p.input.clock : p.clock.now(); };
   // A run that ends at a given frame shows that frame, whatever the frames due.
   int frames = turn.frames;
   if (p.setup.last_frame) {
@@ -251,11 +326,17 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   }
   // Only the last of the frames due is shown; the ones before it run all their steps, but what
   // they draw would be covered before anyone saw it.
-  for (int i = 0; i < frames; ++i) {
+  // While a menu is open no room frame runs, as while the window is minimised: the last one is
+  // drawn again under the menu.
+  for (int i = 0; i < frames && !p.front.pausing(); ++i) {
     ++p.frames;
     if (p.hooks.before_frame) {
       p.hooks.before_frame(p.frames);
       if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
+      if (p.front.pausing()) {
+        --p.frames;  // the frame did not run; its hook comes again when the menu closes
+        break;
+      }
     }
     if (p.setup.script) {
       p.setup.script->frame_input(p.frames, p.input);
@@ -263,12 +344,25 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       p.pads.latch();
       p.input.pads = p.pads.slots();
       p.input.clock = p.clock.now();
+      ease_key_turns(p.game.room(), p.pads, p.input);
     }
     if (p.before.recording) p.before.recording->frame(p.frames, p.input);
     p.window.set_room_size(p.game.room().width(), p.game.room().height());
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
     p.game.step(p.input, &p.observers);
+    p.front.frame_run();
+    if (i + 1 == frames) {
+      p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
+    }
+    p.canvas.end_frame();
+  }
+  if (p.front.pausing()) {
+    p.window.set_room_size(p.game.room().width(), p.game.room().height());
+    p.text_textures.set_scale(p.window.scale());
+    p.canvas.begin_frame(SdlCanvas::Shown::yes);
+    p.picture.draw_again();
+    p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
     p.canvas.end_frame();
   }
   p.window.present();
@@ -278,35 +372,32 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   return {};
 }
 
-int report_start_faults(std::ostream& log, const std::function<int()>& body) {
-  try {
-    return body();
-  } catch (const StartStopped& stopped) {
-    return stopped.status;
-  } catch (const LevelError& error) {
-    log << "nearsight: " << error.what() << '\n';
-    return 2;
-  } catch (const PlatformError& error) {
-    log << "nearsight: " << error.what() << '\n';
-    return 2;
-  } catch (const std::exception& error) {
-    log << "nearsight: " << error.what() << '\n';
-    return 1;
-  }
+int report_start_fault(std::ostream& log, const StartFault& fault) {
+  if (!fault.message.empty()) log << "nearsight: " << fault.message << '\n';
+  return fault.status;
 }
 
 int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setup) {
-  return report_start_faults(log, [&] {
-    RunningGame game(log, hooks, setup);
+  // Before the game starts any thread (SDL's, the writer), so that each of them has the signals
+  // blocked.
+  QuitSignals signals;
+  GameStart started = RunningGame::start(log, hooks, setup);
+  if (!started.game) return report_start_fault(log, *started.fault);
+  try {
+    signals.listen(push_quit_event);
     for (;;) {
-      const RunningGame::Turn turn = game.turn(RunningGame::Clock::now());
-      if (!turn.go_on) break;
+      const RunningGame::Turn turn = started.game->turn(RunningGame::Clock::now());
+      if (!turn.go_on || signals.caught() != 0) break;
       if (turn.nap.count() > 0) std::this_thread::sleep_for(turn.nap);
     }
     // A game ended in its first frame still says what is wrong with its levels.
-    game.finish_start();
-    return 0;
-  });
+    started.game->finish_start();
+    // As a quit, in silence: the signal said what it wanted.
+    signals.stop();
+    return started.game->finish() ? 0 : 1;
+  } catch (const std::exception& error) {
+    return report_start_fault(log, fault_of(error));
+  }
 }
 
 }  // namespace nearsight

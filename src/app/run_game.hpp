@@ -18,7 +18,10 @@
 
 namespace nearsight {
 
+class FileCalls;
 class FrameObserver;
+class FrontOfHouse;
+class Game;
 
 struct GameRunHooks {
   // Called after each presented frame with how many have been presented so far; false ends the
@@ -26,12 +29,16 @@ struct GameRunHooks {
   std::function<bool(std::int64_t presented)> after_present;
   // Called before each frame's pads are read, with the frame's number (1 is the first); the
   // events it makes are taken before that frame's input. A test steers virtual pads frame by
-  // frame with it, whatever the wall clock does.
+  // frame with it, whatever the wall clock does. When those events open the pause menu the frame
+  // does not run, and its hook is called again once the menu has closed.
   std::function<void(std::int64_t frame)> before_frame{};
   // Sees each frame as drawn, its room change still pending, after the game's own watchers.
   FrameObserver* observer{nullptr};
   // Where a finished run's splits are printed; none: standard output.
   std::ostream* splits{nullptr};
+  // The system calls through which the records, the settings and the recording are written;
+  // none: the system's own. A test slows the disk with it.
+  FileCalls* files{nullptr};
 };
 
 struct GameSetup {
@@ -53,11 +60,23 @@ struct GameSetup {
     std::function<void(std::int64_t frame, FrameInput& input)> frame_input;
   };
   std::optional<Script> script{};
+  // The room to start in when no script names one, played on the pads and the wall clock;
+  // empty: the first.
+  std::string room{};
   // The run ends, as a quit does, once this frame has been presented; it is the last frame run.
   std::optional<std::int64_t> last_frame{};
   // Where to write the pads of the whole game as a pad script (--record); none: nowhere.
   std::optional<std::filesystem::path> record{};
 };
+
+// What stopped the game's start: one line saying what is missing and how to get it (none when
+// the part that failed has said why on the log), and the exit status.
+struct StartFault {
+  std::string message;
+  int status = 2;
+};
+
+struct GameStart;
 
 // The game started and its loop taken one turn at a time. run_game turns it in a loop of its own;
 // the browser, which must be given back control between frames, once an animation frame.
@@ -65,8 +84,10 @@ class RunningGame {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Loads and opens everything. Throws what run_game reports as a start-up fault.
-  RunningGame(std::ostream& log, GameRunHooks hooks, GameSetup setup);
+  // Loads and opens everything: the game ready for its first turn, or what stopped its start
+  // (no display, bad level data, a missing or damaged sprite or sound file, no font, a recording
+  // that cannot be written).
+  static GameStart start(std::ostream& log, GameRunHooks hooks, GameSetup setup);
   ~RunningGame();
   RunningGame(const RunningGame&) = delete;
   RunningGame& operator=(const RunningGame&) = delete;
@@ -87,21 +108,37 @@ class RunningGame {
   Turn turn(Clock::time_point now, Waiting waiting = Waiting::allowed);
 
   [[nodiscard]] std::int64_t frames_run() const;
+  // What a test of the whole loop looks at: the game, and the menus over it.
+  [[nodiscard]] const Game& game() const;
+  [[nodiscard]] const FrontOfHouse& front_of_house() const;
+
+  // Ends the game: writes everything still waiting (the runs, the settings, the recording) and
+  // waits for the disk. Returns whether all of it is on the disk; what is not has been named, with
+  // the reason, on the log. The destructor does the same.
+  bool finish();
 
  private:
   struct Parts;
   struct Levels;
+  RunningGame(std::unique_ptr<Levels> levels, std::unique_ptr<Parts> parts);
   std::unique_ptr<Levels> levels_;  // before the parts, which read what it holds
   std::unique_ptr<Parts> parts_;
 };
 
-// Runs `body` and returns its status; a start-up fault it throws ends it with one line on `log`
-// and status 2 (1 for anything else), as run_game's.
-int report_start_faults(std::ostream& log, const std::function<int()>& body);
+// A game started, or what stopped its start: exactly one of the two.
+struct GameStart {
+  std::unique_ptr<RunningGame> game;
+  std::optional<StartFault> fault;
+};
 
-// Returns the exit status: 0 after a quit; 2 after a start-up fault (no display, bad level data,
-// a missing or damaged sprite or sound file, no font), with one line on `log` saying what is
-// missing and how to get it; 1 after anything else.
+// Says what stopped the start on `log` ("nearsight: " and the message) and gives its status.
+int report_start_fault(std::ostream& log, const StartFault& fault);
+
+// Returns the exit status: 0 after a quit with everything kept; 1 after a quit that could not keep
+// everything (a finished run, the recording or the settings not written: each named, with the
+// reason, on `log`), or after anything unforeseen; 2 after a start-up fault (no display, bad level
+// data, a missing or damaged sprite or sound file, no font, a recording that cannot be made), with
+// one line on `log` saying what is missing and how to get it.
 int run_game(std::ostream& log = std::cerr, const GameRunHooks& hooks = {},
              const GameSetup& setup = {});
 

@@ -13,15 +13,28 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/text_lines.hpp"
+#include "app/kept_text.hpp"
 #include "level/shown_text.hpp"
+#include "text/headed_lines.hpp"
+#include "text/lines.hpp"
 
 namespace nearsight {
 
 namespace {
 
-constexpr std::string_view kHeader = "nearsight-records 1";
+constexpr std::string_view kHeader = "nearsight-records 2";
+// The first kind, without an end line: still read.
+constexpr std::string_view kFirstHeader = "nearsight-records 1";
 constexpr std::string_view kFileName = "records.txt";
+
+// The comment lines the game writes itself: this kind's, then the first kind's.
+constexpr std::string_view kOwnComments[] = {
+    "# Nearsight's finished runs. Each level's split is the run timer as it stood when the",
+    "# level's flag was touched, and the milliseconds behind it. The last line counts the runs,",
+    "# so that a file cut short is known. Comments of your own are kept, each above the run after",
+    "# it.",
+    "# level's flag was touched, and the milliseconds behind it.",
+};
 
 std::optional<std::int64_t> whole_number(std::string_view word) {
   std::int64_t value = 0;
@@ -38,6 +51,14 @@ bool is_timer_text(std::string_view text) {
     return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   return digits(text.substr(0, colon)) && digits(text.substr(colon + 1)) && text[colon + 1] <= '5';
+}
+
+// The run timer's text for `ms` milliseconds, as it showed them.
+std::string timer_text_of(std::int64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(ms / 60000),
+                static_cast<long long>(ms / 1000 % 60));
+  return text;
 }
 
 bool is_room_name(std::string_view name) {
@@ -58,13 +79,30 @@ bool is_stamp(std::string_view stamp) {
   return true;
 }
 
+// A line is read without the blanks it ends with, so a directory that ends with blanks has them
+// written as escapes: each blank and the letter after the backslash.
+struct BlankEscape {
+  char blank;
+  char letter;
+};
+constexpr BlankEscape kBlankEscapes[] = {
+    {' ', 's'}, {'\t', 't'}, {'\r', 'r'}, {'\v', 'v'}, {'\f', 'f'}};
+
 std::string escaped(std::string_view text) {
   std::string out;
-  for (const char c : text) {
+  std::size_t kept = text.size();
+  while (kept > 0 && text::is_blank(text[kept - 1])) --kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '\\') {
       out += "\\\\";
     } else if (c == '\n') {
       out += "\\n";
+    } else if (i >= kept) {
+      out += '\\';
+      out += std::find_if(std::begin(kBlankEscapes), std::end(kBlankEscapes), [&](auto escape) {
+               return escape.blank == c;
+             })->letter;
     } else {
       out += c;
     }
@@ -84,6 +122,10 @@ std::optional<std::string> unescaped(std::string_view text) {
       out += '\\';
     } else if (text[i] == 'n') {
       out += '\n';
+    } else if (const auto* escape = std::find_if(std::begin(kBlankEscapes), std::end(kBlankEscapes),
+                                                 [&](auto each) { return each.letter == text[i]; });
+               escape != std::end(kBlankEscapes)) {
+      out += escape->blank;
     } else {
       return std::nullopt;
     }
@@ -170,10 +212,25 @@ class DirectoryLock {
 ParsedRecords parse_records(std::string_view text) {
   ParsedRecords parsed;
   std::optional<RunRecord> open;
+  const bool first_kind = headed_by(text, kFirstHeader);
+  bool ended = false;
   using Fault = std::optional<std::string>;
-  HeadedLines read = read_headed_lines(
-      text, kHeader, "records",
+  text::HeadedLines read = text::read_headed_lines(
+      text, first_kind ? kFirstHeader : kHeader, "records",
       [&](const std::vector<std::string_view>& words, std::string_view line) -> Fault {
+        if (ended) return "a line after the end line";
+        if (words[0] == "end" && !first_kind) {
+          if (open) return "the last run has no total";
+          const auto count = words.size() == 2 ? whole_number(words[1]) : std::nullopt;
+          if (!count) return "expected end RUNS";
+          if (*count != static_cast<std::int64_t>(parsed.runs.size())) {
+            return "the end line counts " + std::to_string(*count) + " runs, but " +
+                   std::to_string(parsed.runs.size()) +
+                   " come before it: the file is cut short or pieced together";
+          }
+          ended = true;
+          return std::nullopt;
+        }
         if (words[0] == "run") {
           if (open) return "a run without its total before it";
           if (words.size() < 3 || !is_stamp(words[1])) {
@@ -213,6 +270,11 @@ ParsedRecords parse_records(std::string_view text) {
           if (!ms) return "milliseconds that are not a whole number";
           split.text = std::string(words[want - 2]);
           split.ms = *ms;
+          // A number cut short (a file cut inside its last line) gives another time.
+          if (split.text != timer_text_of(split.ms)) {
+            return "the time " + split.text + " is not the " + timer_text_of(split.ms) + " that " +
+                   std::to_string(split.ms) + " milliseconds make";
+          }
           if (total) {
             open->total = std::move(split);
             parsed.runs.push_back(std::move(*open));
@@ -227,20 +289,35 @@ ParsedRecords parse_records(std::string_view text) {
   if (!read.damage && open) {
     read.damage = "line " + std::to_string(read.lines) + ": the last run has no total";
   }
+  if (!read.damage && !first_kind && !ended) {
+    read.damage = "line " + std::to_string(read.lines) +
+                  ": no end line after the last run: the file is cut short";
+  }
   if (read.damage) {
     parsed.runs.clear();
     parsed.damage = *read.damage;
+    return parsed;
   }
+  PlayerNotes notes = player_notes(text, "run", "total", kOwnComments);
+  for (std::size_t run = 0; run < parsed.runs.size() && run < notes.in.size(); ++run) {
+    parsed.runs[run].notes = std::move(notes.in[run]);
+  }
+  parsed.notes_after = std::move(notes.after);
   return parsed;
 }
 
-std::string format_records(const std::vector<RunRecord>& runs) {
+std::string format_records(const std::vector<RunRecord>& runs,
+                           const std::vector<std::string>& notes_after) {
   std::string out(kHeader);
-  out +=
-      "\n# Nearsight's finished runs. Each level's split is the run timer as it stood when the\n"
-      "# level's flag was touched, and the milliseconds behind it.\n";
+  out += '\n';
+  for (std::size_t line = 0; line < 4; ++line) {
+    out += kOwnComments[line];
+    out += '\n';
+  }
   for (const RunRecord& run : runs) {
-    out += "\nrun " + run.finished + " ";
+    out += '\n';
+    for (const std::string& note : run.notes) out += note + "\n";
+    out += "run " + run.finished + " ";
     out += run.levels == kGameLevels ? std::string("game") : "pack " + escaped(run.levels);
     out += '\n';
     for (const Split& split : run.splits) {
@@ -248,6 +325,9 @@ std::string format_records(const std::vector<RunRecord>& runs) {
     }
     out += "total " + run.total.text + " " + std::to_string(run.total.ms) + "\n";
   }
+  out += '\n';
+  for (const std::string& note : notes_after) out += note + "\n";
+  out += "end " + std::to_string(runs.size()) + "\n";
   return out;
 }
 
@@ -303,65 +383,116 @@ std::string bests_report(const std::vector<RunRecord>& runs) {
 }
 
 RunRecords::RunRecords(std::optional<std::filesystem::path> dir, std::string why_none,
-                       std::ostream& log, FileCalls& calls)
-    : dir_(std::move(dir)), why_none_(std::move(why_none)), log_(log), calls_(calls) {}
+                       std::ostream& log, DiskWriter& writer, FileCalls& calls)
+    : dir_(std::move(dir)),
+      why_none_(std::move(why_none)),
+      log_(log),
+      writer_(writer),
+      calls_(calls) {}
 
-RunRecords::~RunRecords() { flush(); }
+RunRecords::~RunRecords() {
+  if (!closed_) close();
+}
 
 std::optional<std::filesystem::path> RunRecords::file() const {
   if (!dir_) return std::nullopt;
   return *dir_ / kFileName;
 }
 
-std::optional<std::vector<RunRecord>> RunRecords::read_file() {
+void RunRecords::say(const std::string& line) { log_ << "nearsight: " + line + "\n" << std::flush; }
+
+std::optional<ParsedRecords> RunRecords::read_file() {
   const auto path = *file();
-  std::optional<std::string> text;
-  try {
-    text = read_whole_file(path);
-  } catch (const std::system_error& error) {
-    log_ << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
-         << "); finished runs are not kept until it can be\n";
-    return std::nullopt;
+  FileRead read = read_player_file(path, kMaxRecordsBytes);
+  std::string damage;
+  switch (read.is) {
+    case FileRead::Is::missing: return ParsedRecords{};
+    case FileRead::Is::refused:
+      why_waiting_ = read.why;
+      say(read.why + "; finished runs are not kept until it can be read, and it is left as it is");
+      return std::nullopt;
+    case FileRead::Is::too_large: damage = "larger than a records file can be"; break;
+    case FileRead::Is::read: {
+      ParsedRecords parsed = parse_records(read.text);
+      if (!parsed.damage) return parsed;
+      damage = *parsed.damage;
+      break;
+    }
   }
-  if (!text) return std::vector<RunRecord>{};
-  ParsedRecords parsed = parse_records(*text);
-  if (!parsed.damage) return std::move(parsed.runs);
   const SetAside aside = set_aside(path, utc_now_stamp(), calls_);
   if (!aside.moved_to) {
-    log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "), and "
-         << aside.error << "; finished runs are not kept until it is moved\n";
+    why_waiting_ = shown_path(path) + ": damaged (" + damage + "), and " + aside.error;
+    say(why_waiting_ + "; finished runs are not kept until it is moved");
     return std::nullopt;
   }
-  log_ << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage << "); set aside as "
-       << shown_path(*aside.moved_to) << ", and the next run kept begins a new one\n";
-  return std::vector<RunRecord>{};
+  say(shown_path(path) + ": damaged (" + damage + "); set aside as " + shown_path(*aside.moved_to) +
+      ", and the next run kept begins a new one");
+  return ParsedRecords{};
 }
 
 void RunRecords::load() {
   if (!dir_) return;
-  std::error_code error;
-  if (!std::filesystem::exists(*file(), error)) return;
-  if (auto runs = read_file()) runs_ = std::move(*runs);
+  if (const auto problem = directory_not_the_players(*dir_)) {
+    // Said once, now; a run finished later is not said to be kept.
+    say("finished runs are not kept: " + *problem);
+    why_none_ = *problem;
+    said_none_ = true;
+    dir_.reset();
+    return;
+  }
+  if (auto parsed = read_file()) runs_ = std::move(parsed->runs);
 }
 
-bool RunRecords::keep(const RunRecord& run, std::ostream& out) {
+void RunRecords::keep(const RunRecord& run, std::ostream& out) {
   out << splits_against_best(run, runs_) << std::flush;
   runs_.push_back(run);
-  waiting_.push_back(run);
-  return flush();
+  writer_.hand_over([this, run] {
+    waiting_.push_back(run);
+    write_waiting();
+  });
 }
 
-bool RunRecords::flush() {
+bool RunRecords::wait() {
+  bool all = false;
+  writer_.hand_over([&] { all = waiting_.empty(); });
+  writer_.wait();
+  return all;
+}
+
+bool RunRecords::close() {
+  closed_ = true;
+  bool all = false;
+  writer_.hand_over([&] {
+    all = write_waiting();
+    if (all) return;
+    const std::size_t lost = waiting_.size();
+    std::string line = (lost == 1 ? std::string("a finished run is")
+                                  : std::to_string(lost) + " finished runs are") +
+                       " not kept (" + why_waiting_ + "):";
+    for (const RunRecord& run : waiting_) {
+      line += "\n  the run finished " + run.finished + " on " + levels_name(run.levels) +
+              ", total " + split_text(run.total);
+    }
+    say(line);
+  });
+  writer_.wait();
+  return all;
+}
+
+bool RunRecords::write_waiting() {
   if (waiting_.empty()) return true;
   if (!dir_) {
-    if (!said_none_) {
-      log_ << "nearsight: finished runs are not kept: " << why_none_ << "\n";
-      said_none_ = true;
-    }
+    why_waiting_ = why_none_;
+    if (!said_none_) say("finished runs are not kept: " + why_none_);
+    said_none_ = true;
     return false;
   }
-  if (const auto error = make_directories(*dir_, 0700, calls_)) {
-    log_ << "nearsight: finished runs are not kept: " << *error << "\n";
+  // Made if it is not there yet, and looked at again: the game's own, or nothing is kept there.
+  auto problem = make_directories(*dir_, 0700, calls_);
+  if (!problem) problem = directory_not_the_players(*dir_);
+  if (problem) {
+    why_waiting_ = *problem;
+    say("finished runs are not kept: " + *problem);
     return false;
   }
   // Two games finishing runs at once must not each read the file before the other writes it:
@@ -369,12 +500,15 @@ bool RunRecords::flush() {
   const DirectoryLock lock(*dir_);
   auto on_disk = read_file();
   if (!on_disk) return false;
-  on_disk->insert(on_disk->end(), waiting_.begin(), waiting_.end());
-  if (const auto error = write_file_durably(*file(), format_records(*on_disk), 0600, calls_)) {
-    log_ << "nearsight: " << *error << "; the run is kept in memory and written with the next\n";
+  on_disk->runs.insert(on_disk->runs.end(), waiting_.begin(), waiting_.end());
+  if (const auto error = write_file_durably(
+          *file(), format_records(on_disk->runs, on_disk->notes_after), 0600, calls_)) {
+    why_waiting_ = *error;
+    say(*error + "; the run is kept in memory and written with the next, or when the game ends");
     return false;
   }
   waiting_.clear();
+  why_waiting_.clear();
   return true;
 }
 
@@ -384,20 +518,19 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
     log << "nearsight: no records: " << why_none << "\n";
     return 1;
   }
-  const auto path = *dir / kFileName;
-  std::optional<std::string> text;
-  try {
-    text = read_whole_file(path);
-  } catch (const std::system_error& error) {
-    log << "nearsight: " << shown_path(path) << ": cannot be read (" << error.code().message()
-        << ")\n";
+  if (const auto problem = directory_not_the_players(*dir)) {
+    log << "nearsight: no records: " << *problem << "\n";
     return 1;
   }
-  if (!text) {
-    out << bests_report({});
-    return 0;
+  const auto path = *dir / kFileName;
+  const FileRead read = read_player_file(path, kMaxRecordsBytes);
+  switch (read.is) {
+    case FileRead::Is::missing: out << bests_report({}); return 0;
+    case FileRead::Is::refused:
+    case FileRead::Is::too_large: log << "nearsight: " << read.why << "\n"; return 1;
+    case FileRead::Is::read: break;
   }
-  const ParsedRecords parsed = parse_records(*text);
+  const ParsedRecords parsed = parse_records(read.text);
   if (parsed.damage) {
     log << "nearsight: " << shown_path(path) << ": damaged (" << *parsed.damage
         << "); the game sets it aside when it next keeps a run\n";

@@ -3,16 +3,25 @@
 // level's flag was touched, and the milliseconds behind it), in a text file a person can read,
 // `records.txt` in the game's data directory:
 //
-//   nearsight-records 1
+//   nearsight-records 2
 //   run 2026-12-24T17:10:27Z game
 //   split lv1 00:12 12345
 //   split lv2 00:31 31002
 //   ...
 //   total 02:13 133456
+//   end 1
 //
 // A run's line names when it finished (UTC) and its levels: `game` for the game's own, or
 // `pack DIR` for a level pack (DIR with `\` written `\\` and a line break `\n`). Runs of
-// different levels are never compared. `#` starts a comment line.
+// different levels are never compared. A time's text is the one its milliseconds give.
+//
+// The last line, `end N`, counts the runs above it: a file cut short anywhere (by a disk that
+// failed, or a copy that stopped) has no such line or one that counts wrong, and is set aside as
+// damaged rather than read as fewer runs or a wrong time. Files of the first kind
+// (`nearsight-records 1`, with no end line) are still read, and written again as the second.
+//
+// `#` starts a comment line. The player's comments are kept: each with the run after it, written
+// above that run's line, and those after the last run before the end line.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +31,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/durable_file.hpp"
+#include "app/disk_writer.hpp"
+#include "files/durable_file.hpp"
 
 namespace nearsight {
 
@@ -38,17 +48,25 @@ struct RunRecord {
   std::string levels;    // "game", or the level pack's directory
   std::vector<Split> splits;
   Split total;  // its room is empty
+  // The player's comment lines above the run, or in it, each with its "#".
+  std::vector<std::string> notes{};
   friend bool operator==(const RunRecord&, const RunRecord&) = default;
 };
+
+// A records file larger than this is refused without being read: some 60,000 runs of twelve
+// levels, more than a lifetime of play.
+inline constexpr std::size_t kMaxRecordsBytes = std::size_t{16} * 1024 * 1024;
 
 inline constexpr std::string_view kGameLevels = "game";
 
 struct ParsedRecords {
   std::vector<RunRecord> runs;
-  std::optional<std::string> damage;  // set: the text is not a records file; what is wrong
+  std::vector<std::string> notes_after;  // the player's comment lines after the last run
+  std::optional<std::string> damage;     // set: the text is not a records file; what is wrong
 };
 ParsedRecords parse_records(std::string_view text);
-std::string format_records(const std::vector<RunRecord>& runs);
+std::string format_records(const std::vector<RunRecord>& runs,
+                           const std::vector<std::string>& notes_after = {});
 
 // The run's splits against the best of `earlier` (runs of the same levels only): each level's
 // split against the best split there, and the total against the best total.
@@ -56,12 +74,14 @@ std::string splits_against_best(const RunRecord& run, const std::vector<RunRecor
 // The best total and the best split of each level, for each set of levels played.
 std::string bests_report(const std::vector<RunRecord>& runs);
 
-// The records file of one game.
+// The records file of one game. The file is written on the game's writer, off the frame: a frame
+// that finishes a run only hands the run over.
 class RunRecords {
  public:
   // `dir`: the data directory; none: nothing is kept (`why_none` says why, once).
   RunRecords(std::optional<std::filesystem::path> dir, std::string why_none, std::ostream& log,
-             FileCalls& calls = system_file_calls());
+             DiskWriter& writer, FileCalls& calls = system_file_calls());
+  // Closes, if `close` has not been called.
   ~RunRecords();
   RunRecords(const RunRecords&) = delete;
   RunRecords& operator=(const RunRecords&) = delete;
@@ -69,28 +89,39 @@ class RunRecords {
   // Reads the file at the start: a damaged one is reported and set aside. The runs it holds are
   // the bests a finished run is compared with.
   void load();
-  // Keeps a finished run: prints its splits against the best on `out`, then reads the file
-  // again (another game may have kept a run meanwhile), adds the run and writes it durably. A
-  // run that cannot be written is reported and kept in memory, to be written with the next one
-  // or when the game ends. Returns whether every run is on the disk.
-  bool keep(const RunRecord& run, std::ostream& out);
-  // Writes what is still waiting; the destructor does the same.
-  bool flush();
+  // Keeps a finished run: prints its splits against the best on `out`, and hands the run to the
+  // writer, which reads the file again (another game may have kept a run meanwhile), adds the
+  // run and writes it durably. A run that cannot be written is reported and kept in memory, to
+  // be written with the next one or when the game ends.
+  void keep(const RunRecord& run, std::ostream& out);
+  // Waits for the writer; returns whether every run kept so far is on the disk.
+  bool wait();
+  // At the end of the game: tries once more to write what is waiting, waits, and names each run
+  // that is still not on the disk, with the reason. Returns whether every run is on the disk.
+  bool close();
 
   [[nodiscard]] const std::vector<RunRecord>& runs() const { return runs_; }
   [[nodiscard]] std::optional<std::filesystem::path> file() const;
 
  private:
-  // The file's runs, or none after reporting why it cannot be read (damage is set aside).
-  std::optional<std::vector<RunRecord>> read_file();
+  // The file's runs and notes, or none after reporting why it cannot be read (damage is set
+  // aside).
+  std::optional<ParsedRecords> read_file();
+  // On the writer: writes the runs waiting. Returns whether none is left waiting.
+  bool write_waiting();
+  void say(const std::string& line);
 
   std::optional<std::filesystem::path> dir_;
   std::string why_none_;
   std::ostream& log_;
+  DiskWriter& writer_;
   FileCalls& calls_;
-  std::vector<RunRecord> runs_;     // known: on the disk and waiting
-  std::vector<RunRecord> waiting_;  // finished but not yet on the disk
+  std::vector<RunRecord> runs_;  // known: on the disk and waiting; the frame's
+  // The writer's: finished but not yet on the disk, and why the last write of them failed.
+  std::vector<RunRecord> waiting_;
+  std::string why_waiting_;
   bool said_none_ = false;
+  bool closed_ = false;
 };
 
 // What `nearsight --records` does: prints the bests of the records in `dir` on `out`, problems

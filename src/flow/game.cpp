@@ -22,6 +22,11 @@ void Game::step(const FrameInput& input, FrameObserver* observer) {
   change_room();
 }
 
+void Game::act_on_request() {
+  change_room();
+  room_.clear_request();
+}
+
 void Game::change_room() {
   const RoomRequest request = room_.pending_request();
   const int here = room_.index();

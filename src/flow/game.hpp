@@ -42,6 +42,11 @@ class Game {
   //     the next frame.
   void step(const FrameInput& input, FrameObserver* observer = nullptr);
 
+  // Acts at once, as step 4 acts on a frame's, on a room change request made between frames
+  // (the pause menu's restarts, through room().request_restart() or request_room()). The room's
+  // creations run on the last frame's input; the next frame runs in the room entered.
+  void act_on_request();
+
   [[nodiscard]] Room& room() { return room_; }
   [[nodiscard]] const Room& room() const { return room_; }
   [[nodiscard]] SharedState& shared() { return shared_; }

@@ -2,8 +2,10 @@
 // Room layouts as the level data gives them: the room sequence, each room's size, and its
 // instances in layout order with their per-instance parameters.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nearsight {
@@ -32,5 +34,13 @@ struct RoomLayout {
 
 // The fixed room sequence, first (`rom`) to last (the completion room).
 using RoomSequence = std::vector<RoomLayout>;
+
+// Where the room named `name` is in the sequence; none when no room has that name.
+inline std::optional<int> find_room(const RoomSequence& rooms, std::string_view name) {
+  for (std::size_t i = 0; i < rooms.size(); ++i) {
+    if (rooms[i].name == name) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
 
 }  // namespace nearsight

@@ -271,12 +271,7 @@ void Room::note_player_travel() {
 }
 
 void Room::request_room(std::string_view name) {
-  for (std::size_t i = 0; i < rooms_.size(); ++i) {
-    if (rooms_[i].name == name) {
-      request_ = {RoomRequest::Type::named, static_cast<int>(i)};
-      return;
-    }
-  }
+  if (const auto index = find_room(rooms_, name)) request_ = {RoomRequest::Type::named, *index};
 }
 
 void Room::set_sprite(Instance& inst, SpriteId sprite) {

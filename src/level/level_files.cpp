@@ -34,9 +34,7 @@ const char* kind_of(mode_t mode) {
 }
 
 [[noreturn]] void refuse_kind(const fs::path& path, mode_t mode) {
-  const char* kind = kind_of(mode);
-  fail(path, kind == nullptr ? "is not a regular file"
-                             : "is " + std::string(kind) + ", not a regular file");
+  fail(path, not_a_regular_file(mode));
 }
 
 // An open file descriptor, closed on the way out.
@@ -94,6 +92,12 @@ class File {
 };
 
 }  // namespace
+
+std::string not_a_regular_file(mode_t mode) {
+  const char* kind = kind_of(mode);
+  return kind == nullptr ? "is not a regular file"
+                         : "is " + std::string(kind) + ", not a regular file";
+}
 
 std::string byte_size_text(std::size_t bytes) {
   constexpr std::size_t kKiB = 1024;

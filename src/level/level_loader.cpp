@@ -54,6 +54,7 @@
 #include "level/limits.hpp"
 #include "level/shown_text.hpp"
 #include "sprite_files/png_size.hpp"
+#include "text/lines.hpp"
 
 namespace nearsight {
 
@@ -81,14 +82,6 @@ struct ListedRoom {
   int line = 0;
 };
 
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\v\f";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
-}
-
 // The name becomes a file name beside rooms.txt, so only plain names: nothing that could point
 // out of the level directory or mean something to a shell or a file system.
 bool is_plain_name(std::string_view name) {
@@ -100,28 +93,25 @@ bool is_plain_name(std::string_view name) {
 
 std::vector<ListedRoom> read_room_list(const fs::path& path) {
   const Place file(shown_path(path));
-  const std::string text = read_level_file(path, kMaxLevelFileBytes, kLevelData);
-  std::string_view rest = text;
-  // Some editors start a text file with a byte order mark; it is not part of the first name.
-  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  const std::string list = read_level_file(path, kMaxLevelFileBytes, kLevelData);
+  text::Lines lines(list);
   std::vector<ListedRoom> rooms;
-  std::map<std::string, int, std::less<>> lines;
-  for (int number = 1; !rest.empty(); ++number) {
-    const auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    line = trimmed(line.substr(0, line.find('#')));
+  std::map<std::string, int, std::less<>> seen_on;
+  std::string_view line;
+  while (lines.next(line)) {
+    const int number = static_cast<int>(lines.number());
+    line = text::trimmed(text::before_comment(line));
     if (line.empty()) continue;
     const Place where = file.at("line " + std::to_string(number));
     if (!is_plain_name(line)) {
       where.fail("room name " + quoted_name(line) +
                  " is not a plain name (letters, digits, '_' and '-' only)");
     }
-    if (const auto seen = lines.find(line); seen != lines.end()) {
+    if (const auto seen = seen_on.find(line); seen != seen_on.end()) {
       where.fail("room " + quoted_name(line) + " is listed twice (first on line " +
                  std::to_string(seen->second) + ")");
     }
-    lines.emplace(std::string(line), number);
+    seen_on.emplace(std::string(line), number);
     rooms.push_back({std::string(line), number});
   }
   if (rooms.empty()) file.fail("no rooms listed");

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Starts the real game from an installed-style tree (bin/ beside share/nearsight/assets), with one
 # thing broken or missing, and checks how it ends. No display is needed: SDL's dummy video driver
-# stands in for one, and the game is asked to quit with SIGTERM as a desktop would.
+# stands in for one. A game that starts is asked to quit with SIGTERM, as a desktop would, once it
+# has presented its frames: through the boot screen's 150 into the title when it should run
+# whole, a second's worth when it should run silent.
 # Usage: game_start.sh CASE GAME ASSETS
 set -u
 case_name=$1
 game=$2
 assets=$3
 here=$(dirname "$0")
+# shellcheck source=presented_frames.sh
+. "$here/presented_frames.sh"
 
 tree=$(mktemp -d)
 # A part made unreadable for a case is made readable again, so that the tree can be removed.
@@ -22,10 +26,11 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$tree
 expect_status=2
 pattern=
 lines=1
+frames=60
 # What the game is started under: nothing, or a user without privileges, or a namespace of its own.
 runner=()
 case $case_name in
-  runs) expect_status=0 lines=0 ;;
+  runs) expect_status=0 lines=0 frames=160 ;;
   no_audio_device)
     export SDL_AUDIODRIVER=no_such_driver
     expect_status=0 pattern='no audio.*the game runs silent' ;;
@@ -119,7 +124,8 @@ case $case_name in
 esac
 
 stderr_file=$tree/stderr
-timeout --preserve-status -s TERM 3 "${runner[@]}" "$tree/bin/nearsight" >/dev/null 2>"$stderr_file"
+mkdir "$tree/run"
+(cd "$tree/run" && run_to_frame "$frames" "$stderr_file" "${runner[@]}" "$tree/bin/nearsight")
 status=$?
 message=$(cat "$stderr_file")
 if [ "$status" -ne "$expect_status" ]; then

@@ -86,14 +86,18 @@ check_tree() {
   done
 }
 
-# run_game WORKDIR STDERR GAME: starts GAME from WORKDIR, lets it run, asks it to quit; the
-# game's status is the function's.
+# shellcheck source=presented_frames.sh
+. "$(dirname "${BASH_SOURCE[0]}")/presented_frames.sh"
+
+# run_game WORKDIR STDERR GAME: starts GAME from a directory of its own in WORKDIR, lets it run
+# for a second's worth of frames, asks it to quit; the game's status is the function's.
 run_game() {
-  local workdir=$1 stderr_file=$2 game=$3
+  local workdir=$1 stderr_file=$2 game=$3 run
+  run=$(mktemp -d "$workdir/run.XXXXXX")
   (
-    cd "$workdir" &&
+    cd "$run" &&
       SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$workdir \
-        timeout --preserve-status -s TERM 2 "$game" >/dev/null 2>"$stderr_file"
+        run_to_frame 60 "$stderr_file" "$game"
   )
 }
 

@@ -44,6 +44,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -52,12 +54,12 @@
 #include <vector>
 
 #include "adapters/recording/recording.hpp"
-#include "app/asset_paths.hpp"
+#include "app/game_data.hpp"
+#include "command_line/command_line_reader.hpp"
 #include "flow/blocked_move.hpp"
 #include "flow/game.hpp"
+#include "flow/layout.hpp"
 #include "flow/player.hpp"
-#include "level/level_loader.hpp"
-#include "registry/registry.hpp"
 #include "route/route_script.hpp"
 #include "screens/demo_runner.hpp"
 
@@ -753,46 +755,41 @@ void report(const Made& made, std::ostream& out) {
       << at(low) << " to " << at(high) << "; " << kLoops << " loops without a request\n";
 }
 
+constexpr std::string_view kUsage =
+    "usage: nearsight-make-demo [--check] [--levels DIR] ROUTE OUT.cpp\n"
+    "\n"
+    "Makes the title demo's record from the title room and a route through it, as a C++ source.\n"
+    "\n"
+    "  --check       write nothing; exit 1 when OUT.cpp is not the record the room and the\n"
+    "                route give\n"
+    "  --levels DIR  take the title room from DIR (default: the game's own levels)\n"
+    "  --help        show this text\n";
+
 struct Arguments {
   bool check = false;
-  std::filesystem::path levels;
+  std::optional<std::filesystem::path> levels;  // none: the game's own
   std::filesystem::path route;
   std::filesystem::path out;
 };
 
-Arguments parse(int argc, char** argv) {
+int run(std::span<const std::string_view> command_line) {
   Arguments args;
-  args.levels = assets_dir() / "levels";
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--check") {
-      args.check = true;
-    } else if (arg == "--levels" && i + 1 < argc) {
-      args.levels = argv[++i];
-    } else if (arg.starts_with("-")) {
-      throw ToolError("unknown option " + std::string(arg));
-    } else {
-      positional.emplace_back(arg);
-    }
+  CommandLineReader reader;
+  reader.flag("--check", [&] { args.check = true; });
+  reader.option("--levels", "a directory", [&](const std::string& dir) { args.levels = dir; });
+  reader.argument("ROUTE", [&](const std::string& file) { args.route = file; });
+  reader.argument("OUT.cpp", [&](const std::string& file) { args.out = file; });
+  if (const auto status = read_command_line(reader, command_line, "nearsight-make-demo", kUsage,
+                                            std::cout, std::cerr)) {
+    return *status;
   }
-  if (positional.size() != 2) {
-    throw ToolError("usage: nearsight-make-demo [--check] [--levels DIR] ROUTE OUT.cpp");
-  }
-  args.route = positional[0];
-  args.out = positional[1];
-  return args;
-}
 
-int run(int argc, char** argv) {
-  const Arguments args = parse(argc, argv);
-  const RoomSequence rooms = load_levels(args.levels, game_objects());
-  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
-  int title = -1;
-  for (std::size_t i = 0; i < rooms.size(); ++i) {
-    if (rooms[i].name == "title") title = static_cast<int>(i);
-  }
-  if (title < 0) throw ToolError(args.levels.string() + ": no room named title");
+  const GameData data = load_game_data(args.levels);
+  const RoomSequence& rooms = data.rooms;
+  const SpriteCatalog& sprites = data.sprites;
+  const std::optional<int> found = find_room(rooms, "title");
+  if (!found) throw ToolError(data.levels_dir.string() + ": no room named title");
+  const int title = *found;
   const Made made = make_record(rooms, sprites, title, read_demo_route(args.route));
   verify(rooms, sprites, title, made);
   report(made, std::cerr);
@@ -818,8 +815,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    return run(argc, argv);
+    return run(args);
   } catch (const std::exception& error) {
     std::cerr << "nearsight-make-demo: " << error.what() << '\n';
     return 2;

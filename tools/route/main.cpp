@@ -10,23 +10,36 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/asset_paths.hpp"
-#include "level/level_loader.hpp"
-#include "registry/registry.hpp"
+#include "app/game_data.hpp"
+#include "command_line/command_line_reader.hpp"
+#include "flow/layout.hpp"
 #include "route/route.hpp"
 
 namespace {
 
 constexpr int kUsageStatus = 2;
 
+constexpr std::string_view kUsage =
+    "usage: nearsight-route [--levels DIR] --room NAME --route FILE [--out FILE]\n"
+    "                       [--furthest FILE] [--help]\n"
+    "\n"
+    "Turns a level's route into the pad script that plays the level from its entry to its flag.\n"
+    "\n"
+    "  --levels DIR     the level directory (default: the game's own)\n"
+    "  --room NAME      the level\n"
+    "  --route FILE     its route, in the route language\n"
+    "  --out FILE       where the pad script goes (default: standard output)\n"
+    "  --furthest FILE  when the route cannot be followed, the try that came furthest, as a pad\n"
+    "                   script\n"
+    "  --help           show this text\n";
+
 int usage(std::string_view what) {
-  std::cerr << "nearsight-route: " << what
-            << "\nusage: nearsight-route [--levels DIR] --room NAME --route FILE [--out FILE]"
-               " [--furthest FILE]\n";
+  std::cerr << "nearsight-route: " << what << "\n\n" << kUsage;
   return kUsageStatus;
 }
 
@@ -34,40 +47,30 @@ int usage(std::string_view what) {
 
 int main(int argc, char** argv) {
   using namespace nearsight;
-  std::filesystem::path levels = assets_dir() / "levels";
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::optional<std::filesystem::path> levels;
   std::string room;
   std::string route_file;
   std::string out_file;
   std::string furthest_file;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (i + 1 >= argc) return usage(std::string(arg) + " needs a value");
-    const std::string value = argv[++i];
-    if (arg == "--levels") {
-      levels = value;
-    } else if (arg == "--room") {
-      room = value;
-    } else if (arg == "--route") {
-      route_file = value;
-    } else if (arg == "--out") {
-      out_file = value;
-    } else if (arg == "--furthest") {
-      furthest_file = value;
-    } else {
-      return usage("unknown option " + std::string(arg));
-    }
+  CommandLineReader reader;
+  reader.option("--levels", "a directory", [&](const std::string& value) { levels = value; });
+  reader.option("--room", "a room name", [&](const std::string& value) { room = value; });
+  reader.option("--route", "a file", [&](const std::string& value) { route_file = value; });
+  reader.option("--out", "a file", [&](const std::string& value) { out_file = value; });
+  reader.option("--furthest", "a file", [&](const std::string& value) { furthest_file = value; });
+  if (const auto status =
+          read_command_line(reader, args, "nearsight-route", kUsage, std::cout, std::cerr)) {
+    return *status;
   }
   if (room.empty() || route_file.empty()) return usage("--room and --route are needed");
   try {
-    const RoomSequence rooms = load_levels(levels, game_objects());
-    const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
-    int index = -1;
-    for (std::size_t i = 0; i < rooms.size(); ++i) {
-      if (rooms[i].name == room) index = static_cast<int>(i);
-    }
-    if (index < 0) return usage("no room " + room + " in " + levels.string());
+    const GameData data = load_game_data(levels);
+    const std::optional<int> index = find_room(data.rooms, room);
+    if (!index) return usage("no room " + room + " in " + data.levels_dir.string());
     const auto steps = route::read_route(route_file);
-    const route::Solution solution = route::follow_route(rooms, sprites, index, steps, route_file);
+    const route::Solution solution =
+        route::follow_route(data.rooms, data.sprites, *index, steps, route_file);
     const std::string script =
         route::input_script(
             solution,

@@ -10,6 +10,7 @@
 #include "adapters/recording/recording.hpp"
 #include "flow/game.hpp"
 #include "flow/player.hpp"
+#include "pad_script/pad_script.hpp"
 
 namespace nearsight::route {
 namespace {
@@ -228,26 +229,20 @@ Solution follow_route(const RoomSequence& rooms, const SpriteCatalog& sprites, i
 }
 
 std::string input_script(const Solution& solution, std::string_view heading) {
-  std::ostringstream out;
-  out << "# " << heading << "\n# FRAME PAD LH LY: pad 0 holds its left stick there from FRAME on\n";
-  const auto value = [](int hundredths) {
-    std::ostringstream text;
-    if (hundredths % 100 == 0) {
-      text << hundredths / 100;
-    } else {
-      text << (hundredths < 0 ? "-" : "") << std::abs(hundredths) / 100 << '.'
-           << (std::abs(hundredths) % 100 < 10 ? "0" : "") << std::abs(hundredths) % 100;
-    }
-    return text.str();
-  };
+  std::string out;
+  append_input_comment(out, heading);
+  append_input_comment(out, "FRAME PAD LH LY: pad 0 holds its left stick there from FRAME on");
   std::optional<StickSample> held;
   for (std::size_t i = 0; i < solution.samples.size(); ++i) {
     const StickSample& sample = solution.samples[i];
     if (held && *held == sample) continue;
-    out << i + 1 << " 0 " << value(sample.lh) << ' ' << value(sample.ly) << '\n';
+    append_input_line(out, {.frame = static_cast<std::int64_t>(i + 1),
+                            .pad = 0,
+                            .lh = sample.lh / 100.0,
+                            .ly = sample.ly / 100.0});
     held = sample;
   }
-  return out.str();
+  return out;
 }
 
 }  // namespace nearsight::route

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "flow/box.hpp"
 #include "flow/instance.hpp"
 #include "flow/kinds.hpp"
 #include "flow/room.hpp"
+#include "text/lines.hpp"
 #include "text/number.hpp"
-#include "text/words.hpp"
 
 namespace nearsight::route {
 
@@ -54,11 +55,15 @@ class Line {
 }  // namespace
 
 std::vector<RouteStep> parse_route(std::istream& in, std::string_view name) {
+  const std::optional<std::string> text = text::read_rest(in);
+  if (!text) throw RouteError(std::string(name) + ": cannot be read");
   std::vector<RouteStep> steps;
   std::vector<std::string_view> words;
-  std::string text;
-  for (int number = 1; std::getline(in, text); ++number) {
-    text::split_words(text, words);
+  text::Lines lines(*text);
+  std::string_view here;
+  while (lines.next(here)) {
+    const int number = static_cast<int>(lines.number());
+    text::split_words(here, words);
     if (words.empty()) continue;
     const Line line(name, number, words);
     RouteStep step;
@@ -93,12 +98,11 @@ std::vector<RouteStep> parse_route(std::istream& in, std::string_view name) {
     }
     steps.push_back(step);
   }
-  if (in.bad()) throw RouteError(std::string(name) + ": cannot be read");
   return steps;
 }
 
 std::vector<RouteStep> read_route(const std::filesystem::path& file) {
-  std::ifstream in(file);
+  std::ifstream in(file, std::ios::binary);
   if (!in) throw RouteError(file.string() + ": cannot be read");
   return parse_route(in, file.string());
 }

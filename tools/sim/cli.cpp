@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/asset_paths.hpp"
+#include "app/game_data.hpp"
 #include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
 #include "level/shown_text.hpp"
+#include "pad_script/pad_script.hpp"
 #include "registry/registry.hpp"
-#include "sim/input_script.hpp"
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"
 
@@ -20,13 +20,6 @@ namespace nearsight::sim {
 namespace {
 
 constexpr std::string_view kProgram = "nearsight-sim: ";
-
-std::optional<int> find_room(const RoomSequence& rooms, std::string_view name) {
-  for (std::size_t i = 0; i < rooms.size(); ++i) {
-    if (rooms[i].name == name) return static_cast<int>(i);
-  }
-  return std::nullopt;
-}
 
 std::vector<InputLine> read_input(const std::string& source, std::istream& in) {
   if (source == "-") return parse_input_script(in, "<stdin>");
@@ -61,6 +54,7 @@ int run_cli(std::span<const std::string_view> args, std::istream& in, std::ostre
     options = parse_options(args);
   } catch (const UsageError& error) {
     err << kProgram << error.what() << '\n';
+    if (error.shows_usage()) err << '\n' << usage();
     return kExitBadInput;
   }
   if (options.help) {
@@ -73,17 +67,17 @@ int run_cli(std::span<const std::string_view> args, std::istream& in, std::ostre
     return kExitBadInput;
   }
 
-  const std::filesystem::path levels = options.levels.value_or(assets_dir() / "levels");
-  const std::filesystem::path sprite_dir = assets_dir() / "sprites";
-  RoomSequence rooms;
-  SpriteCatalog sprites;
+  GameData data;
   try {
-    rooms = load_levels(levels, game_objects());
-    sprites = load_sprites(sprite_dir, game_objects());
+    data = load_game_data(options.levels);
   } catch (const LevelError& error) {
     err << kProgram << error.what() << '\n';
     return kExitBadInput;
   }
+  const std::filesystem::path& levels = data.levels_dir;
+  const std::filesystem::path& sprite_dir = data.sprite_dir;
+  const RoomSequence& rooms = data.rooms;
+  const SpriteCatalog& sprites = data.sprites;
   if (rooms.empty()) {
     err << kProgram << (levels / "rooms.txt").string() << ": no rooms\n";
     return kExitBadInput;

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "sim/date_time.hpp"
+#include "command_line/command_line_reader.hpp"
+#include "pad_script/script_clock.hpp"
+#include "text/lines.hpp"
 #include "text/number.hpp"
-#include "text/words.hpp"
 
 namespace nearsight::sim {
 
@@ -30,6 +31,8 @@ constexpr std::string_view kUsage =
     "  --frame-ms MS        clock advance before each frame (default 1000/60)\n"
     "  --screenshot N:FILE.png  after frame N, write the frame as PNG (repeatable)\n"
     "  --help               show this text\n";
+
+constexpr std::string_view kDateTimeForm = "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)";
 
 // The clock counts microseconds in 64 bits; keeping every reading of a run well inside that
 // keeps the frame times exact and their arithmetic free of overflow.
@@ -57,61 +60,55 @@ std::string_view usage() { return kUsage; }
 
 SimOptions parse_options(std::span<const std::string_view> args) {
   SimOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view option = args[i];
-    if (option == "--help") {
-      options.help = true;
-      continue;
-    }
-    const bool known = option == "--levels" || option == "--room" || option == "--frames" ||
-                       option == "--input" || option == "--trace" || option == "--clock-start" ||
-                       option == "--frame-ms" || option == "--screenshot" || option == "--check";
-    if (!known) {
-      if (option.starts_with("-") && option != "-")
-        throw UsageError("unknown option " + quoted(option) + " (see --help)");
-      throw UsageError("unexpected argument " + quoted(option) + " (see --help)");
-    }
-    if (i + 1 == args.size()) throw UsageError(std::string(option) + ": missing value");
-    const std::string_view value = args[++i];
-    const auto bad = [&](std::string_view why) {
-      return UsageError(std::string(option) + ": " + std::string(why) + ", not " + quoted(value));
+  const auto bad = [](std::string_view option, std::string_view why, std::string_view value) {
+    return UsageError(std::string(option) + ": " + std::string(why) + ", not " + quoted(value));
+  };
+  // How many options were given, for --check, which takes no other.
+  int given = 0;
+  const auto counted = [&given](auto take) {
+    return [&given, take](const std::string& value) {
+      ++given;
+      take(value);
     };
-
-    if (option == "--check") {
-      if (value.empty()) throw bad("expected a directory");
-      options.check = std::filesystem::path(value);
-    } else if (option == "--levels") {
-      if (value.empty()) throw bad("expected a directory");
-      options.levels = std::filesystem::path(value);
-    } else if (option == "--room") {
-      if (value.empty()) throw bad("expected a room name");
-      options.room = std::string(value);
-    } else if (option == "--frames") {
-      const auto frames = parse_number<std::int64_t>(value, 0);
-      if (!frames) throw bad("expected a whole number of frames, 0 or more");
-      options.frames = *frames;
-    } else if (option == "--input") {
-      if (value.empty()) throw bad("expected a file or -");
-      options.input = std::string(value);
-    } else if (option == "--trace") {
-      if (value.empty()) throw bad("expected a file or -");
-      options.trace = std::string(value);
-    } else if (option == "--clock-start") {
-      const auto start = parse_date_time(value);
-      if (!start) throw bad("expected YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)");
-      options.clock_start = *start;
-    } else if (option == "--frame-ms") {
-      const auto ms = parse_number<double>(value);
-      if (!ms || *ms <= 0.0) throw bad("expected a positive number of milliseconds");
-      options.frame_ms = *ms;
-    } else {
-      options.screenshots.push_back(parse_screenshot(value));
-    }
-  }
+  };
+  CommandLineReader reader;
+  reader.option("--check", "a directory", counted([&](const std::string& value) {
+                  options.check = std::filesystem::path(value);
+                }));
+  reader.option("--levels", "a directory", counted([&](const std::string& value) {
+                  options.levels = std::filesystem::path(value);
+                }));
+  reader.option("--room", "a room name",
+                counted([&](const std::string& value) { options.room = value; }));
+  reader.option("--frames", "a whole number of frames", counted([&](const std::string& value) {
+                  const auto frames = parse_number<std::int64_t>(value, 0);
+                  if (!frames)
+                    throw bad("--frames", "expected a whole number of frames, 0 or more", value);
+                  options.frames = *frames;
+                }));
+  reader.option("--input", "a file or -",
+                counted([&](const std::string& value) { options.input = value; }));
+  reader.option("--trace", "a file or -",
+                counted([&](const std::string& value) { options.trace = value; }));
+  reader.option("--clock-start", "a date and time", counted([&](const std::string& value) {
+                  const auto start = parse_date_time(value);
+                  if (!start)
+                    throw bad("--clock-start", "expected " + std::string(kDateTimeForm), value);
+                  options.clock_start = *start;
+                }));
+  reader.option("--frame-ms", "a number of milliseconds", counted([&](const std::string& value) {
+                  const auto ms = parse_number<double>(value);
+                  if (!ms || *ms <= 0.0)
+                    throw bad("--frame-ms", "expected a positive number of milliseconds", value);
+                  options.frame_ms = *ms;
+                }));
+  reader.option("--screenshot", "N:FILE.png", counted([&](const std::string& value) {
+                  options.screenshots.push_back(parse_screenshot(value));
+                }));
+  options.help = reader.read(args) == CommandLineReader::Read::help;
 
   if (options.help) return options;
-  if (options.check && args.size() != 2)
-    throw UsageError("--check: takes no other option (see --help)");
+  if (options.check && given != 1) throw UsageError("--check takes no other option");
   if (static_cast<double>(options.frames) * options.frame_ms * 1000.0 > kMaxRunMicroseconds)
     throw UsageError("--frames and --frame-ms: the run would take the clock past what it can read");
   for (const ScreenshotRequest& shot : options.screenshots) {

@@ -11,25 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/command_line_reader.hpp"
 #include "flow/frame_input.hpp"
+#include "pad_script/script_clock.hpp"
 #include "platform/types.hpp"
 
 namespace nearsight::sim {
-
-// A bad command line; the message says what and is meant for stderr as it is.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct ScreenshotRequest {
   std::int64_t frame = 0;  // taken after this frame, 1 being the first
   std::filesystem::path file;
   friend bool operator==(const ScreenshotRequest&, const ScreenshotRequest&) = default;
 };
-
-inline constexpr DateTime kDefaultClockStart{std::chrono::sys_days{std::chrono::year_month_day{
-    std::chrono::year{2030}, std::chrono::January, std::chrono::day{1}}}};
 
 struct SimOptions {
   std::optional<std::filesystem::path> levels;  // none: the game's own
@@ -46,7 +39,8 @@ struct SimOptions {
 };
 
 // The arguments after the program name. A later occurrence of an option replaces an earlier one,
-// except --screenshot, which adds; --check takes no other option. Throws UsageError.
+// except --screenshot, which adds; --check takes no other option. Throws UsageError (the
+// command-line reader's).
 SimOptions parse_options(std::span<const std::string_view> args);
 
 // The help text for --help.

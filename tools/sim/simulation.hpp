@@ -13,7 +13,7 @@
 #include "flow/game.hpp"
 #include "flow/layout.hpp"
 #include "flow/sprites.hpp"
-#include "sim/input_script.hpp"
+#include "pad_script/pad_script.hpp"
 #include "sim/options.hpp"
 
 namespace nearsight::sim {

@@ -2,23 +2,23 @@
 // sanitizers. Exit status 0 when nothing went wrong, 1 with faults (the report says which), 2
 // for bad arguments or bad data.
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/asset_paths.hpp"
-#include "level/level_loader.hpp"
-#include "registry/registry.hpp"
+#include "app/game_data.hpp"
+#include "command_line/command_line_reader.hpp"
+#include "flow/layout.hpp"
 #include "soak/soak.hpp"
 #include "text/number.hpp"
-#include "text/words.hpp"
 
 namespace {
 
@@ -47,59 +47,49 @@ constexpr int kExitBadInput = 2;
 
 struct Options {
   nearsight::soak::SoakConfig config;
-  std::filesystem::path levels = nearsight::assets_dir() / "levels";
+  std::optional<std::filesystem::path> levels;  // none: the game's own
   std::filesystem::path solutions = NEARSIGHT_SOAK_SOLUTIONS;
   std::string first_room;
-  bool help = false;
 };
 
-struct UsageError {
-  std::string what;
-};
-
-std::int64_t whole(std::string_view option, std::string_view value, std::int64_t min = 0,
-                   std::int64_t max = std::numeric_limits<std::int64_t>::max()) {
-  try {
-    return nearsight::text::read_number<std::int64_t>(value, min, max);
-  } catch (const nearsight::text::NumberError& error) {
-    throw UsageError{std::string(option) + ": " + error.what()};
-  }
-}
-
-Options parse(const std::vector<std::string_view>& args) {
-  Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view option = args[i];
-    if (option == "--help") {
-      options.help = true;
-      continue;
-    }
-    if (i + 1 == args.size()) throw UsageError{std::string(option) + ": missing value"};
-    const std::string_view value = args[++i];
-    auto& config = options.config;
-    if (option == "--frames") {
-      config.frames = whole(option, value);
-    } else if (option == "--seed") {
-      config.seed = static_cast<std::uint64_t>(whole(option, value));
-    } else if (option == "--leg-frames") {
-      config.leg_frames = whole(option, value, 1);
-    } else if (option == "--first-room") {
-      options.first_room = std::string(value);
-    } else if (option == "--levels") {
-      options.levels = value;
-    } else if (option == "--solutions") {
-      options.solutions = value;
-    } else if (option == "--checkpoints") {
-      config.checkpoints = static_cast<int>(whole(option, value, 1, kMostCheckpoints));
-    } else if (option == "--warmup-frames") {
-      config.warmup_frames = whole(option, value);
-    } else if (option == "--heap-bound") {
-      config.heap_bound = whole(option, value);
-    } else {
-      throw UsageError{"unknown option " + nearsight::text::quoted(option) + " (see --help)"};
-    }
-  }
-  return options;
+// The command line read into `options`; an exit status when the program is not to go on.
+std::optional<int> read_options(std::span<const std::string_view> args, Options& options) {
+  const auto whole = [](std::string_view option, std::int64_t min = 0,
+                        std::int64_t max = std::numeric_limits<std::int64_t>::max()) {
+    return [option, min, max](const std::string& value) {
+      try {
+        return nearsight::text::read_number<std::int64_t>(value, min, max);
+      } catch (const nearsight::text::NumberError& error) {
+        throw nearsight::UsageError(std::string(option) + ": " + error.what());
+      }
+    };
+  };
+  auto& config = options.config;
+  nearsight::CommandLineReader reader;
+  reader.option("--frames", "a number of frames",
+                [&, read = whole("--frames")](const std::string& v) { config.frames = read(v); });
+  reader.option("--seed", "a number", [&, read = whole("--seed")](const std::string& v) {
+    config.seed = static_cast<std::uint64_t>(read(v));
+  });
+  reader.option(
+      "--leg-frames", "a number of frames",
+      [&, read = whole("--leg-frames", 1)](const std::string& v) { config.leg_frames = read(v); });
+  reader.option("--first-room", "a room name",
+                [&](const std::string& v) { options.first_room = v; });
+  reader.option("--levels", "a directory", [&](const std::string& v) { options.levels = v; });
+  reader.option("--solutions", "a directory", [&](const std::string& v) { options.solutions = v; });
+  reader.option("--checkpoints", "a number",
+                [&, read = whole("--checkpoints", 1, kMostCheckpoints)](const std::string& v) {
+                  config.checkpoints = static_cast<int>(read(v));
+                });
+  reader.option("--warmup-frames", "a number of frames",
+                [&, read = whole("--warmup-frames")](const std::string& v) {
+                  config.warmup_frames = read(v);
+                });
+  reader.option(
+      "--heap-bound", "a number of bytes",
+      [&, read = whole("--heap-bound")](const std::string& v) { config.heap_bound = read(v); });
+  return nearsight::read_command_line(reader, args, "nearsight-soak", kUsage, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -107,35 +97,23 @@ Options parse(const std::vector<std::string_view>& args) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Options options;
+  if (const auto status = read_options(args, options)) return *status;
   try {
-    options = parse(args);
-  } catch (const UsageError& error) {
-    std::cerr << "nearsight-soak: " << error.what << '\n';
-    return kExitBadInput;
-  }
-  if (options.help) {
-    std::cout << kUsage;
-    return 0;
-  }
-  try {
-    const auto& objects = nearsight::game_objects();
-    const nearsight::RoomSequence rooms = nearsight::load_levels(options.levels, objects);
-    const nearsight::SpriteCatalog sprites =
-        nearsight::load_sprites(nearsight::assets_dir() / "sprites", objects);
+    const nearsight::GameData data = nearsight::load_game_data(options.levels);
+    const nearsight::RoomSequence& rooms = data.rooms;
+    const nearsight::SpriteCatalog& sprites = data.sprites;
     if (rooms.size() < 3) {
-      std::cerr << "nearsight-soak: " << options.levels.string()
+      std::cerr << "nearsight-soak: " << data.levels_dir.string()
                 << ": the soak needs a boot room, a title room and a completion room\n";
       return kExitBadInput;
     }
     if (!options.first_room.empty()) {
-      const auto found = std::find_if(rooms.begin(), rooms.end(), [&](const auto& room) {
-        return room.name == options.first_room;
-      });
-      if (found == rooms.end()) {
+      const auto found = nearsight::find_room(rooms, options.first_room);
+      if (!found) {
         std::cerr << "nearsight-soak: --first-room: no room \"" << options.first_room << "\"\n";
         return kExitBadInput;
       }
-      options.config.first_room = static_cast<int>(found - rooms.begin());
+      options.config.first_room = *found;
     }
     const auto solutions = nearsight::soak::load_solutions(options.solutions, rooms);
     const auto started = std::chrono::steady_clock::now();

@@ -79,7 +79,7 @@ struct Visit {
   int room = 0;
   std::int64_t frame = 0;  // frames run in the visit so far
   // The level's solution while it plays; it steers the controlling pad.
-  std::optional<sim::InputPlayer> splice;
+  std::optional<InputPlayer> splice;
   FrameInput splice_input;  // the solution's pad 0 is what the player's pad does
   std::int64_t splice_deadline = 0;
   // The title screen left alone: no face button on any pad and no restart button on the one
@@ -166,10 +166,10 @@ SoakReport Soak::run() {
 // needs.
 void Soak::prime() {
   for (std::size_t room = 0; room < rooms_.size(); ++room) {
-    Game game(rooms_, sprites_, platform_.platform(), sim::kDefaultClockStart);
+    Game game(rooms_, sprites_, platform_.platform(), kDefaultClockStart);
     game.start(static_cast<int>(room));
     FrameInput input;
-    input.clock = frame_clock(sim::kDefaultClockStart, 1);
+    input.clock = frame_clock(kDefaultClockStart, 1);
     platform_.step(game, input, [&](const Game& drawn) { trace_.frame_line(1, drawn, platform_); });
   }
 }
@@ -180,11 +180,11 @@ void Soak::run_leg(int start_room, std::int64_t length) {
   // Nothing of the last leg is heard in this one: it starts as a fresh runner does, the run's
   // start T what the clock reads when the game is made.
   platform_.forget();
-  Game game(rooms_, sprites_, platform_.platform(), sim::kDefaultClockStart);
+  Game game(rooms_, sprites_, platform_.platform(), kDefaultClockStart);
   game.start(start_room);
   begin_visit(game);
   for (std::int64_t frame = 1; frame <= length; ++frame) {
-    input_.clock = sim::frame_time(sim::kDefaultClockStart, frame, frame_ms);
+    input_.clock = frame_time(kDefaultClockStart, frame, frame_ms);
     // The pad that restarts the room is the one its player was made with.
     const int padnumber = game.shared().padnumber;
     set_pads(padnumber);
@@ -399,11 +399,11 @@ std::string figure(const char* format, auto... values) {
 Solutions load_solutions(const std::filesystem::path& dir, const RoomSequence& rooms) {
   Solutions solutions(rooms.size());
   for (std::size_t room = 0; room < rooms.size(); ++room) {
-    auto lines = sim::read_input_file(dir / (rooms[room].name + ".txt"));
+    auto lines = read_input_file(dir / (rooms[room].name + ".txt"));
     if (!lines) continue;
     solutions[room] = std::move(*lines);
     // Played on whichever pad controls the run.
-    for (sim::InputLine& line : solutions[room]) line.pad = 0;
+    for (InputLine& line : solutions[room]) line.pad = 0;
   }
   return solutions;
 }

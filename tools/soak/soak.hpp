@@ -20,7 +20,7 @@
 
 #include "flow/layout.hpp"
 #include "flow/sprites.hpp"
-#include "sim/input_script.hpp"
+#include "pad_script/pad_script.hpp"
 #include "soak/memory.hpp"
 
 namespace nearsight::soak {
@@ -49,9 +49,9 @@ struct SoakConfig {
 };
 
 // Each room's solution (a pad script on pad 0), by room index; empty for a room without one.
-using Solutions = std::vector<std::vector<sim::InputLine>>;
+using Solutions = std::vector<std::vector<InputLine>>;
 
-// The solutions `DIR/NAME.txt` of the rooms that have a file there. Throws sim::InputError.
+// The solutions `DIR/NAME.txt` of the rooms that have a file there. Throws InputError.
 Solutions load_solutions(const std::filesystem::path& dir, const RoomSequence& rooms);
 
 struct RoomCounts {

@@ -46,6 +46,7 @@
 #include "adapters/sdl/colours.hpp"
 #include "adapters/sdl/screenshot.hpp"
 #include "app/asset_paths.hpp"
+#include "command_line/command_line_reader.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_files.hpp"
@@ -635,25 +636,26 @@ std::vector<std::string> map_faults(const fs::path& levels, const std::vector<js
   return faults;
 }
 
+constexpr std::string_view kUsage =
+    "usage: nearsight-make-tiled [--check] LEVEL_DIR\n"
+    "\n"
+    "Makes the Tiled project's tileset pictures, tilesets and object types in LEVEL_DIR from the\n"
+    "game's objects, and brings the maps' copies of the tilesets up to date.\n"
+    "\n"
+    "  --check  write nothing; name every file that is not what the game makes, and exit 1\n"
+    "  --help   show this text\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   bool check = false;
   std::optional<fs::path> levels;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--check") {
-      check = true;
-    } else if (!arg.empty() && arg.front() != '-' && !levels) {
-      levels = fs::path(arg);
-    } else {
-      std::cerr << "usage: " << kTool << " [--check] LEVEL_DIR\n";
-      return 2;
-    }
-  }
-  if (!levels) {
-    std::cerr << "usage: " << kTool << " [--check] LEVEL_DIR\n";
-    return 2;
+  CommandLineReader reader;
+  reader.flag("--check", [&] { check = true; });
+  reader.argument("LEVEL_DIR", [&](const std::string& dir) { levels = fs::path(dir); });
+  if (const auto status = read_command_line(reader, args, kTool, kUsage, std::cout, std::cerr)) {
+    return *status;
   }
   if (IMG_Init(IMG_INIT_PNG) == 0) {
     std::cerr << kTool << ": " << IMG_GetError() << '\n';

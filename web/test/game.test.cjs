@@ -1,9 +1,9 @@
 // The game's page in headless Chromium: it starts clean with the boot screen and then the title
 // and its demo, the keyboard and a gamepad plugged into the Gamepad API start a run and steer the
-// avatar, fullscreen keeps the room's proportions, displays of 30 and 144 Hz get 60 frames a
-// second, a browser without WebAssembly, WebGL or sound before a key is told so, a pad script's
-// frames are the headless runner's pictures, and the time the page spends on a frame is set
-// beside the desktop build's.
+// avatar, the controls card and the pause menu come over the room, fullscreen keeps the room's
+// proportions, displays of 30 and 144 Hz get 60 frames a second, a browser without WebAssembly,
+// WebGL or sound before a key is told so, a pad script's frames are the headless runner's
+// pictures, and the time the page spends on a frame is set beside the desktop build's.
 'use strict';
 
 const { describe, test, before, after } = require('node:test');
@@ -120,6 +120,9 @@ const framesRun = (page) => page.evaluate(() => Module.calledRun ? Module._nears
 const waitForFrame = (page, frame, timeout = 30000) =>
   page.waitForFunction((frame) => typeof Module === 'object' && Module.calledRun &&
     Module._nearsight_frames_run() >= frame, { timeout, polling: 16 }, frame);
+// Waits for `count` more of the game's frames, not for the wall clock: a loaded machine runs
+// fewer frames a second, and what a test looks at comes with the frames.
+const framesLater = async (page, count) => waitForFrame(page, (await framesRun(page)) + count);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('the game page', () => {
@@ -164,7 +167,7 @@ describe('the game page', () => {
       // The title: its credit line is the runner's, and the demo moves behind it.
       await waitForFrame(page, 300);
       const title = roomOf(await readCanvas(page));
-      await sleep(500);
+      await framesLater(page, 30);
       const later = roomOf(await readCanvas(page));
       const runnerTitle = await decodePng(page, shots.file(300));
       const credit = { x: 0, y: 700, width: room.width, height: 80 };
@@ -188,23 +191,23 @@ describe('the game page', () => {
     await waitForFrame(page, 160);
     await start();
     // The level's first frames: the run timer is written in its corner, as on no screen before.
-    await sleep(300);
+    await framesLater(page, 18);
     const level = roomOf(await readCanvas(page));
     assert.ok(timerInk(level) > 20, 'no run timer: the run did not start');
     const first = avatarOf(level);
     assert.ok(first, 'no avatar in the level');
-    await sleep(300);
+    await framesLater(page, 18);
     const still = avatarOf(roomOf(await readCanvas(page)));
     assert.ok(Math.abs(still.x - first.x) < 1 && Math.abs(still.y - first.y) < 1,
       `the avatar moved from ${JSON.stringify(first)} to ${JSON.stringify(still)} at rest`);
     await steer();
-    await sleep(250);
+    await framesLater(page, 15);
     await rest();
     const steered = avatarOf(roomOf(await readCanvas(page)));
     assert.ok(steered.x - still.x > 20,
       `steered right, the avatar went from ${JSON.stringify(still)} to ${JSON.stringify(steered)}`);
     // The run timer counts real time: a second and a half into the run it reads otherwise.
-    await sleep(1500 - 850);
+    await framesLater(page, 39);
     const timer = { x: room.width * 0.8, y: room.height * 0.9, width: room.width * 0.2,
       height: room.height * 0.1 };
     const ticked = difference(level, roomOf(await readCanvas(page)), pixelTolerance, timer);
@@ -228,6 +231,78 @@ describe('the game page', () => {
     }
   });
 
+  // The menus' panels have an edge of the wall ramp's near colour across their whole width,
+  // longer than anything a room draws: the longest run of it along a row of the room.
+  function panelEdge(picture) {
+    let best = 0;
+    for (let y = 0; y < picture.height; ++y) {
+      let run = 0;
+      for (let x = 0; x < picture.width; ++x) {
+        const at = (y * picture.width + x) * 4;
+        const near = Math.abs(picture.data[at] - 100) <= 3 &&
+          Math.abs(picture.data[at + 1] - 144) <= 3 && Math.abs(picture.data[at + 2] - 138) <= 3;
+        run = near ? run + 1 : 0;
+        best = Math.max(best, run);
+      }
+    }
+    return best;
+  }
+
+  // Reads the canvas until `holds` says yes of the room's picture, or fails after a while.
+  async function pictureUntil(page, holds, what) {
+    for (let tries = 0; tries < 300; ++tries) {
+      if (holds(roomOf(await readCanvas(page)))) return;
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    }
+    assert.fail(what);
+  }
+  // Waits for `count` of the browser's animation frames, each a turn of the game's loop.
+  const animationFrames = (page, count) => page.evaluate((count) => new Promise((resolve) => {
+    let left = count;
+    const next = () => (--left <= 0 ? resolve() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), count);
+
+  test('the controls card comes over the first title, and P or Escape pauses a run: no frame ' +
+    'runs until Resume; the card does not come again', async () => {
+    // A browser of its own, whose pages keep nothing yet.
+    const context = await browser.createBrowserContext();
+    const openIn = async () => {
+      const opened = await openPage(context, 'about:blank');
+      await opened.page.setViewport(viewport);
+      await opened.page.goto(server.url, { waitUntil: 'load' });
+      return opened;
+    };
+    try {
+      const { page, problems } = await openIn();
+      await waitForFrame(page, 170);
+      assert.ok(panelEdge(roomOf(await readCanvas(page))) > 800, 'no controls card on the title');
+      await page.keyboard.press('Enter');
+      await framesLater(page, 10);
+      assert.ok(panelEdge(roomOf(await readCanvas(page))) < 100, 'the card stayed');
+      for (const key of ['p', 'Escape']) {
+        await page.keyboard.press(key);
+        await pictureUntil(page, (room) => panelEdge(room) > 700, `${key}: no pause menu`);
+        const paused = await framesRun(page);
+        await animationFrames(page, 30);
+        assert.equal(await framesRun(page), paused, `${key}: frames ran under the menu`);
+        await page.keyboard.press('Enter');  // Resume
+        await framesLater(page, 5);
+        assert.ok(panelEdge(roomOf(await readCanvas(page))) < 100, `${key}: the menu stayed`);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+
+      // The settings kept that the card was seen: the next page's title has none.
+      const again = await openIn();
+      await waitForFrame(again.page, 170);
+      assert.ok(panelEdge(roomOf(await readCanvas(again.page))) < 100, 'the card came again');
+      assert.deepEqual(again.problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a gamepad plugged in while the page runs starts a run and steers the avatar',
     async () => {
       const { page, problems } = await open('', { beforeLoad: fakeGamepad });
@@ -237,7 +312,7 @@ describe('the game page', () => {
         await startAndSteer(page, {
           start: async () => {
             await page.evaluate(() => window.testPad.button(0, true));
-            await sleep(100);
+            await framesLater(page, 6);
             await page.evaluate(() => window.testPad.button(0, false));
           },
           steer: () => page.evaluate(() => window.testPad.axis(0, 1)),
@@ -305,6 +380,7 @@ describe('the game page', () => {
         const sample = () => page.evaluate(() =>
           [performance.now(), Module._nearsight_frames_run(), window.displayFrames]);
         const [startTime, startFrames, startShown] = await sample();
+        // What is measured here is frames per second of wall-clock time, so the span is the clock's.
         await sleep(3000);
         const [endTime, endFrames, endShown] = await sample();
         const perSecond = (count) => (count * 1000) / (endTime - startTime);

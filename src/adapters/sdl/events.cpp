@@ -15,4 +15,10 @@ std::optional<bool> window_seen(const SDL_Event& event) {
   }
 }
 
+void push_quit_event() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
 }  // namespace nearsight

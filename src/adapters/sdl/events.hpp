@@ -12,6 +12,10 @@ namespace nearsight {
 // says nothing. Desktops send these in different combinations, so the last one counts.
 [[nodiscard]] std::optional<bool> window_seen(const SDL_Event& event);
 
+// Puts a quit in the event queue, as closing the window does; from any thread, also while the
+// loop waits in SDL for an event.
+void push_quit_event();
+
 // Takes the events that have come, each to `use` in order, until `use` returns false (the player
 // quits): then returns false. With `wait` it first sleeps in SDL until an event comes.
 template <class Use>

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -58,8 +59,14 @@ class QuietAlsa {
 
 }  // namespace
 
+// The game's own files are WAV; a build may pack them otherwise (the browser's, as Ogg Vorbis, a
+// tenth of the download), as long as SDL_mixer in it reads that format.
+#ifndef NEARSIGHT_SOUND_EXTENSION
+#define NEARSIGHT_SOUND_EXTENSION ".wav"
+#endif
+
 std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound) {
-  return dir / (std::string(sound_name(sound)) + ".wav");
+  return dir / (std::string(sound_name(sound)) + NEARSIGHT_SOUND_EXTENSION);
 }
 
 SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) : log_(&log) {
@@ -77,6 +84,8 @@ SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) : log_(&
   }
   open_ = true;
   Mix_AllocateChannels(kChannels);
+  Mix_VolumeMusic(music_volume_);
+  Mix_Volume(-1, effects_volume_);
   for (int i = 0; i < kSoundCount; ++i) {
     const auto sound = static_cast<Sound>(i);
     const std::filesystem::path file = sound_file(dir, sound);
@@ -129,6 +138,19 @@ void SdlAudio::play(Sound sound, bool loop) {
   if (index >= chunks_.size() || !chunks_[index]) return;
   // Its own channel: a copy still sounding is cut off and the sound starts over.
   Mix_PlayChannel(static_cast<int>(index), chunks_[index].get(), loop ? -1 : 0);
+}
+
+int SdlAudio::mixer_volume(int percent, bool mute) {
+  if (mute) return 0;
+  return std::clamp(percent, 0, 100) * MIX_MAX_VOLUME / 100;
+}
+
+void SdlAudio::set_volumes(int music_percent, int effects_percent, bool mute) {
+  music_volume_ = mixer_volume(music_percent, mute);
+  effects_volume_ = mixer_volume(effects_percent, mute);
+  if (!open_) return;
+  Mix_VolumeMusic(music_volume_);
+  Mix_Volume(-1, effects_volume_);
 }
 
 void SdlAudio::stop_all() {

@@ -38,6 +38,10 @@ class SdlAudio final : public Audio {
 
   [[nodiscard]] bool device_open() const { return open_; }
 
+  // The music and the effects at these shares of their full level, 0 to 100 % (clamped), or
+  // silent while muted: heard at once, in the sounds playing too, and kept for those to come.
+  void set_volumes(int music_percent, int effects_percent, bool mute);
+
   // Every event of the loop goes through here; the audio device's removal closes the mixer.
   void handle(const SDL_Event& event);
 
@@ -52,13 +56,18 @@ class SdlAudio final : public Audio {
     void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
   };
 
+  // The mixer's own volume scale, 0 to MIX_MAX_VOLUME, for a share of full level.
+  static int mixer_volume(int percent, bool mute);
+
   std::ostream* log_;
   bool open_ = false;
+  int music_volume_ = MIX_MAX_VOLUME;
+  int effects_volume_ = MIX_MAX_VOLUME;
   std::array<SdlPtr<Mix_Chunk>, kSoundCount> chunks_;  // the effects; none for the music
   std::unique_ptr<Mix_Music, MusicDeleter> music_;
 };
 
-// Where a sound's file is: `NAME.wav` in the sound directory.
+// Where a sound's file is: `NAME.wav` in the sound directory (`NAME.ogg` in the browser build).
 std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound);
 
 }  // namespace nearsight

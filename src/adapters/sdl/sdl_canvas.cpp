@@ -357,6 +357,25 @@ void SdlCanvas::text(const TextDraw& draw) {
   issue({texture, target, colour, 255, SDL_FLIP_NONE, box});
 }
 
+void SdlCanvas::fill(const SDL_FRect& rect, Colour colour, double alpha) {
+  if (!shown_) return;
+  const Uint8 opacity = alpha_of(alpha);
+  if (opacity == 0 || !within_reach(rect) || rect.w <= 0 || rect.h <= 0) return;
+  if (!white_) {
+    white_.reset(
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1));
+    if (!white_) return;
+    const Uint32 pixel = 0xFFFFFFFF;
+    SDL_UpdateTexture(white_.get(), nullptr, &pixel, sizeof pixel);
+    SDL_SetTextureBlendMode(white_.get(), SDL_BLENDMODE_BLEND);
+  }
+  SDL_FRect target = rect;
+  const PixelBox box = drawn_.clipped(box_of(target));
+  if (leave_out(true, colour, box)) return;
+  place(target);
+  issue({white_.get(), target, colour, opacity, SDL_FLIP_NONE, box});
+}
+
 void SdlCanvas::place(SDL_FRect& target) const {
   if (software_ && (scale_x_ != 1.0F || scale_y_ != 1.0F)) snap(target, scale_x_, scale_y_);
 }

@@ -50,6 +50,9 @@ class SdlCanvas final : public Canvas {
   void draw_calls(std::span<const DrawCall> calls, std::span<const RecordedText> texts);
   void sprite(const SpriteDraw& draw);
   void text(const TextDraw& draw);
+  // A rectangle of room pixels in one colour and opacity, in call order with the rest: the
+  // panels the menus draw over a room.
+  void fill(const SDL_FRect& rect, Colour colour, double alpha);
   // After the frame's draws, before the present: finishes a frame that starts from the last one's
   // picture, and lets the text cache forget texts that are no longer drawn.
   void end_frame();
@@ -122,6 +125,7 @@ class SdlCanvas final : public Canvas {
   void place_text(SDL_FRect& target) const;
 
   SDL_Renderer* renderer_;
+  SdlPtr<SDL_Texture> white_;  // one white pixel, stretched for a fill; made when first asked for
   const SpriteTextures& sprites_;
   TextTextures& texts_;
   bool software_ = false;  // SDL's software renderer, which rounds positions its own way

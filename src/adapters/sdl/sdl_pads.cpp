@@ -69,29 +69,45 @@ void SdlPads::follow_device_list() {
 
 void SdlPads::key(const SDL_KeyboardEvent& event) {
   const bool pressed = event.type == SDL_KEYDOWN;
-  const SDL_Scancode code = event.keysym.scancode;
-  const auto hold = [&](Held what, std::size_t which) { held_[what][which] = pressed; };
-  switch (code) {
-    case SDL_SCANCODE_LEFT: hold(left, 0); return;
-    case SDL_SCANCODE_A: hold(left, 1); return;
-    case SDL_SCANCODE_RIGHT: hold(right, 0); return;
-    case SDL_SCANCODE_D: hold(right, 1); return;
-    case SDL_SCANCODE_UP: hold(up, 0); return;
-    case SDL_SCANCODE_W: hold(up, 1); return;
-    case SDL_SCANCODE_DOWN: hold(down, 0); return;
-    case SDL_SCANCODE_S: hold(down, 1); return;
-    case SDL_SCANCODE_LSHIFT: hold(walk, 0); return;
-    case SDL_SCANCODE_RSHIFT: hold(walk, 1); return;
-    default: break;
+  const std::optional<KeyBindings::Place> place = key_bindings_.find(event.keysym.scancode);
+  if (!place) return;
+  const auto action = static_cast<std::size_t>(place->action);
+  if (action < held_.size()) {
+    held_[action][static_cast<std::size_t>(place->which)] = pressed;
+    if (pressed) tapped_[action] = true;
+    return;
   }
   if (!pressed || event.repeat != 0) return;
   Device* keyboard = find(kKeyboardId);
   if (keyboard == nullptr) return;
-  if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER || code == SDL_SCANCODE_SPACE) {
+  if (place->action == KeyAction::start) {
     keyboard->a_went_down = true;
-  } else if (code == SDL_SCANCODE_R) {
+  } else if (place->action == KeyAction::restart) {
     keyboard->rb_went_down = true;
   }
+}
+
+void SdlPads::button(const SDL_ControllerButtonEvent& event) {
+  Device* device = find(event.which);
+  if (device == nullptr) return;
+  const auto pressed = event.type == SDL_CONTROLLERBUTTONDOWN;
+  const auto which = static_cast<SDL_GameControllerButton>(event.button);
+  std::size_t dpad = 4;
+  switch (which) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: dpad = left; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: dpad = right; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: dpad = up; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: dpad = down; break;
+    default: break;
+  }
+  if (dpad < 4) {
+    device->dpad_held[dpad] = pressed;
+    if (pressed) device->dpad_tapped[dpad] = true;
+    return;
+  }
+  if (!pressed) return;
+  if (which == pad_bindings_.of(PadAction::start)) device->a_went_down = true;
+  if (which == pad_bindings_.of(PadAction::restart)) device->rb_went_down = true;
 }
 
 void SdlPads::handle(const SDL_Event& event) {
@@ -101,13 +117,7 @@ void SdlPads::handle(const SDL_Event& event) {
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED: follow_device_list(); break;
     case SDL_CONTROLLERBUTTONDOWN:
-      if (Device* device = find(event.cbutton.which); device != nullptr) {
-        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A) device->a_went_down = true;
-        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) {
-          device->rb_went_down = true;
-        }
-      }
-      break;
+    case SDL_CONTROLLERBUTTONUP: button(event.cbutton); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: key(event.key); break;
     default: break;
@@ -115,35 +125,70 @@ void SdlPads::handle(const SDL_Event& event) {
 }
 
 KeyboardKeys SdlPads::keyboard_keys() const {
-  const auto held = [this](Held what) { return held_[what][0] || held_[what][1]; };
+  // A key tapped between two frames is held for the frame, as if it were still down.
+  const auto held = [this](Held what) { return held_[what][0] || held_[what][1] || tapped_[what]; };
   return {held(left), held(right), held(up), held(down), held(walk)};
 }
 
+namespace {
+
+bool steers(const KeyboardKeys& keys) { return keys.left != keys.right || keys.up != keys.down; }
+
+}  // namespace
+
 void SdlPads::latch() {
-  keyboard_stick_ = ease_keyboard(keyboard_keys(), keyboard_stick_);
+  const KeyboardKeys keys = keyboard_keys();
+  keyboard_stick_ = ease_keyboard(keys, keyboard_stick_);
   latched_.fill({});
+  by_keys_.fill(std::nullopt);
   for (Device& device : devices_) {
     if (device.slot < 0) continue;
     PadState state;
+    const auto slot = static_cast<std::size_t>(device.slot);
     if (device.controller) {
-      state.lh =
-          stick(SDL_GameControllerGetAxis(device.controller.get(), SDL_CONTROLLER_AXIS_LEFTX));
-      state.ly =
-          stick(SDL_GameControllerGetAxis(device.controller.get(), SDL_CONTROLLER_AXIS_LEFTY));
+      const auto dpad = [&device](Held what) {
+        return device.dpad_held[what] || device.dpad_tapped[what];
+      };
+      const KeyboardKeys pressed{dpad(left), dpad(right), dpad(up), dpad(down), false};
+      device.dpad_stick = ease_keyboard(pressed, device.dpad_stick);
+      if (steers(pressed)) {
+        state.lh = device.dpad_stick.lh;
+        state.ly = device.dpad_stick.ly;
+        by_keys_[slot] = pressed;
+      } else {
+        state.lh =
+            stick(SDL_GameControllerGetAxis(device.controller.get(), SDL_CONTROLLER_AXIS_LEFTX));
+        state.ly =
+            stick(SDL_GameControllerGetAxis(device.controller.get(), SDL_CONTROLLER_AXIS_LEFTY));
+      }
     } else {
       state.lh = keyboard_stick_.lh;
       state.ly = keyboard_stick_.ly;
+      if (steers(keys)) by_keys_[slot] = keys;
     }
     state.a_pressed = device.a_went_down;
     state.rb_pressed = device.rb_went_down;
-    latched_[static_cast<std::size_t>(device.slot)] = {true, state};
+    latched_[slot] = {true, state};
   }
   // Edges seen before a device had a slot are not kept for later either.
   drop_presses();
 }
 
 void SdlPads::drop_presses() {
-  for (Device& device : devices_) device.a_went_down = device.rb_went_down = false;
+  tapped_.fill(false);
+  for (Device& device : devices_) {
+    device.a_went_down = device.rb_went_down = false;
+    device.dpad_tapped.fill(false);
+  }
+}
+
+void SdlPads::set_bindings(const KeyBindings& keys, const PadBindings& buttons) {
+  if (keys != key_bindings_) {
+    for (auto& both : held_) both.fill(false);
+    tapped_.fill(false);
+  }
+  key_bindings_ = keys;
+  pad_bindings_ = buttons;
 }
 
 std::optional<int> SdlPads::slot_of_pad(SDL_JoystickID id) const {

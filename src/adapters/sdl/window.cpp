@@ -71,12 +71,20 @@ SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height, 
   require_display();
   const SDL_Rect desktop = desktop_bounds();
   const WindowSize size = window_size_for_desktop(desktop.w, desktop.h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+  // A page's canvas is measured in CSS pixels, several device pixels each on a dense screen; the
+  // game draws in device pixels, as it does in a desktop window, so that its text is as sharp
+  // as the page's.
+  flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
   window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 size.width, size.height, SDL_WINDOW_RESIZABLE));
+                                 size.width, size.height, flags));
   if (!window_) {
     throw PlatformError(std::string("no display: SDL could not open a window (") + SDL_GetError() +
                         "); run the game in a desktop session, or under xvfb-run");
   }
+  SDL_SetWindowMinimumSize(window_.get(), kSmallestWindow.width, kSmallestWindow.height);
   scale_smoothly();
   if (software_renderer_asked()) show_software_picture_directly();
   renderer_.reset(
@@ -171,7 +179,6 @@ SdlWindow::EventUse SdlWindow::handle(const SDL_Event& event) {
   }
   if (event.type != SDL_KEYDOWN) return EventUse::pass_on;
   const SDL_Keysym& key = event.key.keysym;
-  if (key.sym == SDLK_ESCAPE) return EventUse::quit;
   const bool alt_enter =
       (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
   if (key.sym == SDLK_F11 || alt_enter) {
@@ -182,16 +189,19 @@ SdlWindow::EventUse SdlWindow::handle(const SDL_Event& event) {
   return EventUse::pass_on;
 }
 
-bool SdlWindow::set_windowed_size(WindowSize size) {
-  if (fullscreen() || size.width <= 0 || size.height <= 0) return false;
+std::optional<WindowSize> SdlWindow::set_windowed_size(WindowSize size) {
+  if (fullscreen()) return std::nullopt;
   SDL_Rect usable{};
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window_.get()));
-  const bool fits = SDL_GetDisplayUsableBounds(display, &usable) != 0 ||
-                    (size.width <= usable.w && size.height <= usable.h);
-  if (!fits) return false;
+  if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    size.width = std::min(size.width, usable.w);
+    size.height = std::min(size.height, usable.h);
+  }
+  size.width = std::max(size.width, kSmallestWindow.width);
+  size.height = std::max(size.height, kSmallestWindow.height);
   SDL_SetWindowSize(window_.get(), size.width, size.height);
   SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-  return true;
+  return size;
 }
 
 }  // namespace nearsight

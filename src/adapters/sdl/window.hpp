@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 
 #include "adapters/sdl/sdl_handles.hpp"
@@ -35,14 +36,16 @@ class SdlWindow {
   // Rooms may differ in size; the scaling follows the room being drawn.
   void set_room_size(int width, int height);
   void set_mode(WindowMode mode);
-  // Windowed, takes that size, centred, where it fits the display's usable area (a size kept from
-  // a larger desktop would put the window's edges out of reach); returns whether it did.
-  bool set_windowed_size(WindowSize size);
+  // Windowed, takes that size brought into range, centred, and returns the size it took; none
+  // when fullscreen. In range is at least kSmallestWindow and at most the display's usable area
+  // (a size kept from a larger desktop would put the window's edges out of reach).
+  std::optional<WindowSize> set_windowed_size(WindowSize size);
   void toggle_fullscreen();
   void present() { SDL_RenderPresent(renderer_.get()); }
 
   enum class EventUse { pass_on, used, quit };
-  // The window's own keys (F11, Alt+Enter, Escape) and closing; everything else is passed on.
+  // The window's own keys (F11, Alt+Enter) and closing; everything else is passed on. Escape
+  // is the pause menu's, which asks before the game ends.
   EventUse handle(const SDL_Event& event);
 
  private:

@@ -12,4 +12,8 @@ struct WindowSize {
   friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
+// The smallest window the game opens or may be resized to: below it the room is too small to
+// play and its texts cannot be read.
+inline constexpr WindowSize kSmallestWindow{320, 180};
+
 }  // namespace nearsight

@@ -1,0 +1,76 @@
+#include "app/disk_writer.hpp"
+
+#include <utility>
+
+namespace nearsight {
+
+namespace {
+
+// Room for more jobs than the game ever has in flight: a run, a setting and the recording's
+// write, with the disk slow.
+constexpr std::size_t kQueueRoom = 16;
+
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreaded = true;
+#else
+constexpr bool kThreaded = true;
+#endif
+
+}  // namespace
+
+DiskWriter::DiskWriter() {
+  queue_.reserve(kQueueRoom);
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  thread_ = std::thread([this] { work(); });
+#endif
+}
+
+DiskWriter::~DiskWriter() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  thread_.join();
+#endif
+}
+
+void DiskWriter::hand_over(Job job) {
+  if constexpr (!kThreaded) {
+    job();
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(job));
+    ++handed_;
+  }
+  wake_.notify_one();
+}
+
+void DiskWriter::wait() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t until = handed_;
+  done_.wait(lock, [&] { return finished_ >= until; });
+}
+
+void DiskWriter::work() {
+  std::vector<Job> taken;
+  taken.reserve(kQueueRoom);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) return;  // stopping, and nothing is left to write
+    taken.swap(queue_);
+    lock.unlock();
+    for (Job& job : taken) job();
+    const std::size_t ran = taken.size();
+    taken.clear();
+    lock.lock();
+    finished_ += ran;
+    done_.notify_all();
+  }
+}
+
+}  // namespace nearsight
