@@ -7,7 +7,8 @@
 // NEARSIGHT_OTHER_GAME names another build's game (an older commit's, say), with that game too.
 //
 // Each program runs in a process of its own on an Xvfb of the benchmark's own (skipped, saying
-// so, where there is none), with SDL's dummy audio driver and a scratch HOME, and with
+// so, where there is none), with SDL's dummy audio driver and a scratch HOME whose settings say
+// the controls card has been seen (the title as it is at every start but the first), and with
 // present_log preloaded, which logs each present and the renderer calls before it. After
 // kWarmUp (the start, the 150 frames of the boot screen, the title's first frames) the
 // process's processor time (utime and stime of /proc/PID/stat, all its threads) is read over
@@ -169,10 +170,16 @@ Run run_once(std::vector<std::string> argv, std::vector<std::string> environment
   const std::filesystem::path home = scratch / "home";
   std::filesystem::remove(log);
   std::filesystem::remove_all(home);
-  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(home / "config" / "nearsight");
+  std::filesystem::create_directories(home / "data");
+  // A player who has started the game before: the title as it is every time but the first,
+  // when the controls card covers its upper part for ten seconds.
+  std::ofstream(home / "config" / "nearsight" / "settings.txt")
+      << "nearsight-settings 2\ncontrols-card seen\nend 1\n";
   environment.insert(
       environment.end(),
       {"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy", "HOME=" + home.string(),
+       "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
        "LD_PRELOAD=" NEARSIGHT_PRESENT_LOG_LIBRARY, "NEARSIGHT_PRESENT_LOG=" + log.string()});
   std::vector<char*> args;
   for (std::string& word : argv) args.push_back(word.data());
