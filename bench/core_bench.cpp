@@ -140,6 +140,89 @@ void BM_SyntheticRoom(benchmark::State& state) {
   runner.run(state, static_cast<std::int64_t>(rooms.front().instances.size()));
 }
 
+// 99,998 movers of one object stacked on one cell of a walled room, the player and its flag
+// beside them: every mover's solid tests find the stack, and each must cost a test or two, not a
+// walk over the stack, for the frame to stay linear in the movers. (The level check refuses more
+// than 16 solids on a cell, so that no pack it passes can make a room of the other kind, where a
+// stack of walls is walked by every mover going past it.)
+RoomLayout stacked_room(const char* mover, int count, bool near = false) {
+  const ObjectRegistry& objects = game_objects();
+  RoomLayout room;
+  room.name = "stacked";
+  room.width = 1280;
+  room.height = 800;
+  const auto place = [&](const char* name, int x, int y) {
+    room.instances.push_back({objects.find(name), x, y, {}, std::nullopt});
+  };
+  for (int c = 0; c < 40; ++c) {
+    place("wall_obj", 32 * c, 0);
+    place("wall_obj", 32 * c, 768);
+  }
+  for (int r = 1; r < 24; ++r) {
+    place("wall_obj", 0, 32 * r);
+    place("wall_obj", 1248, 32 * r);
+  }
+  place("pl", 100, 100);
+  place("flag_obj", 1100, 700);
+  for (int i = 0; i < count; ++i) place(mover, near ? 160 : 608, near ? 100 : 384);
+  return room;
+}
+
+void BM_StackedMovers(benchmark::State& state, const char* mover) {
+  const RoomSequence rooms{stacked_room(mover, static_cast<int>(state.range(0)))};
+  RoomRunner runner(rooms, shipped_sprites(), 0, {}, 0, synthetic_stick);
+  runner.run(state, static_cast<std::int64_t>(rooms.front().instances.size()));
+}
+
+// The most crowded room the level check passes: as many solids on every cell as it allows,
+// rows of moving blocks between rows of walls, so that every block's every test looks through
+// full cells that it does not overlap, as many movers as it allows, and as many players.
+RoomLayout crowded_room(int per_cell, int movers) {
+  const ObjectRegistry& objects = game_objects();
+  RoomLayout room;
+  room.name = "crowded";
+  constexpr int kColumns = 100;
+  room.width = kColumns * 32;
+  const auto place = [&](const char* name, int x, int y) {
+    room.instances.push_back({objects.find(name), x, y, {}, std::nullopt});
+  };
+  for (int i = 0; i < 8; ++i) place("pl", 40 + 30 * i, 40);
+  place("flag_obj", 64, 64);
+  int blocks = 0;
+  int walls = 0;
+  int r = 2;
+  for (; blocks < movers || walls < movers; ++r) {
+    const bool of_blocks = r % 2 == 0 && blocks < movers;
+    for (int c = 0; c < kColumns; ++c) {
+      for (int k = 0; k < per_cell; ++k) {
+        if (of_blocks && blocks < movers) {
+          place("movingblock", 32 * c, 32 * r);
+          ++blocks;
+        } else if (!of_blocks && walls < movers) {
+          place("wall_obj", 32 * c, 32 * r);
+          ++walls;
+        }
+      }
+    }
+  }
+  room.height = 32 * (r + 1);
+  return room;
+}
+
+// Creepers chasing the player, every one of them every frame: the dearest mover there is.
+void BM_ChasingCreepers(benchmark::State& state) {
+  const RoomSequence rooms{stacked_room("creeper", static_cast<int>(state.range(0)), true)};
+  RoomRunner runner(rooms, shipped_sprites(), 0, {}, 0, synthetic_stick);
+  runner.run(state, static_cast<std::int64_t>(rooms.front().instances.size()));
+}
+
+void BM_CrowdedRoom(benchmark::State& state) {
+  const RoomSequence rooms{
+      crowded_room(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))};
+  RoomRunner runner(rooms, shipped_sprites(), 0, {}, 0, synthetic_stick);
+  runner.run(state, static_cast<std::int64_t>(rooms.front().instances.size()));
+}
+
 const bool kRegistered = [] {
   const RoomSequence& rooms = shipped_rooms();
   for (std::size_t i = 0; i < rooms.size(); ++i) {
@@ -153,6 +236,25 @@ const bool kRegistered = [] {
       ->Arg(50000)
       ->Unit(benchmark::kMicrosecond)
       ->Complexity(benchmark::oN);
+  for (const char* mover : {"movingblock", "spike_obj", "creeper", "wall_obj_orb"}) {
+    benchmark::RegisterBenchmark(("BM_StackedMovers/" + std::string(mover)).c_str(),
+                                 BM_StackedMovers, mover)
+        ->Arg(10'000)
+        ->Arg(50'000)
+        ->Arg(99'998)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
+  }
+  benchmark::RegisterBenchmark("BM_ChasingCreepers", BM_ChasingCreepers)
+      ->Arg(49'995)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_CrowdedRoom", BM_CrowdedRoom)
+      ->Args({1, 49'995})
+      ->Args({2, 49'995})
+      ->Args({4, 49'995})
+      ->Args({4, 30'000})
+      ->Args({16, 49'995})
+      ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -46,8 +46,10 @@ std::int64_t map_bytes() {
 }
 
 void BM_LoadLevels(benchmark::State& state, JsonParsing parsing) {
+  LoadOptions options;
+  options.parsing = parsing;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(load_levels(assets_dir() / "levels", game_objects(), parsing));
+    benchmark::DoNotOptimize(load_levels(assets_dir() / "levels", game_objects(), options));
   }
   state.SetBytesProcessed(state.iterations() * map_bytes());
 }

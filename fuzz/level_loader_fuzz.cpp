@@ -247,8 +247,17 @@ void check_sequence(const RoomSequence& rooms) {
           stop(room.name + ": a parameter value out of range loaded");
         }
       }
+      // A number given twice loads (it only names an instance), and is warned of.
       if (placed.instance_number && !numbers.insert(*placed.instance_number).second) {
-        stop(room.name + ": an instance number loaded twice");
+        const std::string said =
+            "instance number " + std::to_string(*placed.instance_number) + " is also that of ";
+        bool warned = false;
+        for (const RoomLayout& any : rooms) {
+          for (const std::string& warning : any.warnings) {
+            warned = warned || warning.find(said) != std::string::npos;
+          }
+        }
+        if (!warned) stop(room.name + ": an instance number loaded twice without a warning");
       }
     }
   }
@@ -373,12 +382,20 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   return 0;
 }
 
-// The rooms as text, every value (reals by their bits), or the fault that stopped the load.
+LoadOptions parsed(JsonParsing parsing) {
+  LoadOptions options;
+  options.parsing = parsing;
+  return options;
+}
+
+// The rooms as text, every value (reals by their bits) and warning, or the fault that stopped the
+// load.
 std::string outcome(const fs::path& dir, JsonParsing parsing) {
   try {
     std::string text;
-    for (const RoomLayout& room : load_levels(dir, game_objects(), parsing)) {
+    for (const RoomLayout& room : load_levels(dir, game_objects(), parsed(parsing))) {
       text += room.name + " " + std::to_string(room.width) + " " + std::to_string(room.height);
+      for (const std::string& warning : room.warnings) text += "\nwarning: " + warning;
       for (const PlacedInstance& placed : room.instances) {
         text += "\n" + std::string(placed.type->name) + " " + std::to_string(placed.x) + " " +
                 std::to_string(placed.y) + " " +
@@ -397,15 +414,17 @@ std::string outcome(const fs::path& dir, JsonParsing parsing) {
 }
 
 // The maps are parsed by simdjson where that is sure to read as the precise reader does; the
-// precise reader alone must give the same rooms, or the same fault, and the check the same
-// faults.
+// precise reader alone must give the same rooms and warnings, or the same fault, and the check
+// the same faults and warnings.
 void check_parsings_agree(const fs::path& dir) {
   const std::string fast = outcome(dir, JsonParsing::fast_where_sure);
   const std::string precise = outcome(dir, JsonParsing::precise);
   if (fast != precise) stop("the fast parsing gave\n" + fast + "\nthe precise\n" + precise);
-  if (check_levels(dir, game_objects()).problems !=
-      check_levels(dir, game_objects(), JsonParsing::precise).problems) {
-    stop("the check's faults differ between the parsings");
+  const LevelCheck fast_check = check_levels(dir, game_objects());
+  const LevelCheck precise_check = check_levels(dir, game_objects(), parsed(JsonParsing::precise));
+  if (fast_check.problems != precise_check.problems ||
+      fast_check.warnings != precise_check.warnings) {
+    stop("the check's faults or warnings differ between the parsings");
   }
 }
 

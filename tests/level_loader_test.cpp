@@ -123,7 +123,9 @@ std::string property(const std::string& name, const std::string& type, const std
 std::string load_error(const LevelDir& dir, const ObjectRegistry& objects = test_objects(),
                        JsonParsing parsing = JsonParsing::fast_where_sure) {
   try {
-    load_levels(dir.path(), objects, parsing);
+    LoadOptions options;
+    options.parsing = parsing;
+    load_levels(dir.path(), objects, options);
   } catch (const LevelError& error) {
     return error.what();
   }
@@ -518,10 +520,6 @@ std::vector<ErrorCase> error_cases() {
        "rom\n",
        {{"rom.tmj", with_property("marker", property("count", "float", "0.25"))}},
        {"rom.tmj: object 5: property \"count\"", "whole"}},
-      {"fractional position",
-       "rom\n",
-       {{"rom.tmj", one_object(R"({"id": 3, "type": "crate", "x": 1.5, "y": 0})")}},
-       {"rom.tmj: object 3: x position is not whole"}},
       {"position far outside",
        "rom\n",
        {{"rom.tmj", one_object(R"({"id": 3, "type": "crate", "x": 0, "y": -2000000})")}},
@@ -534,21 +532,10 @@ std::vector<ErrorCase> error_cases() {
        "rom\n",
        {{"rom.tmj", with_property("crate", property("instance", "float", "2.5"))}},
        {"rom.tmj: object 5: property \"instance\"", "integer"}},
-      {"duplicate instance number across two maps",
-       "rom\nlv1\n",
-       {{"rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "7")))},
-        {"lv1.tmj", map_json(object_layer(
-                        "others", object(2, "plain", 0, 0, property("instance", "int", "7"))))}},
-       {"lv1.tmj: object 2 (layer \"others\"): instance number 7 is already used by ",
-        "rom.tmj: object 1 (layer \"things\")"}},
       {"room with no map",
        "rom\n# later\nlv1\n",
        {{"rom.tmj", good}},
        {"rooms.txt: line 3: room \"lv1\" has no map", "lv1.tmj"}},
-      {"map with no room",
-       "rom\n",
-       {{"rom.tmj", good}, {"extra.tmj", good}},
-       {"extra.tmj: map with no room"}},
       {"first room not rom",
        "lv1\nrom\n",
        {{"rom.tmj", good}, {"lv1.tmj", good}},
@@ -772,10 +759,6 @@ std::vector<ErrorCase> error_cases() {
        "rom\n",
        {{"rom.tmj", "{\"type\": \"\xC0\xAF\"}"}},
        {"rom.tmj: line 1, column ", "bad JSON", "\\xC0"}},
-      {"a newline and an escape in a file name",
-       "rom\n",
-       {{"rom.tmj", good}, {"stray\n\x1B[2J.tmj", good}},
-       {"stray\\x0A\\x1B[2J.tmj: map with no room"}},
       {"tile of no tileset",
        "rom\n",
        {{"rom.tmj", map_json(R"({"type": "tilelayer", "name": "floor", "width": 1, "height": 1,
@@ -829,6 +812,13 @@ std::string rooms_text(const RoomSequence& rooms) {
   return text;
 }
 
+// The maps read by the precise reader alone.
+LoadOptions precisely() {
+  LoadOptions options;
+  options.parsing = JsonParsing::precise;
+  return options;
+}
+
 TEST(LoadLevels, EitherParsingLoadsTheSameRooms) {
   const fs::path fixtures(NEARSIGHT_TEST_FIXTURES);
   for (const fs::path& levels : {fs::path(NEARSIGHT_SOURCE_ASSETS) / "levels",
@@ -837,8 +827,7 @@ TEST(LoadLevels, EitherParsingLoadsTheSameRooms) {
     SCOPED_TRACE(levels.string());
     const RoomSequence fast = load_levels(levels, game_objects());
     ASSERT_FALSE(fast.empty());
-    EXPECT_EQ(rooms_text(fast),
-              rooms_text(load_levels(levels, game_objects(), JsonParsing::precise)));
+    EXPECT_EQ(rooms_text(fast), rooms_text(load_levels(levels, game_objects(), precisely())));
   }
   // Maps that are good JSON in ways simdjson reads otherwise than the precise reader or refuses:
   // a byte order mark, integers past 64 bits and reals past a double's range down to 0 in keys
@@ -865,8 +854,7 @@ TEST(LoadLevels, EitherParsingLoadsTheSameRooms) {
                R"("editorsettings": {"a": [[[{"b": -9223372036854775809}]]]}, )"));
   const RoomSequence fast = load_levels(dir.path(), test_objects());
   ASSERT_EQ(fast.size(), 3u);
-  EXPECT_EQ(rooms_text(fast),
-            rooms_text(load_levels(dir.path(), test_objects(), JsonParsing::precise)));
+  EXPECT_EQ(rooms_text(fast), rooms_text(load_levels(dir.path(), test_objects(), precisely())));
 }
 
 TEST(LoadLevels, EveryFaultIsThePreciseReadersOwnWhicheverParsing) {
@@ -900,7 +888,7 @@ TEST(LoadLevels, EveryFaultIsThePreciseReadersOwnWhicheverParsing) {
       EXPECT_NE(fast.find(part), std::string::npos) << "missing: " << part << "\nin: " << fast;
     }
     EXPECT_EQ(check_levels(dir.path(), test_objects()).problems,
-              check_levels(dir.path(), test_objects(), JsonParsing::precise).problems);
+              check_levels(dir.path(), test_objects(), precisely()).problems);
   }
 }
 
@@ -925,8 +913,8 @@ TEST(LevelReading, ReadsRoomByRoomWithTheLoadsRoomsAndFaults) {
     EXPECT_TRUE(reading.done());
     EXPECT_EQ(rooms_text(reading.rooms()), rooms_text(load_levels(dir.path(), test_objects())));
   }
-  // The instance number taken in the first room counts in the last.
-  dir.write("lv2.tmj", one_object(object(3, "plain", 16, 32, property("instance", "int", "7"))));
+  // A fault in the last room is found when the reading reaches it, as the load finds it.
+  dir.write("lv2.tmj", one_object(object(3, "wal_obj", 16, 32)));
   LevelReading reading(dir.path(), test_objects());
   reading.read_next();
   reading.read_next();
@@ -947,20 +935,163 @@ TEST(LevelReading, ReadsRoomByRoomWithTheLoadsRoomsAndFaults) {
 }
 
 // An author's check goes on past a map's fault; an instance number the failed map took before
-// its fault stays taken, as it does when every map is read precisely.
+// its fault stays taken, as it does when every map is read precisely, and the map itself is not
+// said to give it twice.
 TEST(CheckLevels, AMapThatFailsAfterTakingAnInstanceNumberKeepsIt) {
   LevelDir dir;
   dir.write("rooms.txt", "rom\nlv1\n");
   dir.write("rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "7")) + "," +
                                   object(2, "wal_obj", 0, 0)));
   dir.write("lv1.tmj", one_object(object(3, "plain", 0, 0, property("instance", "int", "7"))));
-  const std::vector<std::string> expected = {
-      dir.file("rom.tmj") + ": object 2: unknown object class \"wal_obj\" (layer \"things\")",
-      dir.file("lv1.tmj") + ": object 3 (layer \"things\"): instance number 7 is already used by " +
-          dir.file("rom.tmj") + ": object 1 (layer \"things\")",
+  const std::vector<std::string> faults = {
+      dir.file("rom.tmj") + ": object 2: unknown object class \"wal_obj\" (layer \"things\")"};
+  for (const JsonParsing parsing : {JsonParsing::fast_where_sure, JsonParsing::precise}) {
+    LoadOptions options;
+    options.parsing = parsing;
+    const LevelCheck check = check_levels(dir.path(), test_objects(), options);
+    EXPECT_EQ(check.problems, faults);
+    ASSERT_EQ(check.warnings.size(), 1u);
+    EXPECT_EQ(check.warnings[0].rfind(dir.file("lv1.tmj") +
+                                          ": object 3 (layer \"things\"): instance number 7 is "
+                                          "also that of " +
+                                          dir.file("rom.tmj") + ": object 1 (layer \"things\")",
+                                      0),
+              0u)
+        << check.warnings[0];
+  }
+}
+
+// On the game's objects a level sets only what the object does not set itself (a patroller's
+// axis, swapping and directions, a wall's lock), each within its range: anything else would show
+// in Tiled and do nothing in the game, or stop it (a spike with hz 3 stands still).
+TEST(LoadLevels, TheGameObjectsTakeOnlyTheirParametersInRange) {
+  const auto spike = [](const std::string& properties) {
+    return map_json(object_layer("objects", object(9, "spike_obj", 0, 0, properties)));
   };
-  EXPECT_EQ(check_levels(dir.path(), test_objects()).problems, expected);
-  EXPECT_EQ(check_levels(dir.path(), test_objects(), JsonParsing::precise).problems, expected);
+  const struct {
+    const char* what;
+    std::string map;
+    std::string expected;  // empty: it loads
+  } cases[] = {
+      {"a vertical patroller that swaps its axis, starting down and left",
+       spike(property("hz", "bool", "false") + "," + property("vz", "bool", "true") + "," +
+             property("p", "int", "1") + "," + property("dir_h", "int", "-1") + "," +
+             property("dir_y", "int", "1")),
+       ""},
+      {"a locked wall",
+       map_json(
+           object_layer("objects", object(9, "wall_obj", 0, 0, property("lockedd", "int", "1")))),
+       ""},
+      {"hz out of range", spike(property("hz", "int", "3")),
+       "rom.tmj: object 9: property \"hz\": 3 is out of range: \"spike_obj\"'s hz is 0 or 1 "
+       "(layer \"objects\")"},
+      {"a direction of 0", spike(property("dir_h", "int", "0")),
+       "rom.tmj: object 9: property \"dir_h\": 0 is out of range: \"spike_obj\"'s dir_h is -1 "
+       "or 1"},
+      {"a field the spike sets itself every frame", spike(property("SP", "float", "9")),
+       "rom.tmj: object 9: \"spike_obj\" takes no parameter \"SP\"; it takes hz (0 or 1), vz "
+       "(0 or 1), p (0 or 1), dir_h (-1 or 1), dir_y (-1 or 1): remove it"},
+      {"a field another object has", spike(property("lockedd", "int", "1")),
+       "rom.tmj: object 9: \"spike_obj\" takes no parameter \"lockedd\""},
+      {"a parameter on an object that takes none",
+       map_json(object_layer("objects", object(9, "pl", 0, 0, property("SP", "float", "20")))),
+       "rom.tmj: object 9: \"pl\" takes no parameter \"SP\", nor any other: remove it"},
+      {"a locked moving block, which would open without showing a lock",
+       map_json(object_layer("objects",
+                             object(9, "movingblock", 0, 0, property("lockedd", "int", "1")))),
+       "rom.tmj: object 9: \"movingblock\" takes no parameter \"lockedd\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelDir dir;
+    dir.write("rooms.txt", "rom\n");
+    dir.write("rom.tmj", c.map);
+    if (c.expected.empty()) {
+      EXPECT_NO_THROW(load_levels(dir.path(), game_objects()));
+      continue;
+    }
+    const std::string message = load_error(dir, game_objects());
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+  }
+}
+
+// What loads as it is, but is worth a word to the author: a position off the pixel grid (the game
+// places it on its nearest whole pixel, as Tiled's snapping would), an instance number given
+// twice (a copy of a map of the pack: a number only names an instance), a map no room lists (a
+// draft: it is not played). One warning a map for the positions, however many there are.
+TEST(LoadLevels, WarnsOfWhatItTakesAsItIs) {
+  const std::string good = one_object(object(1, "crate", 0, 0));
+  struct WarningCase {
+    const char* what;
+    std::string rooms;
+    std::map<std::string, std::string> maps;
+    std::string expected;  // the warning's start, "{dir}" standing for the level directory
+    std::vector<std::pair<int, int>> placed;  // the first room's instances, where they stand
+  };
+  const std::vector<WarningCase> cases = {
+      {"positions off the grid, rounded as Tiled snaps: a half up",
+       "rom\n",
+       {{"rom.tmj", map_json(object_layer(
+                        "things", R"({"id": 3, "type": "crate", "x": 183.336697909156, "y": 0.5},
+                          {"id": 4, "type": "crate", "x": -1.5, "y": 7.49},
+                          {"id": 5, "type": "crate", "x": 8, "y": 16})"))}},
+       "{dir}/rom.tmj: 2 objects stand off the pixel grid (the first, object 3 (layer "
+       "\"things\"), at x 183.336697909156); the game places each on its nearest whole pixel. In "
+       "Tiled, View > Snapping > Snap to Pixels keeps what is placed or moved on whole pixels: "
+       "move them once with it on",
+       {{183, 1}, {-1, 7}, {8, 16}}},
+      {"an instance number given twice, in two maps",
+       "rom\nlv1\n",
+       {{"rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "7")))},
+        {"lv1.tmj", map_json(object_layer(
+                        "others", object(2, "plain", 0, 0, property("instance", "int", "7"))))}},
+       "{dir}/lv1.tmj: object 2 (layer \"others\"): instance number 7 is also that of "
+       "{dir}/rom.tmj: object 1 (layer \"things\"); a number only names an instance, and the "
+       "game plays both",
+       {{0, 0}}},
+      {"a map no room lists",
+       "rom\n",
+       {{"rom.tmj", good}, {"extra.tmj", good}},
+       "{dir}/extra.tmj: map with no room: \"extra\" is not listed in {dir}/rooms.txt, so it is "
+       "not played",
+       {{0, 0}}},
+      {"a newline and an escape in a file name",
+       "rom\n",
+       {{"rom.tmj", good}, {"stray\n\x1B[2J.tmj", good}},
+       "{dir}/stray\\x0A\\x1B[2J.tmj: map with no room",
+       {{0, 0}}},
+  };
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelDir dir;
+    dir.write("rooms.txt", c.rooms);
+    for (const auto& [name, text] : c.maps) dir.write(name, text);
+    const RoomSequence rooms = load_levels(dir.path(), test_objects());
+    // The loading's warnings ride on the rooms (the directory's on the first), for the game and
+    // the runner to say with the rooms' own warnings.
+    std::vector<std::string> warnings;
+    for (const RoomLayout& room : rooms) {
+      warnings.insert(warnings.end(), room.warnings.begin(), room.warnings.end());
+    }
+    ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "" : warnings.back());
+    const std::vector<std::string> said = room_warnings(rooms);
+    EXPECT_NE(std::find(said.begin(), said.end(), warnings.front()), said.end());
+    std::string expected = c.expected;
+    for (auto at = expected.find("{dir}"); at != std::string::npos; at = expected.find("{dir}")) {
+      expected.replace(at, 5, dir.path().string());
+    }
+    EXPECT_EQ(warnings.front().substr(0, expected.size()), expected);
+    EXPECT_EQ(shown_text(warnings.front()), warnings.front());
+    ASSERT_EQ(rooms.front().instances.size(), c.placed.size());
+    for (std::size_t i = 0; i < c.placed.size(); ++i) {
+      EXPECT_EQ(rooms.front().instances[i].x, c.placed[i].first) << i;
+      EXPECT_EQ(rooms.front().instances[i].y, c.placed[i].second) << i;
+    }
+    // The check gives the same warnings, and no fault.
+    const LevelCheck check = check_levels(dir.path(), test_objects());
+    EXPECT_TRUE(check.problems.empty());
+    EXPECT_EQ(check.warnings, warnings);
+  }
 }
 
 // A FIFO would hold the game before its window opens until something wrote to it, and a device
@@ -1018,29 +1149,39 @@ TEST(LoadLevels, OnlyRegularFilesAreRead) {
   }
 }
 
-// An author's check goes on past a fault, to every map's first fault and every missing or stray
-// map, in the order a load meets them; what loads is there to look at.
+// An author's check goes on past a fault, to every fault of every map and every missing map, in
+// the order a load meets them; what loads is there to look at, and what it warns of is said too.
 TEST(CheckLevels, GivesEveryFaultAndTheRoomsThatLoad) {
   LevelDir dir;
   dir.write("rooms.txt", "rom\nlv1\nlv2\nlv3\nlv4\n");
   dir.write("rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "5"))));
-  dir.write("lv1.tmj", one_object(object(2, "wal_obj", 0, 0)));
+  dir.write("lv1.tmj", one_object(object(2, "wal_obj", 0, 0) + "," + object(6, "crate", 0, 0) +
+                                  "," + object(7, "crate", 0, 0, property("spede", "int", "1")) +
+                                  "," + object(8, "wal_obj", 0, 0)));
   dir.write("lv3.tmj", one_object(object(3, "plain", 0, 0, property("instance", "int", "5"))));
   dir.write("lv4.tmj", one_object(object(4, "marker", 8, 8)));
   dir.write("stray.tmj", "{");
   const LevelCheck check = check_levels(dir.path(), test_objects());
   const std::vector<std::string> expected = {
       dir.file("rooms.txt") + ": line 3: room \"lv2\" has no map " + dir.file("lv2.tmj"),
-      dir.file("stray.tmj") + ": map with no room: \"stray\" is not listed in " +
-          dir.file("rooms.txt"),
       dir.file("lv1.tmj") + ": object 2: unknown object class \"wal_obj\" (layer \"things\")",
-      dir.file("lv3.tmj") + ": object 3 (layer \"things\"): instance number 5 is already used by " +
-          dir.file("rom.tmj") + ": object 1 (layer \"things\")",
+      dir.file("lv1.tmj") + ": object 7: unknown parameter \"spede\" (layer \"things\")",
+      dir.file("lv1.tmj") + ": object 8: unknown object class \"wal_obj\" (layer \"things\")",
   };
   EXPECT_EQ(check.problems, expected);
-  ASSERT_EQ(check.rooms.size(), 2u);
+  const std::vector<std::string> warned = {
+      dir.file("stray.tmj") + ": map with no room: \"stray\" is not listed in " +
+          dir.file("rooms.txt") + ", so it is not played: list it there to play it",
+      dir.file("lv3.tmj") + ": object 3 (layer \"things\"): instance number 5 is also that of " +
+          dir.file("rom.tmj") +
+          ": object 1 (layer \"things\"); a number only names an instance, and the game plays "
+          "both: remove the property \"instance\" from the copy",
+  };
+  EXPECT_EQ(check.warnings, warned);
+  ASSERT_EQ(check.rooms.size(), 3u);
   EXPECT_EQ(check.rooms[0].name, "rom");
-  EXPECT_EQ(check.rooms[1].name, "lv4");
+  EXPECT_EQ(check.rooms[1].name, "lv3");
+  EXPECT_EQ(check.rooms[2].name, "lv4");
   // The first fault is the one a load stops at.
   EXPECT_EQ(load_error(dir), expected.front());
 
@@ -1219,7 +1360,8 @@ TEST(RoomWarnings, NameTheRoomAndWhatItLacks) {
                         {"wall_obj_orb", 128, 0},
                         {"keyRot", 160, 0}}),
         end},
-       {"room \"lv1\": keyRot at (0, 0) comes before 2 walls in the layout, drawn after it, which "
+       {"room \"lv1\": keyRot at (0, 0) comes before 2 walls in the layout, drawn after it, "
+        "which "
         "cover it as it passes: put it in an object layer above the walls",
         "room \"lv1\": flag_obj_rot at (64, 0) comes before 2 walls"}},
   };

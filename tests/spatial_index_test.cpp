@@ -134,5 +134,25 @@ TEST(RoomQueries, AnswerAsAWalkOverTheRoomDoesInACrowdedRoom) {
   EXPECT_EQ(audit.mismatches, 0u);
 }
 
+// Movers stacked on one cell, blocks, spikes and creepers among them, the player beside them: the
+// yes-or-no questions that stop at their first overlap answer as the walk does, and a frame asks
+// a few of them a mover, however large the stack.
+TEST(RoomQueries, AStackOnOneCellAnswersAsTheWalkDoes) {
+  RoomBuilder room("stack", 640, 480);
+  for (int c = 0; c < 20; ++c) room.place("wall_obj", 32 * c, 0).place("wall_obj", 32 * c, 448);
+  room.place("pl", 300, 200);
+  constexpr int kEach = 1500;
+  for (int i = 0; i < kEach; ++i) {
+    room.place("movingblock", 320, 224).place("spike_obj", 320, 224).place("creeper", 326, 230);
+  }
+  TestGame game({room.build()});
+  QueryAudit audit{.check = true};
+  game.game().room().set_audit(&audit);
+  game.start();
+  for (std::int64_t frame = 1; frame <= 30; ++frame) game.frame(synthetic_stick(frame));
+  EXPECT_EQ(audit.mismatches, 0u);
+  EXPECT_LT(audit.overlap_tests, 30u * 3 * kEach * 6);
+}
+
 }  // namespace
 }  // namespace nearsight::testing

@@ -10,10 +10,11 @@ namespace {
 // write, with the disk slow.
 constexpr std::size_t kQueueRoom = 16;
 
+// A browser build without threads writes each job on the spot: there is no thread to hand it to.
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kThreaded = true;
 #else
-constexpr bool kThreaded = true;
+constexpr bool kThreaded = false;
 #endif
 
 }  // namespace

@@ -18,8 +18,12 @@ struct GameData {
   SpriteCatalog sprites;
 };
 
-// The rooms of `levels` (none: the game's own levels) and the game's sprites. Throws LevelError,
-// the rooms' faults before the sprites'.
+// The rooms of `levels` (none: the game's own levels) and the game's sprites. A pack may leave out
+// the screens (rom, title, end) to play the game's own, and each title plays the demo that fits
+// its maze (app/title_demo.hpp). Throws LevelError, the rooms' faults before the sprites'.
 GameData load_game_data(const std::optional<std::filesystem::path>& levels = std::nullopt);
+
+// The game's own title room, from its level directory; an empty room when it cannot be read.
+RoomLayout game_title(const std::filesystem::path& game_levels);
 
 }  // namespace nearsight

@@ -22,12 +22,14 @@
 #include "app/asset_paths.hpp"
 #include "app/disk_writer.hpp"
 #include "app/frame_loop.hpp"
+#include "app/game_data.hpp"
 #include "app/held_log.hpp"
 #include "app/input_recording.hpp"
 #include "app/keyboard_turns.hpp"
 #include "app/quit_signals.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
+#include "app/title_demo.hpp"
 #include "app/user_dirs.hpp"
 #include "app/window_settings.hpp"
 #include "files/durable_file.hpp"
@@ -137,18 +139,23 @@ struct RunningGame::Levels {
       : log(log_to),
         held(log),
         held_log(&held),
-        reading(setup.levels.value_or(assets_dir() / "levels"), game_objects()) {
+        game_levels(assets_dir() / "levels"),
+        levels_dir(setup.levels.value_or(game_levels)),
+        reading(levels_dir, game_objects(), {.game_levels = game_levels}) {
     reading.read_next();
     if (!first_frame_alone(reading.rooms().front(), setup)) finish();
   }
 
-  // Reads the rooms left and warns of those that cannot move a run on (they still load, as the
-  // rules allow, and the author hears of them), then says what was held. Throws the rooms'
-  // LevelError, after what was held: what the start did meanwhile is not left unsaid.
+  // Reads the rooms left, chooses the title's demo (see title_demo.hpp) and warns of the rooms
+  // that cannot move a run on (they still load, as the rules allow, and the author hears of
+  // them), then says what was held. Throws the rooms' LevelError, after what was held: what the
+  // start did meanwhile is not left unsaid.
   void finish() {
-    if (!reading.done()) {
+    if (!finished) {
+      finished = true;
       try {
         reading.read_rest();
+        choose_title_demos(reading.rooms(), levels_dir, game_title(game_levels));
       } catch (...) {
         held.release();
         throw;
@@ -163,7 +170,10 @@ struct RunningGame::Levels {
   std::ostream& log;
   HeldLog held;
   std::ostream held_log;  // the start's log, held
+  std::filesystem::path game_levels;
+  std::filesystem::path levels_dir;
   LevelReading reading;
+  bool finished = false;
 };
 
 struct RunningGame::Parts {

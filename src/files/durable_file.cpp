@@ -37,8 +37,21 @@ int FileCalls::rename_without_replacing(const char* from, const char* to) {
   if (errno != EINVAL && errno != ENOSYS) return -1;
 #endif
   // A file system without it: a hard link fails just as surely on a name that is taken.
-  if (::link(from, to) != 0) return -1;
-  return ::unlink(from);
+  if (::link(from, to) == 0) return ::unlink(from);
+#if defined(__EMSCRIPTEN__)
+  // The browser's file system has no hard links either. Only the one game of the page writes
+  // there, so nothing can take the name between the look and the rename.
+  if (errno == EEXIST) return -1;
+  struct stat seen {};
+  if (::lstat(to, &seen) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) return -1;
+  return ::rename(from, to);
+#else
+  return -1;
+#endif
 }
 int FileCalls::unlink(const char* path) { return ::unlink(path); }
 int FileCalls::mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }

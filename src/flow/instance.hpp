@@ -65,6 +65,9 @@ class Instance {
   // runs and draws nothing more in this visit.
   void remove() { alive_ = false; }
   [[nodiscard]] bool alive() const { return alive_; }
+  // Only a room going back to a state of its visit that it saved (Room::restore) brings a
+  // removed instance back.
+  void set_alive(bool alive) { alive_ = alive; }
 
   // The instance's index in its room's layout, stable for a visit.
   [[nodiscard]] int id() const { return id_; }

@@ -43,6 +43,40 @@ class ParameterSetter final : public FieldVisitor {
 
 }  // namespace
 
+namespace {
+
+// Every numeric field of an instance in its visiting order, out to a list or back from it.
+class FieldSaver final : public FieldVisitor {
+ public:
+  explicit FieldSaver(std::vector<double>& values) : values_(values) {}
+  void field(std::string_view /*name*/, int& value) override { values_.push_back(value); }
+  void field(std::string_view /*name*/, std::int64_t& value) override {
+    values_.push_back(static_cast<double>(value));
+  }
+  void field(std::string_view /*name*/, double& value) override { values_.push_back(value); }
+
+ private:
+  std::vector<double>& values_;
+};
+
+class FieldLoader final : public FieldVisitor {
+ public:
+  FieldLoader(const std::vector<double>& values, std::size_t& at) : values_(values), at_(at) {}
+  void field(std::string_view /*name*/, int& value) override {
+    value = static_cast<int>(values_[at_++]);
+  }
+  void field(std::string_view /*name*/, std::int64_t& value) override {
+    value = static_cast<std::int64_t>(values_[at_++]);
+  }
+  void field(std::string_view /*name*/, double& value) override { value = values_[at_++]; }
+
+ private:
+  const std::vector<double>& values_;
+  std::size_t& at_;
+};
+
+}  // namespace
+
 bool apply_parameter(Instance& inst, const Parameter& parameter) {
   ParameterSetter setter(parameter);
   inst.visit_fields(setter);
@@ -64,11 +98,13 @@ void Room::enter(int index) {
   for (auto& members : kinds_) members.clear();
   updaters_.clear();
   touchers_.clear();
+  changing_.clear();
   instances_.clear();
   const RoomLayout& here = layout();
   instances_.reserve(here.instances.size());
   by_id_.assign(here.instances.size(), nullptr);
-  grid_.reset(here.width, here.height, here.instances.size());
+  for (SpatialIndex& grid : grids_) grid.reset(here.width, here.height, here.instances.size());
+  grid_kinds_ = {};
   // Layout order; each instance is in the room before the next is created, so a creation sees
   // the instances placed before it (the demo runner reads the pad number the title set).
   for (std::size_t i = 0; i < here.instances.size(); ++i) {
@@ -88,14 +124,23 @@ void Room::enter(int index) {
         kinds_[static_cast<std::size_t>(kind)].push_back(&created);
       }
     }
+    grid_kinds_[created.is(kSolid) ? 0 : 1] |= created.kinds();
     instances_.push_back(std::move(inst));
     created.create(*this);
     for (const Parameter& parameter : placed.parameters) apply_parameter(created, parameter);
     moved(created);
+    // One that removes itself at its creation (a title's runner without a demo) goes with the
+    // first frame's sweep.
+    if (!created.alive()) removals_ = true;
   }
+  changing_.clear();
   for (const auto& inst : instances_) {
-    if (!inst->idle_update()) updaters_.push_back(inst.get());
-    if (inst->touches() != 0) touchers_.push_back(inst.get());
+    const bool updates = !inst->idle_update();
+    const bool touched = inst->touches() != 0;
+    if (updates) updaters_.push_back(inst.get());
+    if (touched) touchers_.push_back(inst.get());
+    // The players too, which a touch's other side may be and a push moves.
+    if (updates || touched || inst->is(kPlayer)) changing_.push_back(inst.get());
   }
   // Every memo is new with its instance, so the players' travel starts from where they stand.
   players_seen_.clear();
@@ -154,10 +199,11 @@ void Room::sweep() {
     members.erase(std::remove_if(members.begin(), members.end(), dead), members.end());
   }
   updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), dead), updaters_.end());
+  changing_.erase(std::remove_if(changing_.begin(), changing_.end(), dead), changing_.end());
   touchers_.erase(std::remove_if(touchers_.begin(), touchers_.end(), dead), touchers_.end());
   for (const auto& inst : instances_) {
     if (inst->alive()) continue;
-    grid_.forget(inst->id());
+    grid_of(*inst).forget(inst->id());
     by_id_[static_cast<std::size_t>(inst->id())] = nullptr;
   }
   instances_.erase(std::remove_if(instances_.begin(), instances_.end(),
@@ -179,17 +225,45 @@ Instance* Room::first_overlap(const Box& box, KindMask kinds, const Instance* le
   } else {
     // The first in layout order is the one with the lowest id.
     int best = std::numeric_limits<int>::max();
-    grid_.visit(box, [&](int id) {
-      if (id >= best) return;
-      const Instance* inst = by_id_[static_cast<std::size_t>(id)];
-      if (inst != nullptr && inst != updating_ && matches(inst)) best = id;
-    });
+    for (std::size_t g = 0; g < grids_.size(); ++g) {
+      if ((grid_kinds_[g] & kinds) == 0) continue;
+      grids_[g].visit(box, [&](int id) {
+        if (id >= best) return;
+        const Instance* inst = by_id_[static_cast<std::size_t>(id)];
+        if (inst != nullptr && inst != updating_ && matches(inst)) best = id;
+      });
+    }
     if (updating_ != nullptr && updating_->id() < best && matches(updating_)) {
       best = updating_->id();
     }
     if (best != std::numeric_limits<int>::max()) found = by_id_[static_cast<std::size_t>(best)];
   }
   if (audit_ != nullptr && audit_->check && found != linear_first_overlap(box, kinds, leave_out)) {
+    ++audit_->mismatches;
+  }
+  return found;
+}
+
+bool Room::overlaps(const Box& box, KindMask kinds, const Instance* leave_out) {
+  const auto* members = kind_members(kinds);
+  if (members != nullptr && members->size() <= kFewMembers) {
+    return first_overlap(box, kinds, leave_out) != nullptr;
+  }
+  if (audit_ != nullptr) ++audit_->overlap_tests;
+  const auto matches = [&](const Instance* inst) {
+    return inst != leave_out && inst->alive() && inst->is(kinds) && box.overlaps(inst->box());
+  };
+  bool found = updating_ != nullptr && matches(updating_);
+  for (std::size_t g = 0; g < grids_.size() && !found; ++g) {
+    if ((grid_kinds_[g] & kinds) == 0) continue;
+    grids_[g].visit(box, [&](int id) {
+      const Instance* inst = by_id_[static_cast<std::size_t>(id)];
+      found = inst != nullptr && inst != updating_ && matches(inst);
+      return found;
+    });
+  }
+  if (audit_ != nullptr && audit_->check &&
+      found != (linear_first_overlap(box, kinds, leave_out) != nullptr)) {
     ++audit_->mismatches;
   }
   return found;
@@ -278,6 +352,32 @@ void Room::set_sprite(Instance& inst, SpriteId sprite) {
   const SpriteInfo& info = services_.sprite_info(sprite);
   inst.set_sprite(sprite, info.width, info.height);
   moved(inst);
+}
+
+void Room::save(RoomState& state) const {
+  state.values.clear();
+  state.alive.clear();
+  FieldSaver saver(state.values);
+  for (Instance* inst : changing_) {
+    state.values.push_back(inst->x);
+    state.values.push_back(inst->y);
+    state.alive.push_back(inst->alive());
+    inst->visit_fields(saver);
+  }
+}
+
+void Room::restore(const RoomState& state) {
+  std::size_t at = 0;
+  FieldLoader loader(state.values, at);
+  for (std::size_t i = 0; i < changing_.size(); ++i) {
+    Instance& inst = *changing_[i];
+    inst.x = static_cast<int>(state.values[at++]);
+    inst.y = static_cast<int>(state.values[at++]);
+    inst.set_alive(state.alive[i]);
+    inst.visit_fields(loader);
+    moved(inst);
+  }
+  request_ = {};
 }
 
 }  // namespace nearsight

@@ -40,6 +40,15 @@ struct QueryAudit {
   std::size_t distance_queries = 0;  // each shaded or faded object makes one a frame
 };
 
+// What a frame's updates and touches can change in a room, saved to go back to: the position,
+// life and numeric fields of every instance that updates or is touched. A tool that searches a
+// room's frames (the level check's way to the flag) steps from a state, goes back, and tries
+// another input. Draws change only what is drawn, never what is played, and are not saved.
+struct RoomState {
+  std::vector<double> values;
+  std::vector<bool> alive;
+};
+
 class Room {
  public:
   // `rooms` must hold at least one room; it, `services` and `shared` must outlive the room.
@@ -75,9 +84,10 @@ class Room {
   // `leave_out` out; none: nullptr. Looks only near the box (see spatial_index.hpp).
   [[nodiscard]] Instance* first_overlap(const Box& box, KindMask kinds,
                                         const Instance* leave_out = nullptr);
-  [[nodiscard]] bool overlaps(const Box& box, KindMask kinds, const Instance* leave_out = nullptr) {
-    return first_overlap(box, kinds, leave_out) != nullptr;
-  }
+  // Whether any live instance of `kinds` overlaps `box`, leaving `leave_out` out: the same
+  // answer as first_overlap's, found by stopping at the first overlap wherever it is, so that a
+  // crowd filed near the box costs no more than the first of it that answers.
+  [[nodiscard]] bool overlaps(const Box& box, KindMask kinds, const Instance* leave_out = nullptr);
   [[nodiscard]] bool exists(KindMask kinds) const { return first(kinds) != nullptr; }
   [[nodiscard]] Instance* first(KindMask kinds) const;
   template <class F>
@@ -95,7 +105,7 @@ class Room {
   // Says that `inst` has moved or changed its box outside its own update: whatever moves another
   // instance (a push) tells the room, so that box queries find it where it now is. An instance's
   // moves in its own update need no word: the frame's updates file it again afterwards.
-  void moved(const Instance& inst) { grid_.place(inst.id(), inst.box()); }
+  void moved(const Instance& inst) { grid_of(inst).place(inst.id(), inst.box()); }
   // Pixels from `asking`'s box to the nearest player box, 0 on overlap; kUnbounded with no player
   // within `limit`. A player beyond the limit is told from its squared gap, without a square
   // root, as most of a dark room's objects are far from every player.
@@ -107,6 +117,11 @@ class Room {
     if (audit_ == nullptr && memo.holds(asking.box(), limit, player_travel_)) return kUnbounded;
     return measure_drawn_player_distance(asking, limit, memo);
   }
+  // The state of the visit, for `restore`. Between the two the room must not be entered or swept
+  // (run updates and touches only, and clear the request), so that every instance saved is there.
+  void save(RoomState& state) const;
+  void restore(const RoomState& state);
+
   // Counts into `audit` from now on; nullptr: counts nothing.
   void set_audit(QueryAudit* audit) { audit_ = audit; }
 
@@ -142,6 +157,11 @@ class Room {
     return kinds_[static_cast<std::size_t>(Kind::pl)];
   }
   Instance* linear_first_overlap(const Box& box, KindMask kinds, const Instance* leave_out);
+  // Solids and the rest are filed apart: every mover asks for solids near it, the player for
+  // hazards and flags, and neither question walks through a crowd of the other.
+  [[nodiscard]] SpatialIndex& grid_of(const Instance& inst) {
+    return grids_[inst.is(kSolid) ? 0 : 1];
+  }
   [[nodiscard]] double nearest_player_squared(const Box& mine) const;
   double measure_drawn_player_distance(const Instance& asking, double limit, FarMemo& memo);
   // Before the draws: adds how far each player's box has moved or changed since the last draws.
@@ -159,13 +179,18 @@ class Room {
   // order: in a maze of walls, a few of every instance.
   std::vector<Instance*> updaters_;
   std::vector<Instance*> touchers_;
+  // Both together, each once, in layout order: what a frame's updates and touches can change.
+  std::vector<Instance*> changing_;
   // The members of each kind, in layout order (removed ones until the sweep after the frame):
   // every shaded object asks for its distance to the players each frame, locked walls ask
   // whether any key is left, and a walk over these spares each a walk over the whole room.
   std::array<std::vector<Instance*>, kKindCount> kinds_;
   // Every instance by its id (its index in the layout); nullptr once swept or never made.
   std::vector<Instance*> by_id_;
-  SpatialIndex grid_;
+  std::array<SpatialIndex, 2> grids_;
+  // The kinds that the instances filed in each grid belong to, all together: a query for kinds
+  // that none of a grid's instances has does not look in it.
+  std::array<KindMask, 2> grid_kinds_{};
   // The instance whose update is running: it may have moved since it was last filed, so queries
   // test it by its box as it is now.
   Instance* updating_ = nullptr;

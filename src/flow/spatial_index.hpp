@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "flow/box.hpp"
@@ -41,17 +42,31 @@ class SpatialIndex {
   void forget(int id);
 
   // Calls `visit(id)` for every filed id whose box may overlap `query`, each once, in no order.
+  // A `visit` that returns bool ends the walk by returning true: a yes-or-no question stops at
+  // its first yes, however many instances are filed where it looks.
   template <class Visit>
   void visit(const Box& query, Visit&& visit) const {
+    const auto stop = [&](int id) {
+      if constexpr (std::is_same_v<decltype(visit(id)), bool>) {
+        return visit(id);
+      } else {
+        visit(id);
+        return false;
+      }
+    };
     if (query.w <= 0 || query.h <= 0) return;
-    for (const int id : big_) visit(id);
+    for (const int id : big_) {
+      if (stop(id)) return;
+    }
     const int col0 = column(std::int64_t{query.x} - cell_width_ + 1);
     const int col1 = column(std::int64_t{query.x} + query.w - 1);
     const int row0 = row(std::int64_t{query.y} - cell_height_ + 1);
     const int row1 = row(std::int64_t{query.y} + query.h - 1);
     for (int r = row0; r <= row1; ++r) {
       for (int c = col0; c <= col1; ++c) {
-        for (int id = head_[cell_index(c, r)]; id != kNone; id = next_[id]) visit(id);
+        for (int id = head_[cell_index(c, r)]; id != kNone; id = next_[id]) {
+          if (stop(id)) return;
+        }
       }
     }
   }

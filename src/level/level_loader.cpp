@@ -176,6 +176,7 @@ struct TileInfo {
   std::string name;  // the object it places; empty: none
   std::vector<Parameter> parameters;
   std::optional<Size> size;  // its own image's
+  std::string image;         // its picture, as the tileset names it; empty: none
   Place place{""};
 };
 
@@ -206,12 +207,15 @@ struct TileRef {
 template <class Value>
 class MapReader {
  public:
+  // With `faults` given, a fault in one object, tile or tile of a tileset is kept there and the
+  // map read on past it; without, the first fault is thrown.
   MapReader(std::string file, const ObjectRegistry& objects, const KnownFields& fields,
-            std::map<int, std::string>& instance_owners)
+            std::map<int, std::string>& instance_owners, std::vector<std::string>* faults)
       : map_place_(std::move(file)),
         objects_(objects),
         fields_(fields),
-        instance_owners_(instance_owners) {}
+        instance_owners_(instance_owners),
+        faults_(faults) {}
 
   // Takes back the instance numbers this map claimed, after a fault: the map is to be read
   // again, by the precise reader, as if this reading had never been.
@@ -237,7 +241,35 @@ class MapReader {
     }
     read_tilesets(map);
     read_layers(array_member(map, "layers", map_place_), map_place_, 0, {});
+    if (off_grid_ > 0) {
+      room_.warnings.push_back(map_place_.message(
+          std::to_string(off_grid_) + (off_grid_ == 1 ? " object stands" : " objects stand") +
+          " off the pixel grid (" + first_off_grid_ +
+          "); the game places each on its nearest whole pixel. In Tiled, View > Snapping > Snap "
+          "to Pixels keeps what is placed or moved on whole pixels: move " +
+          (off_grid_ == 1 ? "it" : "them") + " once with it on"));
+    }
     return std::move(room_);
+  }
+
+  // Runs `read`; a fault in it is kept when faults are kept, and the map is read on, unless the
+  // room is full or the map has given so many faults that reading on would only cost time.
+  template <class Read>
+  void keep_going(Read&& read) {
+    if (faults_ == nullptr) {
+      read();
+      return;
+    }
+    try {
+      read();
+    } catch (const LevelError& error) {
+      faults_->emplace_back(error.what());
+      if (room_.instances.size() == kMaxInstancesPerRoom ||
+          faults_->size() - faults_at_start_ >= kMostFaultsRead) {
+        faults_->pop_back();
+        throw;
+      }
+    }
   }
 
  private:
@@ -310,6 +342,7 @@ class MapReader {
         place.fail("unknown parameter " + quoted_name(name));
       }
       const double number = property_number(value, property_place);
+      if (type != nullptr) check_range(*type, name, number, place, property_place);
       if (own != nullptr) {
         if (const auto field = own->find(name);
             field != own->end() && field->second && !is_whole(number)) {
@@ -322,6 +355,38 @@ class MapReader {
     return parameters;
   }
 
+  // On an object whose parameters are limited, a parameter it does not take, or a value out of
+  // its range, is refused: the object sets every other field itself, so Tiled would show a value
+  // the game does not play.
+  static void check_range(const ObjectType& type, std::string_view name, double value,
+                          const Place& place, const Place& property_place) {
+    if (!type.limited) return;
+    const ParameterRange* range = type.parameter(name);
+    if (range == nullptr) {
+      std::string takes;
+      for (const ParameterRange& each : type.parameters) {
+        takes +=
+            (takes.empty() ? "" : ", ") + std::string(each.field) + " (" + range_text(each) + ")";
+      }
+      place.fail(
+          quoted_name(type.name) + " takes no parameter " + quoted_name(name) +
+          (takes.empty() ? ", nor any other: remove it" : "; it takes " + takes + ": remove it"));
+    }
+    if (!range->allows(value)) {
+      property_place.fail(number_text(value) + " is out of range: " + quoted_name(type.name) +
+                          "'s " + std::string(name) + " is " + range_text(*range));
+    }
+  }
+
+  static std::string range_text(const ParameterRange& range) {
+    std::string text;
+    for (int v = range.min; v <= range.max; v += range.step) {
+      if (!text.empty()) text += v + range.step > range.max ? " or " : ", ";
+      text += std::to_string(v);
+    }
+    return text;
+  }
+
   int read_instance_number(Value value, const Place& place, const Place& property_place) {
     const bool whole = is_number(value) && is_whole(number_of(value)) &&
                        std::abs(number_of(value)) <= 2147483647.0;
@@ -329,13 +394,18 @@ class MapReader {
       property_place.fail("the instance number must be an integer, not " + describe(value));
     }
     const int number = static_cast<int>(number_of(value));
-    // Both places in full, layers included: the two objects are usually in different maps.
+    // Both places in full, layers included: the two objects are usually in different maps. An
+    // instance number only names an instance (the game's own levels are held to their table by
+    // them); a level's parameters are its objects' own properties, so a number given twice,
+    // as in a copy of a map of the pack, changes nothing the game plays.
     const auto [it, added] = instance_owners_.emplace(number, place.text());
+    if (added) numbers_taken_.push_back(number);
     if (!added) {
-      fail(place.text() + ": instance number " + std::to_string(number) + " is already used by " +
-           it->second);
+      room_.warnings.push_back(place.text() + ": instance number " + std::to_string(number) +
+                               " is also that of " + it->second +
+                               "; a number only names an instance, and the game plays both: "
+                               "remove the property \"instance\" from the copy");
     }
-    numbers_taken_.push_back(number);
     return number;
   }
 
@@ -401,18 +471,22 @@ class MapReader {
         const Value tiles = array_member(tileset, "tiles", place);
         std::size_t t = 0;
         for (const Value listed_tile : items(tiles)) {
-          const Place tile_place = map_place_.at(label + ": tile #" + std::to_string(t++));
-          const Value tile = object_value(listed_tile, tile_place);
-          const auto id =
-              static_cast<std::uint32_t>(whole_member(tile, "id", {0, 0x1FFFFFFF}, tile_place));
-          TileInfo info;
-          info.place = tile_place;
-          info.name = class_of(tile, tile_place);
-          info.parameters = read_properties(tile, objects_.find(info.name), nullptr, tile_place);
-          info.size = size_in(tile, "imagewidth", "imageheight", tile_place);
-          if (!read.tiles.emplace(id, std::move(info)).second) {
-            tile_place.fail("tile " + std::to_string(id) + " is listed twice");
-          }
+          const std::size_t at = t++;
+          keep_going([&] {
+            const Place tile_place = map_place_.at(label + ": tile #" + std::to_string(at));
+            const Value tile = object_value(listed_tile, tile_place);
+            const auto id =
+                static_cast<std::uint32_t>(whole_member(tile, "id", {0, 0x1FFFFFFF}, tile_place));
+            TileInfo info;
+            info.place = tile_place;
+            info.name = class_of(tile, tile_place);
+            info.parameters = read_properties(tile, objects_.find(info.name), nullptr, tile_place);
+            info.size = size_in(tile, "imagewidth", "imageheight", tile_place);
+            if (const auto image = optional_string(tile, "image", tile_place)) info.image = *image;
+            if (!read.tiles.emplace(id, std::move(info)).second) {
+              tile_place.fail("tile " + std::to_string(id) + " is listed twice");
+            }
+          });
         }
       }
       const auto same = std::find_if(tilesets_.begin(), tilesets_.end(), [&](const Tileset& other) {
@@ -486,7 +560,10 @@ class MapReader {
       if (kind == "objectgroup") {
         const Value objects = array_member(layer, "objects", place);
         std::size_t o = 0;
-        for (const Value object : items(objects)) read_object(object, o++, inside, here);
+        for (const Value object : items(objects)) {
+          const std::size_t at = o++;
+          keep_going([&] { read_object(object, at, inside, here); });
+        }
       } else if (kind == "tilelayer") {
         read_tile_layer(layer, place, inside, here);
       } else if (kind == "group") {
@@ -516,16 +593,25 @@ class MapReader {
     return nlohmann::json(value).dump();
   }
 
-  // A whole position within the coordinate limit: `x position is not whole (1.5)`.
-  static std::int64_t position(double value, const char* axis, const Place& place) {
-    if (!is_whole(value)) {
-      place.fail(std::string(axis) + " position is not whole (" + number_text(value) + ")");
-    }
+  // A position within the coordinate limit, on its nearest whole pixel as Tiled's snapping puts
+  // it (a half up); the map's warning counts those that were not whole.
+  std::int64_t position(double value, const char* axis, const Place& place) {
     if (std::abs(value) > static_cast<double>(kMaxCoordinate)) {
       place.fail(std::string(axis) + " position " + number_text(value) + " is outside " +
                  coordinate_range_text());
     }
-    return static_cast<std::int64_t>(value);
+    if (is_whole(value)) return static_cast<std::int64_t>(value);
+    if (off_grid_at_ != place.text()) {
+      off_grid_at_ = place.text();
+      if (off_grid_++ == 0) {
+        // The place without its file, which the warning names first.
+        std::string item = place.text();
+        const std::string file = map_place_.file() + ": ";
+        if (item.rfind(file, 0) == 0) item.erase(0, file.size());
+        first_off_grid_ = "the first, " + item + ", at " + axis + " " + number_text(value);
+      }
+    }
+    return static_cast<std::int64_t>(std::floor(value + 0.5));
   }
 
   void read_object(Value object, std::size_t index, const Place& layer, Offset offset) {
@@ -571,6 +657,16 @@ class MapReader {
       }
       const Size shown{whole_member(object, "width", {0, kMaxCoordinate}, place),
                        whole_member(object, "height", {0, kMaxCoordinate}, place)};
+      if ((shown.width != size->width || shown.height != size->height) && tile.tile != nullptr &&
+          !tile.tile->size && !tile.tile->image.empty()) {
+        // Tiled saves a tile without its picture's size when it cannot find the picture: the map
+        // was saved away from the pack's tiles/ folder. Resetting the size would move the object.
+        place.fail("its tile " + quoted_name(tile.tile->image) +
+                   " has lost its picture's size, so its size cannot be told: Tiled saved the "
+                   "map where it could not find the picture. Save the map in the pack's folder, "
+                   "beside tiles/, or run nearsight-make-tiled on the pack; Reset Tile Size "
+                   "would move the object");
+      }
       if (shown.width != size->width || shown.height != size->height) {
         place.fail("is shown " + std::to_string(shown.width) + " x " +
                    std::to_string(shown.height) + ", but its tile is " +
@@ -598,6 +694,8 @@ class MapReader {
   void check_tile_parameters(const TileInfo& tile, const ObjectType* type) const {
     const FieldSet& own = fields_.own.at(type);
     for (const Parameter& parameter : tile.parameters) {
+      check_range(*type, parameter.field, parameter.value, tile.place,
+                  tile.place.at_property("property " + quoted_name(parameter.field)));
       const auto field = own.find(parameter.field);
       if (field != own.end() && field->second && !is_whole(parameter.value)) {
         tile.place.at_property("property " + quoted_name(parameter.field))
@@ -645,35 +743,49 @@ class MapReader {
       place.fail("\"data\" holds " + std::to_string(size_of(tiles)) + " tiles, but the layer is " +
                  std::to_string(columns) + " x " + std::to_string(rows));
     }
-    std::int64_t i = 0;
-    for (const Value cell_value : items(tiles)) {
-      const std::int64_t row = i / columns;
-      const std::int64_t column = i % columns;
-      ++i;
-      const Place cell = inside.at_cell(row, column);
-      const TileRef tile = tile_of(cell_value, "a tile", cell);
-      if (tile.tile == nullptr || tile.tile->name.empty()) continue;
-      PlacedInstance placed;
-      placed.type = objects_.find(tile.tile->name);
-      if (placed.type == nullptr) cell.fail("unknown object class " + quoted_name(tile.tile->name));
-      check_tile_parameters(*tile.tile, placed.type);
-      const std::int64_t height = shown_size(tile).value_or(Size{0, tile_height_}).height;
-      const std::int64_t x = column * tile_width_ + offset.x;
-      const std::int64_t y = (row + 1) * tile_height_ - height + offset.y;
-      if (std::max(std::abs(x), std::abs(y)) > kMaxCoordinate) {
-        cell.fail("the tile's position is beyond " + std::to_string(kMaxCoordinate));
-      }
-      placed.x = static_cast<int>(x);
-      placed.y = static_cast<int>(y);
-      placed.parameters = merged(tile.tile->parameters, {});
-      add(std::move(placed), cell);
+    std::size_t i = 0;
+    for (const Value cell : items(tiles)) {
+      const std::size_t at = i++;
+      keep_going([&] { read_cell(cell, at, columns, inside, offset); });
     }
   }
+
+  void read_cell(Value value, std::size_t i, std::int64_t columns, const Place& inside,
+                 Offset offset) {
+    const auto row = static_cast<std::int64_t>(i) / columns;
+    const auto column = static_cast<std::int64_t>(i) % columns;
+    const Place cell = inside.at_cell(row, column);
+    const TileRef tile = tile_of(value, "a tile", cell);
+    if (tile.tile == nullptr || tile.tile->name.empty()) return;
+    PlacedInstance placed;
+    placed.type = objects_.find(tile.tile->name);
+    if (placed.type == nullptr) cell.fail("unknown object class " + quoted_name(tile.tile->name));
+    check_tile_parameters(*tile.tile, placed.type);
+    const std::int64_t height = shown_size(tile).value_or(Size{0, tile_height_}).height;
+    const std::int64_t x = column * tile_width_ + offset.x;
+    const std::int64_t y = (row + 1) * tile_height_ - height + offset.y;
+    if (std::max(std::abs(x), std::abs(y)) > kMaxCoordinate) {
+      cell.fail("the tile's position is beyond " + std::to_string(kMaxCoordinate));
+    }
+    placed.x = static_cast<int>(x);
+    placed.y = static_cast<int>(y);
+    placed.parameters = merged(tile.tile->parameters, {});
+    add(std::move(placed), cell);
+  }
+
+  // A map read on past this many faults would only take longer to say what it says already.
+  static constexpr std::size_t kMostFaultsRead = 1000;
 
   Place map_place_;
   const ObjectRegistry& objects_;
   const KnownFields& fields_;
   std::map<int, std::string>& instance_owners_;
+  std::vector<std::string>* faults_;
+  std::size_t faults_at_start_ = faults_ != nullptr ? faults_->size() : 0;
+  // Objects off the pixel grid, the first of them, and the last one counted.
+  int off_grid_ = 0;
+  std::string first_off_grid_;
+  std::string off_grid_at_;
   int tile_width_ = 0;
   int tile_height_ = 0;
   std::int64_t columns_ = 0;
@@ -683,15 +795,22 @@ class MapReader {
   std::vector<int> numbers_taken_;  // the instance numbers this map has added to the owners
 };
 
+// The rooms a pack may leave out, to play the game's own: the boot screen, the title and the
+// completion screen, which a pack of levels has no need to change.
+bool is_screen(std::string_view name) { return name == "rom" || name == "title" || name == "end"; }
+
 // Loads a level directory, stopping at the first fault or, for a check, going on past every
 // fault it can: first rooms.txt and the directory's list, then each room's map in order.
 class DirectoryLoader {
  public:
-  DirectoryLoader(fs::path dir, const ObjectRegistry& objects, bool keep_going, JsonParsing parsing)
-      : dir_(std::move(dir)), objects_(objects), keep_going_(keep_going), parsing_(parsing) {}
+  DirectoryLoader(fs::path dir, const ObjectRegistry& objects, LoadOptions options, bool keep_going)
+      : dir_(std::move(dir)),
+        objects_(objects),
+        options_(std::move(options)),
+        keep_going_(keep_going) {}
 
-  // Reads rooms.txt and lists the directory: the rooms with a map, and a fault for every room
-  // without one and every map without a room.
+  // Reads rooms.txt and lists the directory: the rooms with a map, a fault for every room
+  // without one and a warning for every map without a room.
   void list() {
     const std::vector<fs::path> maps = list_directory(dir_, ".tmj", "level");
     const fs::path list_path = dir_ / "rooms.txt";
@@ -702,7 +821,11 @@ class DirectoryLoader {
       listed.insert(room.name);
       const fs::path map = dir_ / (room.name + ".tmj");
       if (std::binary_search(maps.begin(), maps.end(), map)) {
-        present_.push_back(&room);
+        present_.emplace_back(&room, map);
+        continue;
+      }
+      if (const auto own = game_screen(room.name)) {
+        present_.emplace_back(&room, *own);
         continue;
       }
       report(Place(shown_path(list_path))
@@ -711,42 +834,36 @@ class DirectoryLoader {
     }
     for (const fs::path& map : maps) {
       if (listed.find(map.stem().string()) == listed.end()) {
-        report(Place(shown_path(map))
-                   .message("map with no room: " + quoted_name(map.stem().string()) +
-                            " is not listed in " + shown_path(list_path)));
+        directory_warnings_.push_back(
+            Place(shown_path(map))
+                .message("map with no room: " + quoted_name(map.stem().string()) +
+                         " is not listed in " + shown_path(list_path) +
+                         ", so it is not played: list it there to play it"));
       }
     }
+    warnings_ = directory_warnings_;
     fields_ = collect_fields(objects_);
   }
 
   // The rooms with a map, in order.
   [[nodiscard]] std::size_t rooms() const { return present_.size(); }
-  [[nodiscard]] const std::string& name(std::size_t room) const { return present_[room]->name; }
+  [[nodiscard]] const std::string& name(std::size_t room) const {
+    return present_[room].first->name;
+  }
 
-  // The room's layout, read from its map; nothing after a fault, for a check.
+  // The room's layout, read from its map, its warnings among the loading's; nothing after a
+  // fault, for a check. What the directory warns of goes with the first room, which the game
+  // and the runner show the rooms' warnings from.
   std::optional<RoomLayout> read(std::size_t room) {
-    const std::string& name = present_[room]->name;
-    const fs::path path = dir_ / (name + ".tmj");
-    const std::string file = shown_path(path);
-    try {
-      const std::string text = read_level_file(path, kMaxLevelFileBytes, kLevelData);
-#if defined(NEARSIGHT_FAST_JSON)
-      if (parsing_ == JsonParsing::fast_where_sure) {
-        if (auto layout = read_fast(text, file, name)) return layout;
-      }
-#endif
-      const json map = parse_json(text, file);
-      try {
-        return MapReader<PreciseJson>(file, objects_, fields_, instance_owners_)
-            .read(PreciseJson(map), name);
-      } catch (const json::exception& error) {
-        // The readers check every value's kind before using it, so this is only a safety net.
-        fail(file + ": " + error.what());
-      }
-    } catch (const LevelError& error) {
-      report(error.what());
+    const auto& [listed, path] = present_[room];
+    std::optional<RoomLayout> layout = read_map(path, listed->name);
+    if (!layout) return std::nullopt;
+    if (!first_read_) {
+      first_read_ = true;
+      layout->warnings.insert(layout->warnings.begin(), directory_warnings_.begin(),
+                              directory_warnings_.end());
     }
-    return std::nullopt;
+    return layout;
   }
 
   LevelCheck load() {
@@ -757,17 +874,52 @@ class DirectoryLoader {
       if (auto layout = read(room)) check.rooms.push_back(std::move(*layout));
     }
     check.problems = std::move(problems_);
+    check.warnings = std::move(warnings_);
     return check;
   }
 
  private:
+  std::optional<RoomLayout> read_map(const fs::path& path, const std::string& name) {
+    const std::string file = shown_path(path);
+    std::vector<std::string> faults;
+    std::optional<RoomLayout> layout;
+    try {
+      const std::string text = read_level_file(path, kMaxLevelFileBytes, kLevelData);
 #if defined(NEARSIGHT_FAST_JSON)
-  // The map's room read from the fast document, or nothing: the map is then read precisely.
+      if (options_.parsing == JsonParsing::fast_where_sure) layout = read_fast(text, file, name);
+#endif
+      if (layout) {
+        warnings_.insert(warnings_.end(), layout->warnings.begin(), layout->warnings.end());
+      } else {
+        const json map = parse_json(text, file);
+        try {
+          RoomLayout read = MapReader<PreciseJson>(file, objects_, fields_, instance_owners_,
+                                                   keep_going_ ? &faults : nullptr)
+                                .read(PreciseJson(map), name);
+          // Every warning of the loading, the rooms that did not load included.
+          warnings_.insert(warnings_.end(), read.warnings.begin(), read.warnings.end());
+          if (faults.empty()) layout = std::move(read);
+        } catch (const json::exception& error) {
+          // The readers check every value's kind before using it, so this is only a safety net.
+          fail(file + ": " + error.what());
+        }
+      }
+    } catch (const LevelError& error) {
+      faults.emplace_back(error.what());
+    }
+    report_map(faults);
+    if (!faults.empty()) return std::nullopt;
+    return layout;
+  }
+
+#if defined(NEARSIGHT_FAST_JSON)
+  // The map's room read from the fast document, or nothing: the map is then read precisely. It
+  // stops at its first fault, whose message is left to the precise reading.
   std::optional<RoomLayout> read_fast(std::string_view text, const std::string& file,
                                       const std::string& name) {
     const std::optional<FastJson> map = fast_parser_.parse(text);
     if (!map) return std::nullopt;
-    MapReader<FastJson> reader(file, objects_, fields_, instance_owners_);
+    MapReader<FastJson> reader(file, objects_, fields_, instance_owners_, nullptr);
     try {
       return reader.read(*map, name);
     } catch (const LevelError&) {
@@ -778,27 +930,56 @@ class DirectoryLoader {
   FastParser fast_parser_;
 #endif
 
+  // The game's own map of a screen a pack lists but leaves out.
+  [[nodiscard]] std::optional<fs::path> game_screen(std::string_view name) const {
+    if (options_.game_levels.empty() || !is_screen(name)) return std::nullopt;
+    const fs::path own = options_.game_levels / (std::string(name) + ".tmj");
+    std::error_code error;
+    if (!fs::is_regular_file(own, error)) return std::nullopt;
+    return own;
+  }
+
   void report(const std::string& problem) {
     if (!keep_going_) fail(problem);
     problems_.push_back(problem);
   }
 
+  // A map's faults, at most kMostFaultsShown of them and a line saying how many more there are.
+  void report_map(const std::vector<std::string>& faults) {
+    if (faults.empty()) return;
+    if (!keep_going_) fail(faults.front());
+    const std::size_t shown = std::min(faults.size(), kMostFaultsShown);
+    problems_.insert(problems_.end(), faults.begin(),
+                     faults.begin() + static_cast<std::ptrdiff_t>(shown));
+    if (faults.size() > shown) {
+      const std::size_t more = faults.size() - shown;
+      const std::string file = faults.front().substr(0, faults.front().find(": "));
+      problems_.push_back(file + ": and " + std::to_string(more) + " more fault" +
+                          (more == 1 ? "" : "s") + " (" + std::to_string(faults.size()) +
+                          " in all, or more where the map was read no further): mend " +
+                          "these and check again");
+    }
+  }
+
   fs::path dir_;
   const ObjectRegistry& objects_;
+  LoadOptions options_;
   bool keep_going_;
-  [[maybe_unused]] JsonParsing parsing_;  // a build without simdjson reads precisely
   std::vector<ListedRoom> listed_;
-  std::vector<const ListedRoom*> present_;
+  std::vector<std::pair<const ListedRoom*, fs::path>> present_;
+  std::vector<std::string> directory_warnings_;
+  bool first_read_ = false;
   KnownFields fields_;
   std::map<int, std::string> instance_owners_;
   std::vector<std::string> problems_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace
 
 struct LevelReading::State {
-  State(const fs::path& dir, const ObjectRegistry& objects, JsonParsing parsing)
-      : loader(std::in_place, dir, objects, false, parsing) {}
+  State(const fs::path& dir, const ObjectRegistry& objects, const LoadOptions& options)
+      : loader(std::in_place, dir, objects, options, false) {}
   // Gone once every room is read, with its buffers: the sequence lives as long as the game.
   std::optional<DirectoryLoader> loader;
   RoomSequence rooms;
@@ -806,8 +987,8 @@ struct LevelReading::State {
 };
 
 LevelReading::LevelReading(const std::filesystem::path& dir, const ObjectRegistry& objects,
-                           JsonParsing parsing)
-    : state_(std::make_unique<State>(dir, objects, parsing)) {
+                           const LoadOptions& options)
+    : state_(std::make_unique<State>(dir, objects, options)) {
   state_->loader->list();
   state_->rooms.resize(state_->loader->rooms());
   for (std::size_t room = 0; room < state_->rooms.size(); ++room) {
@@ -836,18 +1017,32 @@ void LevelReading::read_rest() {
 RoomSequence& LevelReading::rooms() { return state_->rooms; }
 
 RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
-                         JsonParsing parsing) {
-  LevelReading reading(dir, objects, parsing);
+                         const LoadOptions& options) {
+  LevelReading reading(dir, objects, options);
   reading.read_rest();
   return std::move(reading.rooms());
 }
 
 LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
-                        JsonParsing parsing) {
+                        const LoadOptions& options) {
   try {
-    return DirectoryLoader(dir, objects, true, parsing).load();
+    return DirectoryLoader(dir, objects, options, true).load();
   } catch (const LevelError& error) {
-    return {{}, {error.what()}};
+    return {{}, {error.what()}, {}};
+  }
+}
+
+RoomLayout load_room(const std::filesystem::path& map, std::string_view name,
+                     const ObjectRegistry& objects) {
+  const std::string file = shown_path(map);
+  const KnownFields fields = collect_fields(objects);
+  std::map<int, std::string> instance_owners;
+  const json parsed = parse_json(read_level_file(map, kMaxLevelFileBytes, kLevelData), file);
+  try {
+    return MapReader<PreciseJson>(file, objects, fields, instance_owners, nullptr)
+        .read(PreciseJson(parsed), std::string(name));
+  } catch (const json::exception& error) {
+    fail(file + ": " + error.what());
   }
 }
 

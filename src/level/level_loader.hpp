@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flow/layout.hpp"
@@ -21,10 +22,20 @@ namespace nearsight {
 // the two side by side.
 enum class JsonParsing { fast_where_sure, precise };
 
+struct LoadOptions {
+  // The game's own level directory, for a pack: a screen that the pack lists but has no map
+  // for (the boot room `rom`, the title `title`, the completion room `end`) is the game's own.
+  // Empty: every room needs its map in the directory.
+  std::filesystem::path game_levels;
+  JsonParsing parsing = JsonParsing::fast_where_sure;
+};
+
 // The rooms of `rooms.txt` in `dir`, first to last, each laid out from `dir/NAME.tmj`. Throws
-// LevelError at the first fault.
+// LevelError at the first fault. What loads but is worth a word (an object off the pixel grid,
+// which is placed on its nearest whole pixel; an instance number given twice; a map no room
+// lists) is in the rooms' `warnings`.
 RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
-                         JsonParsing parsing = JsonParsing::fast_where_sure);
+                         const LoadOptions& options = {});
 
 // A level directory read a room at a time, in load_levels' order and with its faults, so that a
 // start can have its first room and read the others later: made, it reads rooms.txt and lists
@@ -34,7 +45,7 @@ RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry&
 class LevelReading {
  public:
   LevelReading(const std::filesystem::path& dir, const ObjectRegistry& objects,
-               JsonParsing parsing = JsonParsing::fast_where_sure);
+               const LoadOptions& options = {});
   ~LevelReading();
   LevelReading(const LevelReading&) = delete;
   LevelReading& operator=(const LevelReading&) = delete;
@@ -54,13 +65,22 @@ class LevelReading {
 struct LevelCheck {
   // Every room, first to last, when `problems` is empty; else the rooms that loaded.
   RoomSequence rooms;
-  // One message a fault, as LevelError gives it: each map's first fault, every room without a
-  // map and every map without a room. A fault in rooms.txt or in listing the directory stops
-  // the check, since nothing else can be read without them.
+  // One message a fault, as LevelError gives it: every fault of each map (the first 20 of a
+  // map, then a line saying how many more), and every room without a map. A fault in rooms.txt
+  // or in listing the directory stops the check, since nothing else can be read without them.
   std::vector<std::string> problems;
+  // Every warning of the loading, the rooms that did not load included.
+  std::vector<std::string> warnings;
 };
 LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
-                        JsonParsing parsing = JsonParsing::fast_where_sure);
+                        const LoadOptions& options = {});
+
+// One map on its own, as room `name`. Throws LevelError.
+RoomLayout load_room(const std::filesystem::path& map, std::string_view name,
+                     const ObjectRegistry& objects);
+
+// A map's faults shown at most by a check; past these it says how many more there are.
+inline constexpr std::size_t kMostFaultsShown = 20;
 
 // Every `NAME.png` in `dir`, by name, with its size read from the file. Every object in
 // `objects` that has a sprite must have it there. Throws LevelError.

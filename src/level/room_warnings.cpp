@@ -92,6 +92,7 @@ std::vector<std::string> room_warnings(const RoomSequence& rooms) {
   std::vector<std::string> warnings;
   Kinds kinds;
   for (std::size_t i = 0; i < rooms.size(); ++i) {
+    warnings.insert(warnings.end(), rooms[i].warnings.begin(), rooms[i].warnings.end());
     lacking(rooms[i], i, rooms.size(), kinds, warnings);
     covered_orbiters(rooms[i], kinds, warnings);
   }

@@ -11,7 +11,8 @@
 
 namespace nearsight {
 
-// One line a finding, naming the room and what it lacks:
+// One line a finding, naming the room and what it lacks, after what the loading of its map warned
+// of (its `warnings`):
 // - a room that nothing in it can move the run on from: no boot screen (`romobj`), no pad scan
 //   (`startobj`, `timerObj`) and not both a player and a flag. It is told by its place in the
 //   sequence: the first is the boot room, the second the title, the last the completion room,

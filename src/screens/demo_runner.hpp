@@ -4,6 +4,7 @@
 // lights the title room's walls farther out than a level's, so the maze shows around it.
 
 #include <array>
+#include <vector>
 
 #include "flow/player.hpp"
 #include "screens/demo_record.hpp"
@@ -24,8 +25,11 @@ class DemoRunner : public Player {
   int startx = 0;
   int starty = 0;
   int step = 1;  // the record row the next update reads
-  // Rows 1 to kDemoRows of (horizontal, vertical) stick values; row 0 is never read.
-  std::array<std::array<double, 2>, kDemoRows + 1> record{};
+  // Rows 1 to rows() of (horizontal, vertical) stick values; row 0 is never read. The game's own
+  // record (kDemoRows rows) unless the room's layout brings a demo of its own (a level pack's
+  // title maze); a title whose layout has no demo for its maze has no runner: it removes itself.
+  std::vector<std::array<double, 2>> record;
+  [[nodiscard]] int rows() const { return static_cast<int>(record.size()) - 1; }
 };
 
 }  // namespace nearsight

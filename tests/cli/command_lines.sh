@@ -55,7 +55,7 @@ cases=(
   "nearsight|2|--levels=$broken"
   "nearsight|2|--windowed --levels=$scratch/nowhere --record=$scratch/run.txt"
   "nearsight-sim|0|--levels=$levels --room=lv1 --frames=3 --trace=- --frame-ms=20 --clock-start=2031-01-01T00:00:00Z"
-  "nearsight-sim|0|--check=$levels"
+  "nearsight-sim|1|--check=$source/tests/fixtures/levels/check_own --budget=2000000 --ways=$scratch/ways"
   "nearsight-sim|2|--frames=many"
   "nearsight-soak|2|--levels=$levels --first-room=nowhere --frames=10"
   "nearsight-soak|2|--checkpoints=0"

@@ -784,7 +784,9 @@ int run(std::span<const std::string_view> command_line) {
     return *status;
   }
 
-  const GameData data = load_game_data(args.levels);
+  GameData data = load_game_data(args.levels);
+  // The record made here is the game's own, for this title's maze whatever maze it is.
+  for (RoomLayout& room : data.rooms) room.demo = TitleDemo::game;
   const RoomSequence& rooms = data.rooms;
   const SpriteCatalog& sprites = data.sprites;
   const std::optional<int> found = find_room(rooms, "title");

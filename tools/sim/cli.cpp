@@ -12,6 +12,7 @@
 #include "level/shown_text.hpp"
 #include "pad_script/pad_script.hpp"
 #include "registry/registry.hpp"
+#include "sim/check_pack.hpp"
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"
 
@@ -25,24 +26,6 @@ std::vector<InputLine> read_input(const std::string& source, std::istream& in) {
   if (source == "-") return parse_input_script(in, "<stdin>");
   if (auto lines = read_input_file(source)) return std::move(*lines);
   throw InputError(source + ": cannot be opened");
-}
-
-// --check: every fault and every warning of a level directory, one a line on `err`, and a
-// summary on `out`.
-int check_levels_cli(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
-  const LevelCheck check = check_levels(dir, game_objects());
-  for (const std::string& problem : check.problems) err << kProgram << problem << '\n';
-  std::vector<std::string> warnings;
-  if (check.problems.empty()) {
-    warnings = room_warnings(check.rooms);
-    for (const std::string& warning : warnings) err << kProgram << "warning: " << warning << '\n';
-  }
-  out << shown_path(dir) << ": " << check.rooms.size() << " rooms loaded, " << check.problems.size()
-      << (check.problems.size() == 1 ? " fault, " : " faults, ") << warnings.size()
-      << (warnings.size() == 1 ? " warning" : " warnings")
-      << (check.problems.empty() ? "" : " (warnings are looked for once every room loads)") << '\n';
-  if (!check.problems.empty()) return kExitBadInput;
-  return warnings.empty() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -61,7 +44,12 @@ int run_cli(std::span<const std::string_view> args, std::istream& in, std::ostre
     out << usage();
     return kExitOk;
   }
-  if (options.check) return check_levels_cli(*options.check, out, err);
+  if (options.check) {
+    CheckSettings settings;
+    settings.ways = options.ways;
+    if (options.budget) settings.budget.frames = *options.budget;
+    return check_pack(*options.check, settings, out, err);
+  }
   if (!options.screenshots.empty() && !write_screenshot) {
     err << kProgram << kNoScreenshots << '\n';
     return kExitBadInput;

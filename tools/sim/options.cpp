@@ -15,12 +15,17 @@ constexpr std::string_view kUsage =
     "usage: nearsight-sim [--levels DIR] [--room NAME] [--frames N] [--input FILE|-]\n"
     "                     [--trace FILE|-] [--clock-start ISO-8601] [--frame-ms MS]\n"
     "                     [--screenshot N:FILE.png]... [--help]\n"
-    "       nearsight-sim --check DIR\n"
+    "       nearsight-sim --check DIR [--ways DIR] [--budget FRAMES]\n"
     "\n"
     "Runs the game without a window on scripted pads and a scripted clock.\n"
     "\n"
     "  --check DIR          load the level directory DIR, print every fault and every warning,\n"
-    "                       and exit: 0 when there is none, 1 for warnings only, 2 for faults\n"
+    "                       search each level for a way to its flag, and exit: 0 when there\n"
+    "                       is nothing to say, 1 for warnings only, 2 for faults\n"
+    "  --ways DIR           with --check: write each way found as a pad script, DIR/ROOM.txt\n"
+    "                       (a title's demo as DIR/ROOM.demo)\n"
+    "  --budget FRAMES      with --check: frames the search may try in each room\n"
+    "                       (default 10000000)\n"
     "  --levels DIR         the level directory (default: the game's own)\n"
     "  --room NAME          start in this room of the sequence instead of the first\n"
     "  --frames N           run N frames, then exit 0 (default 600)\n"
@@ -105,10 +110,22 @@ SimOptions parse_options(std::span<const std::string_view> args) {
   reader.option("--screenshot", "N:FILE.png", counted([&](const std::string& value) {
                   options.screenshots.push_back(parse_screenshot(value));
                 }));
+  reader.option("--ways", "a directory",
+                [&](const std::string& value) { options.ways = std::filesystem::path(value); });
+  reader.option("--budget", "a whole number of frames", [&](const std::string& value) {
+    const auto frames = parse_number<std::int64_t>(value, 1);
+    if (!frames) throw bad("--budget", "expected a whole number of frames, 1 or more", value);
+    options.budget = *frames;
+  });
   options.help = reader.read(args) == CommandLineReader::Read::help;
 
   if (options.help) return options;
-  if (options.check && given != 1) throw UsageError("--check takes no other option");
+  if (options.check && given != 1) {
+    throw UsageError("--check takes no other option but --ways and --budget");
+  }
+  if (!options.check && (options.ways || options.budget)) {
+    throw UsageError("--ways and --budget go with --check only");
+  }
   if (static_cast<double>(options.frames) * options.frame_ms * 1000.0 > kMaxRunMicroseconds)
     throw UsageError("--frames and --frame-ms: the run would take the clock past what it can read");
   for (const ScreenshotRequest& shot : options.screenshots) {

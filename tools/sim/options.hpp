@@ -35,11 +35,16 @@ struct SimOptions {
   std::vector<ScreenshotRequest> screenshots;  // in command-line order
   // --check DIR: look the level directory over for faults and warnings instead of running.
   std::optional<std::filesystem::path> check;
+  // With --check only: --ways DIR, where each way the check's search finds is written (ROOM.txt,
+  // a title's demo ROOM.demo); --budget N, the frames the search may try in each room.
+  std::optional<std::filesystem::path> ways;
+  std::optional<std::int64_t> budget;
   bool help = false;
 };
 
 // The arguments after the program name. A later occurrence of an option replaces an earlier one,
-// except --screenshot, which adds; --check takes no other option. Throws UsageError (the
+// except --screenshot, which adds; --check takes no other option but --ways and --budget, which
+// go with it only. Throws UsageError (the
 // command-line reader's).
 SimOptions parse_options(std::span<const std::string_view> args);
 

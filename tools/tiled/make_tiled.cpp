@@ -11,9 +11,10 @@
 //   locked wall is a tile of its own, the wall with `lockedd` 1 as a tile property, so that it is
 //   placed and shown as the lock it is. A screen's controller, which draws only texts, is a tile
 //   picturing its texts where it draws them.
-// - `objecttypes.json`: every object as a Tiled object type, with its parameters (the fields it
-//   names to level data) and the values it starts with, and a colour for the objects Tiled
-//   draws as plain shapes (the screens' controllers, which have no sprite).
+// - `objecttypes.json`: every object as a Tiled object type, with the parameters a level may set
+//   on it (only those: a field the object sets itself would show a value that does nothing),
+//   each with the value it starts with, a checkbox where it is 0 or 1; and a colour for the
+//   objects Tiled draws as plain shapes (the screens' controllers, which have no sprite).
 //
 // Every map in the directory embeds both tilesets (the loader reads no other file), and draws on
 // the room's background colour; a map's copies of the tilesets are brought up to date, every
@@ -337,6 +338,30 @@ class FieldReader final : public FieldVisitor {
   std::map<std::string, json> fields_;  // by name, as Tiled lists them
 };
 
+// What Tiled's Properties view offers for an object: the parameters a level may set on it, with
+// the values the game starts it with, and no field that the object sets itself (its speed, this
+// frame's step, the last draw's shade), which would show a value that does nothing. A parameter
+// of 0 or 1 is a checkbox, so that Tiled offers no other value; the others (a direction, -1 or
+// 1) are held to their range by the loader, which names it.
+json offered_properties(const ObjectType& type) {
+  FieldReader reader;
+  type.make()->visit_fields(reader);
+  const json fields = reader.properties();
+  if (!type.limited) return fields;
+  json list = json::array();
+  for (const json& field : fields) {
+    const ParameterRange* range = type.parameter(field["name"].get<std::string>());
+    if (range == nullptr) continue;
+    json offered = field;
+    if (range->min == 0 && range->max == 1) {
+      offered["type"] = "bool";
+      offered["value"] = field["value"].get<double>() != 0.0;
+    }
+    list.push_back(offered);
+  }
+  return list;
+}
+
 json property_list(const std::vector<Parameter>& parameters, const ObjectType& type) {
   // Typed as the object's own field is.
   FieldReader reader;
@@ -451,13 +476,11 @@ Made make_project(const fs::path& sprite_dir, const fs::path& levels) {
     made.tilesets.push_back(makers[i].tileset(kTilesets[i].name));
   }
   for (const ObjectType& type : objects.types()) {
-    FieldReader reader;
-    type.make()->visit_fields(reader);
     Colour colour = kWhite;
     if (const auto found = colours.find(type.name); found != colours.end()) colour = found->second;
     made.object_types.push_back({{"name", std::string(type.name)},
                                  {"color", colour_text(colour)},
-                                 {"properties", reader.properties()}});
+                                 {"properties", offered_properties(type)}});
   }
   return made;
 }
@@ -565,10 +588,15 @@ void each_tile_id(json& layers, const Each& each) {
 std::vector<fs::path> refresh_maps(const fs::path& levels, const std::vector<json>& tilesets) {
   constexpr std::uint32_t kFlips = 0xE0000000u;
   std::map<std::string, std::uint32_t> new_ids;
+  // By the picture's file name too: a map that Tiled saved away from tiles/ names its pictures
+  // by another path ("away/tiles/pl.png"), and they are the same tiles.
+  std::map<std::string, std::uint32_t> by_file_name;
   const std::vector<std::uint32_t> firsts = first_ids(tilesets);
   for (std::size_t i = 0; i < tilesets.size(); ++i) {
     for (const json& tile : tilesets[i]["tiles"]) {
-      new_ids[tile["image"]] = firsts[i] + tile["id"].get<std::uint32_t>();
+      const std::uint32_t id = firsts[i] + tile["id"].get<std::uint32_t>();
+      new_ids[tile["image"]] = id;
+      by_file_name[fs::path(tile["image"].get<std::string>()).filename().string()] = id;
     }
   }
   std::vector<fs::path> changed;
@@ -587,7 +615,11 @@ std::vector<fs::path> refresh_maps(const fs::path& levels, const std::vector<jso
       const auto raw = value.get<std::uint32_t>();
       if ((raw & ~kFlips) == 0) return;
       const auto image = images.find(raw & ~kFlips);
-      const auto now = image == images.end() ? new_ids.end() : new_ids.find(image->second);
+      auto now = image == images.end() ? new_ids.end() : new_ids.find(image->second);
+      if (now == new_ids.end() && image != images.end()) {
+        now = by_file_name.find(fs::path(image->second).filename().string());
+        if (now == by_file_name.end()) now = new_ids.end();
+      }
       if (now == new_ids.end()) {
         lost = std::to_string(raw & ~kFlips);
         return;

@@ -160,7 +160,7 @@ describe('the page a player keeps', () => {
     assert.equal(await message(page), '', 'the status line after a run');
     const kept = await eventually(async () => (await keptFiles(page))[recordsFile],
       'the records file in IndexedDB');
-    assert.match(kept, /^nearsight-records 1\n/);
+    assert.match(kept, /^nearsight-records 2\n/);
     assert.match(kept, new RegExp(`^total \\d\\d:\\d\\d ${Number(first) * 1000}$`, 'm'));
 
     // Reloaded, the page shows the best at once; the same script plays again, and then the
