@@ -356,7 +356,8 @@ TEST_P(EveryPauseAction, DoesWhatItSaysAndNoRoomFrameRunsWhileItIsOpen) {
 
   // Restart run: back to the boot screen, the run dropped and not kept.
   ASSERT_TRUE(hands.open());
-  ASSERT_TRUE(hands.up(4));  // Quit, Controls, Options, Restart run (the top wraps to the end)
+  // Quit, Records, Practice, Controls, Options, Restart run (the top wraps to the end)
+  ASSERT_TRUE(hands.up(6));
   ASSERT_EQ(driver.page().selected(), PausePage::restart_run);
   const std::size_t before_run_restart = driver.seen.frames.size();
   ASSERT_TRUE(hands.choose());
@@ -529,7 +530,7 @@ TEST_P(OptionsKept, AcrossTwoStartsAndResetTakesThemBack) {
       EXPECT_NE(kept.find(line), std::string::npos) << line << " in\n" << kept;
     }
     ASSERT_TRUE(hands.back());
-    ASSERT_TRUE(hands.down(2));  // from Options: Controls, Quit
+    ASSERT_TRUE(hands.down(4));  // from Options: Controls, Practice, Records, Quit
     ASSERT_TRUE(hands.choose() || driver.ended());
     ASSERT_TRUE(driver.ended());
   }
@@ -686,12 +687,13 @@ TEST_F(MenuLoop, TheCardNamesThePadsButtonsAsThePadDoes) {
     const char* start;
     const char* restart;
     const char* pause;
+    const char* practice;
   };
   const Case cases[] = {
-      {"a pad of no known make", 0, 0, "[O]", "right shoulder", "Start"},
-      {"an Xbox 360 pad", 0x045e, 0x028e, "A", "RB", "Start"},
-      {"a PlayStation 4 pad", 0x054c, 0x05c4, "Cross", "R1", "Options"},
-      {"a Switch Pro pad", 0x057e, 0x2009, "B", "R", "Plus"},
+      {"a pad of no known make", 0, 0, "[O]", "right shoulder", "Start", "north button"},
+      {"an Xbox 360 pad", 0x045e, 0x028e, "A", "RB", "Start", "Y"},
+      {"a PlayStation 4 pad", 0x054c, 0x05c4, "Cross", "R1", "Options", "Triangle"},
+      {"a Switch Pro pad", 0x057e, 0x2009, "B", "R", "Plus", "X"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -701,13 +703,15 @@ TEST_F(MenuLoop, TheCardNamesThePadsButtonsAsThePadDoes) {
     Driver driver;
     ASSERT_TRUE(driver.until([&] { return driver.showing() == Showing::card; }));
     const auto& lines = driver.front().card().lines();
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[2].action, "Start / continue");
     EXPECT_EQ(lines[2].keyboard, "Enter or Space");
     EXPECT_EQ(lines[2].pad, c.start);
     EXPECT_EQ(lines[3].pad, c.restart);
     EXPECT_EQ(lines[4].keyboard, "Escape or P");
     EXPECT_EQ(lines[4].pad, c.pause);
+    EXPECT_EQ(lines[5].keyboard, "L on the title, Tab");
+    EXPECT_EQ(lines[5].pad, std::string(c.practice) + " on the title");
   }
 }
 

@@ -20,11 +20,15 @@ TEST(Options, TheDefaultsWriteNothingAndEachChangeALineReadBackAsItWas) {
   changed.mute = true;
   changed.keys.of(KeyAction::restart) = {SDL_SCANCODE_T, SDL_SCANCODE_UNKNOWN};
   changed.keys.of(KeyAction::walk) = {SDL_SCANCODE_LCTRL, SDL_SCANCODE_KP_0};
+  changed.keys.of(KeyAction::splits) = {SDL_SCANCODE_F2, SDL_SCANCODE_UNKNOWN};
   changed.buttons.of(PadAction::pause) = SDL_CONTROLLER_BUTTON_BACK;
+  changed.buttons.of(PadAction::practice) = SDL_CONTROLLER_BUTTON_X;
+  changed.splits = true;
   changed.controls_card_seen = true;
   EXPECT_EQ(format_options(changed),
             "music 0\neffects 50\nmute on\nkey walk Left_Ctrl Keypad_0\nkey restart T -\n"
-            "button pause back\ncontrols-card seen\n");
+            "key splits F2 -\nbutton pause back\nbutton practice x\nsplits on\n"
+            "controls-card seen\n");
   WindowSettings settings;
   settings.options = changed;
   const ParsedSettings parsed = parse_settings(format_settings(settings));
@@ -45,7 +49,9 @@ TEST(Options, ALineThatCannotBeReadIsTheSettingsDamage) {
       {"key jump Space Up", "line 2: expected key left|right"},
       {"key left Nokey A", "line 2: expected key left|right"},
       {"key left A", "line 2: expected key left|right"},
-      {"button pause dpup", "line 2: expected button start|restart|pause BUTTON (not the D-pad)"},
+      {"button pause dpup",
+       "line 2: expected button start|restart|pause|practice BUTTON (not the D-pad)"},
+      {"splits maybe", "line 2: expected splits on|off"},
       {"button pause kazoo", "line 2: expected button"},
       {"controls-card maybe", "line 2: expected controls-card seen"},
       {"volume 11", "line 2: expected mode fullscreen|windowed, size WIDTH HEIGHT, music|effects"},

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "adapters/recording/recording.hpp"
+#include "app/records_summary.hpp"
 #include "app/run_watch.hpp"
 #include "app/user_dirs.hpp"
 #include "flow/game.hpp"
@@ -73,7 +74,8 @@ TEST(RunWatchTest, SplitsAreTheTimerWhenEachFlagIsTouchedAndTheTotalIsTheComplet
                       {kSecondPress, 0, 1, 0, true, false}});
 
   std::vector<RunRecord> finished;
-  RunWatch watch("game", [&](const RunRecord& run) { finished.push_back(run); });
+  RunWatch watch("game",
+                 [&](const RunRecord& run, const std::string&) { finished.push_back(run); });
   struct Flag {
     std::string room;
     int frame;
@@ -614,7 +616,7 @@ TEST(RunRecordsFile, PrintingTheBestsReadsOnlyAndSaysWhatIsWrong) {
   std::ofstream(scratch.path() / "records.txt") << format_records({run});
   out.str("");
   EXPECT_EQ(print_records(scratch.path(), "", out, log), 0);
-  EXPECT_EQ(out.str(), bests_report({run}));
+  EXPECT_EQ(out.str(), records_report({run}, {}));
   std::ofstream(scratch.path() / "records.txt") << "junk\n";
   EXPECT_EQ(print_records(scratch.path(), "", out, log), 1);
   EXPECT_NE(log.str().find("damaged (line 1: "), std::string::npos) << log.str();

@@ -33,10 +33,12 @@
 
 #include "app/run_game.hpp"
 #include "app/run_records.hpp"
+#include "app/timekeeping.hpp"
 #include "app/user_dirs.hpp"
 #include "files/durable_file.hpp"
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
+#include "menu/front_of_house.hpp"
 #include "page_options.hpp"
 
 #ifdef __EMSCRIPTEN__
@@ -157,6 +159,15 @@ EMSCRIPTEN_KEEPALIVE double nearsight_frames_run() {
 EMSCRIPTEN_KEEPALIVE void nearsight_report() { std::cout << page.times.report() << std::endl; }
 // Whether a level is being played, its run timer counting.
 EMSCRIPTEN_KEEPALIVE int nearsight_in_level() { return page.rooms.in_level() ? 1 : 0; }
+// What the menus show (FrontOfHouse::Showing as a number: 0 nothing, 7 the levels to practise,
+// 8 an attempt at its flag, 9 the records), and whether a level is practised or a run watched,
+// for the page's tests.
+EMSCRIPTEN_KEEPALIVE int nearsight_menu_showing() {
+  return page.game ? static_cast<int>(page.game->front_of_house().showing()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE int nearsight_practising() {
+  return page.game && page.game->timekeeping().practising() ? 1 : 0;
+}
 
 // clang-format off
 EM_JS(void, page_told, (const char* what, const char* text), {
@@ -176,7 +187,8 @@ void pass_on_bests() {
   const nearsight::UserDir data = nearsight::data_dir();
   std::ostringstream bests;
   std::ostringstream problems;
-  if (nearsight::print_records(data.path, data.why_none, bests, problems) == 0) {
+  if (nearsight::print_records(data.path, data.why_none, bests, problems,
+                               nearsight::RecordsShown::bests) == 0) {
     tell_page("nearsightBests", bests.str());
   }
   if (problems.tellp() > 0) std::cerr << problems.str();

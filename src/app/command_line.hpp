@@ -20,8 +20,8 @@ inline constexpr std::string_view kGameUsage =
     "  --windowed     start in a window\n"
     "  --record FILE  write the pads of the whole game, from boot, to FILE as a pad script\n"
     "                 that nearsight-sim --input FILE plays back\n"
-    "  --records      print the best total and the best split of each level of the runs\n"
-    "                 kept, and exit\n"
+    "  --records      print the records kept (the best run with its splits, each level's\n"
+    "                 best time and best practice, the sum of best, the last runs), and exit\n"
     "  --help         print this and exit\n"
     "  --version      print the game's version and exit\n";
 

@@ -29,6 +29,7 @@
 #include "app/quit_signals.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
+#include "app/timekeeping.hpp"
 #include "app/title_demo.hpp"
 #include "app/user_dirs.hpp"
 #include "app/window_settings.hpp"
@@ -46,11 +47,11 @@ namespace nearsight {
 
 namespace {
 
-// Every watcher of the frames, in order: the run watch, the recording, the hooks' own; the
-// recording and the hooks' own may be missing.
+// Every watcher of the frames, in order: the run watch, the timekeeping, the recording, the
+// hooks' own; the recording and the hooks' own may be missing.
 class Observers : public FrameObserver {
  public:
-  explicit Observers(std::array<FrameObserver*, 3> each) : each_(each) {}
+  explicit Observers(std::array<FrameObserver*, 4> each) : each_(each) {}
   void frame_drawn(const Game& game) override {
     for (FrameObserver* observer : each_) {
       if (observer != nullptr) observer->frame_drawn(game);
@@ -58,7 +59,7 @@ class Observers : public FrameObserver {
   }
 
  private:
-  std::array<FrameObserver*, 3> each_;
+  std::array<FrameObserver*, 4> each_;
 };
 
 // What the records call the levels played: the game's own, or the pack's directory however the
@@ -78,11 +79,12 @@ const std::string& start_room(const GameSetup& setup) {
 // The first frame needs its own room only, when that room is the boot screen alone, which moves
 // the game on only after its 150 frames: the other rooms are read while it shows (see
 // RunningGame::turn). Any other first room might leave itself in its first frame, a run may
-// start in another room, and a recording's file is made at the start, which a broken pack should
-// not do: then every room is read before the window opens.
+// start in another room or a level practised alone, and a recording's file is made at the
+// start, which a broken pack should not do: then every room is read before the window opens.
 bool first_frame_alone(const RoomLayout& first, const GameSetup& setup) {
   const ObjectType* boot = game_objects().find("romobj");
-  return start_room(setup).empty() && !setup.record && !first.instances.empty() &&
+  return start_room(setup).empty() && !setup.practice && !setup.record &&
+         !first.instances.empty() &&
          std::all_of(first.instances.begin(), first.instances.end(),
                      [&](const PlacedInstance& placed) { return placed.type == boot; });
 }
@@ -196,16 +198,25 @@ struct RunningGame::Parts {
         game(before.rooms, before.sprites, Platform{audio, picture},
              setup.script ? setup.script->clock_start : clock.now()),
         // A scripted run is a playback: no card comes over its frames.
-        front({game, canvas, text_textures, audio, window, pads},
+        front({game, canvas, text_textures, audio, window, pads, &timekeeping},
               {settings.options(), !setup.script, kCanQuit}),
         watch(levels_played(setup),
-              [this](const RunRecord& run) {
-                before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout);
+              [this](const RunRecord& run, std::string pads) {
+                timekeeping.run_finished(run);
+                before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout,
+                                    std::move(pads));
               }),
-        observers({&watch, before.recording ? &*before.recording : nullptr, hooks.observer}),
+        timekeeping({game, before.records, watch, canvas, text_textures, before.sprites,
+                     levels_played(setup)}),
+        observers({&watch, &timekeeping, before.recording ? &*before.recording : nullptr,
+                   hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
     // The start checked the room's name.
     game.start(find_room(before.rooms, start_room(setup)).value_or(0));
+    if (setup.practice) {
+      timekeeping.practise(find_room(before.rooms, setup.practice->level).value_or(0),
+                           setup.practice->pad);
+    }
   }
 
   GameRunHooks hooks;
@@ -226,6 +237,7 @@ struct RunningGame::Parts {
   FrontOfHouse front;
   FrameInput input;
   RunWatch watch;
+  Timekeeping timekeeping;
   Observers observers;
   FrameLoop loop;
   std::int64_t frames = 0;
@@ -265,6 +277,13 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
       !room.empty() && !find_room(levels->reading.rooms(), room)) {
     return fault({"no room named \"" + room + "\" in the levels", 2});
   }
+  if (setup.practice) {
+    const RoomSequence& rooms = levels->reading.rooms();
+    const auto level = find_room(rooms, setup.practice->level);
+    if (!level || *level < 2 || *level + 1 >= static_cast<int>(rooms.size())) {
+      return fault({"no level named \"" + setup.practice->level + "\" in the levels", 2});
+    }
+  }
   auto before =
       std::make_unique<Before>(levels->held_log, setup, levels->reading.rooms(), std::move(sprites),
                                hooks.files != nullptr ? *hooks.files : system_file_calls());
@@ -286,6 +305,7 @@ RunningGame::~RunningGame() = default;
 std::int64_t RunningGame::frames_run() const { return parts_->frames; }
 const Game& RunningGame::game() const { return parts_->game; }
 const FrontOfHouse& RunningGame::front_of_house() const { return parts_->front; }
+Timekeeping& RunningGame::timekeeping() { return parts_->timekeeping; }
 
 bool RunningGame::finish() {
   Parts& p = *parts_;
@@ -320,6 +340,7 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
   p.settings.look();
   p.settings.keep_options(p.front.options());
+  p.timekeeping.set_splits(p.front.options().splits);
   const FrameLoop::Turn turn = p.loop.next(now);
   if (turn.resumed) p.pads.drop_presses();
   switch (turn.what) {
@@ -336,9 +357,10 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   }
   // Only the last of the frames due is shown; the ones before it run all their steps, but what
   // they draw would be covered before anyone saw it.
-  // While a menu is open no room frame runs, as while the window is minimised: the last one is
-  // drawn again under the menu.
-  for (int i = 0; i < frames && !p.front.pausing(); ++i) {
+  // While a menu is open no room frame runs, as while the window is minimised, nor while a
+  // practice attempt at its flag waits for the player's choice: the last one is drawn again.
+  const auto held = [&] { return p.front.pausing() || p.timekeeping.holding(); };
+  for (int i = 0; i < frames && !held(); ++i) {
     ++p.frames;
     if (p.hooks.before_frame) {
       p.hooks.before_frame(p.frames);
@@ -356,22 +378,28 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
       p.input.clock = p.clock.now();
       ease_key_turns(p.game.room(), p.pads, p.input);
     }
+    p.timekeeping.frame_input(p.input);
     if (p.before.recording) p.before.recording->frame(p.frames, p.input);
-    p.window.set_room_size(p.game.room().width(), p.game.room().height());
+    p.watch.frame_input(p.input);
+    p.window.set_room_size(p.timekeeping.shown_width(p.game.room().width()),
+                           p.game.room().height());
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(i + 1 == frames ? SdlCanvas::Shown::yes : SdlCanvas::Shown::no);
     p.game.step(p.input, &p.observers);
     p.front.frame_run();
     if (i + 1 == frames) {
+      p.timekeeping.draw(p.window.scale());
       p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
     }
     p.canvas.end_frame();
   }
-  if (p.front.pausing()) {
-    p.window.set_room_size(p.game.room().width(), p.game.room().height());
+  if (held()) {
+    p.window.set_room_size(p.timekeeping.shown_width(p.game.room().width()),
+                           p.game.room().height());
     p.text_textures.set_scale(p.window.scale());
     p.canvas.begin_frame(SdlCanvas::Shown::yes);
     p.picture.draw_again();
+    p.timekeeping.draw(p.window.scale());
     p.front.draw(menu_now(), p.watch.running(), p.game.room().width(), p.game.room().height());
     p.canvas.end_frame();
   }

@@ -22,6 +22,7 @@ class FileCalls;
 class FrameObserver;
 class FrontOfHouse;
 class Game;
+class Timekeeping;
 
 struct GameRunHooks {
   // Called after each presented frame with how many have been presented so far; false ends the
@@ -65,6 +66,12 @@ struct GameSetup {
   std::string room{};
   // The run ends, as a quit does, once this frame has been presented; it is the last frame run.
   std::optional<std::int64_t> last_frame{};
+  // A level practised alone from the start, in place of the boot screen, steered by `pad`.
+  struct Practice {
+    std::string level;
+    int pad = 0;
+  };
+  std::optional<Practice> practice{};
   // Where to write the pads of the whole game as a pad script (--record); none: nowhere.
   std::optional<std::filesystem::path> record{};
 };
@@ -108,9 +115,11 @@ class RunningGame {
   Turn turn(Clock::time_point now, Waiting waiting = Waiting::allowed);
 
   [[nodiscard]] std::int64_t frames_run() const;
-  // What a test of the whole loop looks at: the game, and the menus over it.
+  // What a test of the whole loop looks at: the game, the menus over it, and the times kept
+  // and shown.
   [[nodiscard]] const Game& game() const;
   [[nodiscard]] const FrontOfHouse& front_of_house() const;
+  [[nodiscard]] Timekeeping& timekeeping();
 
   // Ends the game: writes everything still waiting (the runs, the settings, the recording) and
   // waits for the disk. Returns whether all of it is on the disk; what is not has been named, with

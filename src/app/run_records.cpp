@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "app/kept_text.hpp"
+#include "app/records_summary.hpp"
 #include "level/shown_text.hpp"
 #include "text/headed_lines.hpp"
 #include "text/lines.hpp"
@@ -26,13 +27,19 @@ constexpr std::string_view kHeader = "nearsight-records 2";
 // The first kind, without an end line: still read.
 constexpr std::string_view kFirstHeader = "nearsight-records 1";
 constexpr std::string_view kFileName = "records.txt";
+constexpr std::string_view kPadsDir = "runs";
 
-// The comment lines the game writes itself: this kind's, then the first kind's.
+// The comment lines the game writes itself: this game's, then those of the games before.
+constexpr std::size_t kOwnCommentsWritten = 6;
 constexpr std::string_view kOwnComments[] = {
     "# Nearsight's finished runs. Each level's split is the run timer as it stood when the",
+    "# level's flag was touched, and the milliseconds behind it; pads names the file of the",
+    "# run's pads. Then each level practised alone: its best time, the attempts begun and",
+    "# those that reached the flag. The last line counts the runs, so that a file cut short is",
+    "# known. Comments of your own are kept, each above the run after",
+    "# it.",
     "# level's flag was touched, and the milliseconds behind it. The last line counts the runs,",
     "# so that a file cut short is known. Comments of your own are kept, each above the run after",
-    "# it.",
     "# level's flag was touched, and the milliseconds behind it.",
 };
 
@@ -59,6 +66,26 @@ std::string timer_text_of(std::int64_t ms) {
   std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(ms / 60000),
                 static_cast<long long>(ms / 1000 % 60));
   return text;
+}
+
+// A practice time: the run timer's text with the hundredths after it, "MM:SS.hh".
+std::string practice_text(std::int64_t ms) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%02lld:%02lld.%02lld", static_cast<long long>(ms / 60000),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms / 10 % 100));
+  return text;
+}
+
+// A pads file's name as a run's line gives it: in the data directory's `runs/`, plain letters,
+// digits, '-', '_' and '.', and not a way out of it.
+bool is_pads_name(std::string_view name) {
+  const std::string prefix = std::string(kPadsDir) + "/";
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+  const std::string_view file = name.substr(prefix.size());
+  return file.front() != '.' && std::all_of(file.begin(), file.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-' || c == '.';
+         });
 }
 
 bool is_room_name(std::string_view name) {
@@ -149,11 +176,6 @@ std::string difference_text(std::int64_t ms) {
   return sign + seconds_text(ms < 0 ? -ms : ms);
 }
 
-std::string levels_name(std::string_view levels) {
-  return levels == kGameLevels ? std::string("the game's own levels")
-                               : "the level pack " + shown_text(levels);
-}
-
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -207,7 +229,63 @@ class DirectoryLock {
   int fd_;
 };
 
+// The levels a line names from its word `at` on: `game`, or `pack DIR` with DIR the rest of the
+// line after one blank, blanks of its own kept. Else what is wrong.
+struct LevelsNamed {
+  std::string levels;
+  std::optional<std::string> fault;
+};
+LevelsNamed levels_named(const std::vector<std::string_view>& words, std::size_t at,
+                         std::string_view line, std::string_view after) {
+  if (words.size() > at && words[at] == "game" && words.size() == at + 1) {
+    return {std::string(kGameLevels), std::nullopt};
+  }
+  if (words.size() > at && words[at] == "pack") {
+    const auto from =
+        static_cast<std::size_t>(words[at].data() + words[at].size() + 1 - line.data());
+    const auto dir = from <= line.size() ? unescaped(line.substr(from)) : std::nullopt;
+    if (!dir || dir->empty()) return {"", "a level pack's directory that cannot be read"};
+    return {*dir, std::nullopt};
+  }
+  return {"", "expected game or pack DIR after " + std::string(after)};
+}
+
+std::string levels_word(std::string_view levels) {
+  return levels == kGameLevels ? std::string("game") : "pack " + escaped(levels);
+}
+
+// Adds `more` to its level's practice in `list`, or as a level of its own.
+void add_to(std::vector<PracticeRecord>& list, const PracticeRecord& more) {
+  const auto known = std::find_if(list.begin(), list.end(), [&](const PracticeRecord& level) {
+    return level.levels == more.levels && level.room == more.room;
+  });
+  if (known == list.end()) {
+    list.push_back(more);
+  } else {
+    add_practice(*known, more);
+  }
+}
+
 }  // namespace
+
+std::string levels_name(std::string_view levels) {
+  return levels == kGameLevels ? std::string("the game's own levels")
+                               : "the level pack " + shown_text(levels);
+}
+
+void add_practice(PracticeRecord& into, const PracticeRecord& more) {
+  into.attempts += more.attempts;
+  into.finished += more.finished;
+  if (more.best_ms && (!into.best_ms || *more.best_ms < *into.best_ms)) into.best_ms = more.best_ms;
+}
+
+const PracticeRecord* find_practice(const std::vector<PracticeRecord>& practice,
+                                    std::string_view levels, std::string_view room) {
+  const auto found = std::find_if(practice.begin(), practice.end(), [&](const auto& level) {
+    return level.levels == levels && level.room == room;
+  });
+  return found == practice.end() ? nullptr : &*found;
+}
 
 ParsedRecords parse_records(std::string_view text) {
   ParsedRecords parsed;
@@ -236,21 +314,58 @@ ParsedRecords parse_records(std::string_view text) {
           if (words.size() < 3 || !is_stamp(words[1])) {
             return "expected run YYYY-MM-DDTHH:MM:SSZ game|pack DIR";
           }
+          if (!parsed.practice.empty()) return "a run after the practice";
           RunRecord run;
           run.finished = std::string(words[1]);
-          if (words[2] == "game" && words.size() == 3) {
-            run.levels = std::string(kGameLevels);
-          } else if (words[2] == "pack") {
-            // The directory is the rest of the line after one blank, blanks of its own kept.
-            const auto at =
-                static_cast<std::size_t>(words[2].data() + words[2].size() + 1 - line.data());
-            const auto dir = at <= line.size() ? unescaped(line.substr(at)) : std::nullopt;
-            if (!dir || dir->empty()) return "a level pack's directory that cannot be read";
-            run.levels = *dir;
-          } else {
-            return "expected game or pack DIR after the run's date";
-          }
+          LevelsNamed levels = levels_named(words, 2, line, "the run's date");
+          if (levels.fault) return levels.fault;
+          run.levels = std::move(levels.levels);
           open = std::move(run);
+          return std::nullopt;
+        }
+        if (!first_kind && words[0] == "pads") {
+          if (!open) return "pads outside a run";
+          if (!open->pads.empty()) return "a run's pads named twice";
+          if (!open->splits.empty()) return "a run's pads after its splits";
+          if (words.size() != 2 || !is_pads_name(words[1])) {
+            return "expected pads " + std::string(kPadsDir) + "/FILE";
+          }
+          open->pads = std::string(words[1]);
+          return std::nullopt;
+        }
+        if (!first_kind && words[0] == "practice") {
+          if (open) return "practice inside a run";
+          if (words.size() < 7) {
+            return "expected practice ROOM MM:SS.hh MS ATTEMPTS FINISHED game|pack DIR";
+          }
+          PracticeRecord practice;
+          if (!is_room_name(words[1])) return "a room name that cannot be one";
+          practice.room = std::string(words[1]);
+          const auto attempts = whole_number(words[4]);
+          const auto finished = whole_number(words[5]);
+          if (!attempts || !finished) return "counts that are not whole numbers";
+          if (*finished > *attempts) return "more attempts finished than begun";
+          practice.attempts = *attempts;
+          practice.finished = *finished;
+          if (words[2] == "-" && words[3] == "-") {
+            if (*finished > 0) return "finished attempts without a best time";
+          } else {
+            const auto ms = whole_number(words[3]);
+            if (!ms) return "milliseconds that are not a whole number";
+            if (words[2] != practice_text(*ms)) {
+              return "the time " + std::string(words[2]) + " is not the " + practice_text(*ms) +
+                     " that " + std::to_string(*ms) + " milliseconds make";
+            }
+            if (*finished == 0) return "a best time without a finished attempt";
+            practice.best_ms = *ms;
+          }
+          LevelsNamed levels = levels_named(words, 6, line, "the practice counts");
+          if (levels.fault) return levels.fault;
+          practice.levels = std::move(levels.levels);
+          if (find_practice(parsed.practice, practice.levels, practice.room) != nullptr) {
+            return "a level's practice given twice";
+          }
+          parsed.practice.push_back(std::move(practice));
           return std::nullopt;
         }
         if (words[0] == "split" || words[0] == "total") {
@@ -295,6 +410,7 @@ ParsedRecords parse_records(std::string_view text) {
   }
   if (read.damage) {
     parsed.runs.clear();
+    parsed.practice.clear();
     parsed.damage = *read.damage;
     return parsed;
   }
@@ -307,23 +423,31 @@ ParsedRecords parse_records(std::string_view text) {
 }
 
 std::string format_records(const std::vector<RunRecord>& runs,
-                           const std::vector<std::string>& notes_after) {
+                           const std::vector<std::string>& notes_after,
+                           const std::vector<PracticeRecord>& practice) {
   std::string out(kHeader);
   out += '\n';
-  for (std::size_t line = 0; line < 4; ++line) {
+  for (std::size_t line = 0; line < kOwnCommentsWritten; ++line) {
     out += kOwnComments[line];
     out += '\n';
   }
   for (const RunRecord& run : runs) {
     out += '\n';
     for (const std::string& note : run.notes) out += note + "\n";
-    out += "run " + run.finished + " ";
-    out += run.levels == kGameLevels ? std::string("game") : "pack " + escaped(run.levels);
-    out += '\n';
+    out += "run " + run.finished + " " + levels_word(run.levels) + "\n";
+    if (!run.pads.empty()) out += "pads " + run.pads + "\n";
     for (const Split& split : run.splits) {
       out += "split " + split.room + " " + split.text + " " + std::to_string(split.ms) + "\n";
     }
     out += "total " + run.total.text + " " + std::to_string(run.total.ms) + "\n";
+  }
+  if (!practice.empty()) out += '\n';
+  for (const PracticeRecord& level : practice) {
+    out += "practice " + level.room + " ";
+    out += level.best_ms ? practice_text(*level.best_ms) + " " + std::to_string(*level.best_ms)
+                         : std::string("- -");
+    out += " " + std::to_string(level.attempts) + " " + std::to_string(level.finished) + " " +
+           levels_word(level.levels) + "\n";
   }
   out += '\n';
   for (const std::string& note : notes_after) out += note + "\n";
@@ -440,16 +564,79 @@ void RunRecords::load() {
     dir_.reset();
     return;
   }
-  if (auto parsed = read_file()) runs_ = std::move(parsed->runs);
+  if (auto parsed = read_file()) {
+    runs_ = std::move(parsed->runs);
+    practice_ = std::move(parsed->practice);
+  }
 }
 
-void RunRecords::keep(const RunRecord& run, std::ostream& out) {
+void RunRecords::keep(const RunRecord& run, std::ostream& out, std::string pads) {
   out << splits_against_best(run, runs_) << std::flush;
   runs_.push_back(run);
-  writer_.hand_over([this, run] {
-    waiting_.push_back(run);
+  if (!pads.empty()) own_pads_.emplace_back(runs_.size() - 1, pads);
+  writer_.hand_over([this, run, pads = std::move(pads)]() mutable {
+    waiting_.push_back({run, std::move(pads)});
     write_waiting();
   });
+}
+
+void RunRecords::practice_begun(std::string_view levels, std::string_view room) {
+  const PracticeRecord one{std::string(levels), std::string(room), std::nullopt, 1, 0};
+  add_to(practice_, one);
+  writer_.hand_over([this, one] { add_to(more_practice_, one); });
+}
+
+void RunRecords::practice_finished(std::string_view levels, std::string_view room,
+                                   std::int64_t ms) {
+  const PracticeRecord one{std::string(levels), std::string(room), ms, 0, 1};
+  add_to(practice_, one);
+  writer_.hand_over([this, one] {
+    add_to(more_practice_, one);
+    write_waiting();
+  });
+}
+
+std::optional<std::string> RunRecords::pads_of(const RunRecord& run) const {
+  for (const auto& [known, pads] : own_pads_) {
+    if (known < runs_.size() && runs_[known] == run) return pads;
+  }
+  if (run.pads.empty() || !dir_) return std::nullopt;
+  // A run's pads may be long, but no run's are longer than a records file may be.
+  const FileRead read = read_player_file(*dir_ / run.pads, kMaxRecordsBytes);
+  if (read.is != FileRead::Is::read) return std::nullopt;
+  return read.text;
+}
+
+void RunRecords::write_waiting_pads() {
+  const std::filesystem::path dir = *dir_ / kPadsDir;
+  for (WaitingRun& waiting : waiting_) {
+    if (waiting.pads.empty() || !waiting.run.pads.empty()) continue;
+    // Pads that cannot be written never hold the run back: it is kept without them.
+    auto problem = make_directories(dir, 0700, calls_);
+    if (!problem) problem = directory_not_the_players(dir);
+    if (problem) {
+      say("the pads of the run finished " + waiting.run.finished + " are not kept: " + *problem);
+      waiting.pads.clear();
+      continue;
+    }
+    // Named by when the run finished; another game's run of the same second takes the next
+    // number. The data directory is locked meanwhile.
+    std::string stem;
+    for (const char c : waiting.run.finished) {
+      if (c != '-' && c != ':') stem += c;
+    }
+    std::string name = stem + ".txt";
+    std::error_code error;
+    for (int number = 2; std::filesystem::exists(dir / name, error); ++number) {
+      name = stem + "-" + std::to_string(number) + ".txt";
+    }
+    if (const auto failed = write_file_durably(dir / name, waiting.pads, 0600, calls_)) {
+      say(*failed + "; the run is kept without its pads, and cannot be watched again");
+      waiting.pads.clear();
+      continue;
+    }
+    waiting.run.pads = std::string(kPadsDir) + "/" + name;
+  }
 }
 
 bool RunRecords::wait() {
@@ -469,9 +656,9 @@ bool RunRecords::close() {
     std::string line = (lost == 1 ? std::string("a finished run is")
                                   : std::to_string(lost) + " finished runs are") +
                        " not kept (" + why_waiting_ + "):";
-    for (const RunRecord& run : waiting_) {
-      line += "\n  the run finished " + run.finished + " on " + levels_name(run.levels) +
-              ", total " + split_text(run.total);
+    for (const WaitingRun& waiting : waiting_) {
+      line += "\n  the run finished " + waiting.run.finished + " on " +
+              levels_name(waiting.run.levels) + ", total " + split_text(waiting.run.total);
     }
     say(line);
   });
@@ -480,7 +667,7 @@ bool RunRecords::close() {
 }
 
 bool RunRecords::write_waiting() {
-  if (waiting_.empty()) return true;
+  if (waiting_.empty() && more_practice_.empty()) return true;
   if (!dir_) {
     why_waiting_ = why_none_;
     if (!said_none_) say("finished runs are not kept: " + why_none_);
@@ -500,20 +687,25 @@ bool RunRecords::write_waiting() {
   const DirectoryLock lock(*dir_);
   auto on_disk = read_file();
   if (!on_disk) return false;
-  on_disk->runs.insert(on_disk->runs.end(), waiting_.begin(), waiting_.end());
+  // The pads go to the disk before the run that names them.
+  write_waiting_pads();
+  for (const WaitingRun& waiting : waiting_) on_disk->runs.push_back(waiting.run);
+  for (const PracticeRecord& more : more_practice_) add_to(on_disk->practice, more);
   if (const auto error = write_file_durably(
-          *file(), format_records(on_disk->runs, on_disk->notes_after), 0600, calls_)) {
+          *file(), format_records(on_disk->runs, on_disk->notes_after, on_disk->practice), 0600,
+          calls_)) {
     why_waiting_ = *error;
     say(*error + "; the run is kept in memory and written with the next, or when the game ends");
     return false;
   }
   waiting_.clear();
+  more_practice_.clear();
   why_waiting_.clear();
   return true;
 }
 
 int print_records(const std::optional<std::filesystem::path>& dir, std::string_view why_none,
-                  std::ostream& out, std::ostream& log) {
+                  std::ostream& out, std::ostream& log, RecordsShown shown) {
   if (!dir) {
     log << "nearsight: no records: " << why_none << "\n";
     return 1;
@@ -525,7 +717,9 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
   const auto path = *dir / kFileName;
   const FileRead read = read_player_file(path, kMaxRecordsBytes);
   switch (read.is) {
-    case FileRead::Is::missing: out << bests_report({}); return 0;
+    case FileRead::Is::missing:
+      out << (shown == RecordsShown::all ? records_report({}, {}) : bests_report({}));
+      return 0;
     case FileRead::Is::refused:
     case FileRead::Is::too_large: log << "nearsight: " << read.why << "\n"; return 1;
     case FileRead::Is::read: break;
@@ -536,7 +730,8 @@ int print_records(const std::optional<std::filesystem::path>& dir, std::string_v
         << "); the game sets it aside when it next keeps a run\n";
     return 1;
   }
-  out << bests_report(parsed.runs);
+  out << (shown == RecordsShown::all ? records_report(parsed.runs, parsed.practice)
+                                     : bests_report(parsed.runs));
   return 0;
 }
 

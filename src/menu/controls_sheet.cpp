@@ -67,6 +67,11 @@ void ControlsSheet::make(const KeyBindings& keys, const PadBindings& buttons, Pa
   lines_.push_back(
       {"Restart room", either(keys.of(KeyAction::restart)), button(PadAction::restart)});
   lines_.push_back({"Pause", either(keys.of(KeyAction::pause)), button(PadAction::pause)});
+  // Practice from the title; the splits beside the room in any room, by key (or in Options).
+  lines_.push_back({"Practice, splits",
+                    either(keys.of(KeyAction::practice)) + " on the title, " +
+                        either(keys.of(KeyAction::splits)),
+                    button(PadAction::practice) + " on the title"});
   lines_.push_back({"Fullscreen", "F11 or Alt+Enter", ""});
   tips_ = {
       "Hold two directions to slide along a wall into an opening.",

@@ -25,7 +25,7 @@ class ControlsSheet {
   // Draws it in `panel` (a panel of its own, titled), `closing` a last line of its own.
   void draw(MenuPainter& painter, const SDL_FRect& panel, const std::string& closing) const;
 
-  static constexpr float kHeight = 560;
+  static constexpr float kHeight = 590;
   static constexpr float kWidth = 900;
 
   struct Line {

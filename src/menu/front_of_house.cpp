@@ -34,7 +34,7 @@ bool menu_input(const SDL_Event& event) {
 FrontOfHouse::FrontOfHouse(FrontOfHouseParts parts, Setup setup)
     : parts_(parts),
       options_(setup.options),
-      context_{parts.game, parts.audio, parts.window, parts.pads, options_},
+      context_{parts.game, parts.audio, parts.window, parts.pads, options_, parts.times},
       card_pending_(setup.card && !setup.options.controls_card_seen) {
   context_.can_quit = setup.can_quit;
   context_.apply_options();
@@ -47,6 +47,9 @@ FrontOfHouse::Showing FrontOfHouse::showing() const {
   if (top == &options_page_) return Showing::options;
   if (top == &keys_page_) return Showing::keys;
   if (top == &buttons_page_) return Showing::buttons;
+  if (top == &practice_page_) return Showing::practice;
+  if (top == &attempt_page_) return Showing::attempt;
+  if (top == &records_page_) return Showing::records;
   return Showing::controls;
 }
 
@@ -69,14 +72,17 @@ void FrontOfHouse::push(MenuPage& page) {
   page.enter(context_);
 }
 
-void FrontOfHouse::open() {
+void FrontOfHouse::open() { open_on(pause_); }
+
+void FrontOfHouse::open_on(MenuPage& page) {
   if (!used_a_pad_) context_.family = first_pad_family();
   // Presses made before the menu came up are not meant for the room it stops.
   parts_.pads.drop_presses();
   card_frames_left_ = 0;
   SDL_ShowCursor(SDL_ENABLE);
-  pause_.start_over();
-  push(pause_);
+  stack_.clear();
+  page.start_over();
+  push(page);
 }
 
 void FrontOfHouse::close() {
@@ -94,6 +100,9 @@ bool FrontOfHouse::go(MenuPage::Go go) {
     case Go::keys: push(keys_page_); break;
     case Go::buttons: push(buttons_page_); break;
     case Go::controls: push(controls_page_); break;
+    case Go::practice: push(practice_page_); break;
+    case Go::records: push(records_page_); break;
+    case Go::practice_anew: open_on(practice_page_); break;
     case Go::back:
       stack_.pop_back();
       if (stack_.empty()) {
@@ -110,6 +119,12 @@ bool FrontOfHouse::go(MenuPage::Go go) {
 
 FrontOfHouse::Use FrontOfHouse::handle(const SDL_Event& event) {
   if (event.type == SDL_CONTROLLERBUTTONDOWN) note_pad(event.cbutton.which);
+  // The pad or the keyboard last pressed steers a level chosen to practise.
+  if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+    context_.pad_slot = parts_.pads.slot_of_pad(event.cbutton.which).value_or(context_.pad_slot);
+  } else if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) {
+    context_.pad_slot = parts_.pads.slot_of_keyboard().value_or(context_.pad_slot);
+  }
   if (event.type == SDL_CONTROLLERAXISMOTION && std::abs(event.caxis.value) > 16384) {
     note_pad(event.caxis.which);
   }
@@ -117,13 +132,32 @@ FrontOfHouse::Use FrontOfHouse::handle(const SDL_Event& event) {
   if (card_frames_left_ > 0 && is_press(event)) card_frames_left_ = 0;
 
   if (stack_.empty()) {
-    const bool pause_key = event.type == SDL_KEYDOWN && event.key.repeat == 0 && [&] {
+    const auto key_for = [&](KeyAction action) {
+      if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return false;
       const auto place = options_.keys.find(event.key.keysym.scancode);
-      return place && place->action == KeyAction::pause;
-    }();
-    const bool pause_button = event.type == SDL_CONTROLLERBUTTONDOWN &&
-                              event.cbutton.button == options_.buttons.of(PadAction::pause);
-    if (!pause_key && !pause_button) return Use::pass_on;
+      return place && place->action == action;
+    };
+    const auto button_for = [&](PadAction action) {
+      return event.type == SDL_CONTROLLERBUTTONDOWN &&
+             event.cbutton.button == options_.buttons.of(action);
+    };
+    const bool pause = key_for(KeyAction::pause) || button_for(PadAction::pause);
+    if (pause && parts_.times != nullptr && parts_.times->replaying()) {
+      // The run watched is left, for the records it was chosen from.
+      parts_.times->leave();
+      open_on(records_page_);
+      return Use::used;
+    }
+    if (key_for(KeyAction::splits)) {
+      options_.splits = !options_.splits;
+      return Use::used;
+    }
+    if ((key_for(KeyAction::practice) || button_for(PadAction::practice)) &&
+        parts_.game.room().index() == kTitleRoom && parts_.times != nullptr) {
+      open_on(practice_page_);
+      return Use::used;
+    }
+    if (!pause) return Use::pass_on;
     open();
     return Use::used;
   }
@@ -138,6 +172,11 @@ FrontOfHouse::Use FrontOfHouse::handle(const SDL_Event& event) {
 
 void FrontOfHouse::frame_run() {
   if (card_frames_left_ > 0) --card_frames_left_;
+  // A practice attempt at its flag: its page, until the player chooses what next.
+  if (stack_.empty() && parts_.times != nullptr && parts_.times->attempt()) {
+    open_on(attempt_page_);
+    return;
+  }
   const Room& room = parts_.game.room();
   if (!card_pending_ || room.index() != kTitleRoom || room.rooms().size() < 3) return;
   card_pending_ = false;

@@ -7,7 +7,10 @@
 //
 // The pause key or button (Escape or P, Start on any pad) opens the menu in any room; while it is
 // open the app runs no room frame, as while the window is minimised, and only draws the last one
-// again under the menu. The run timer reads the wall clock and goes on; the menu says so. The
+// again under the menu. On the title the practice key or button (L, the north face button) opens
+// the levels to practise; in any room the splits key (Tab) shows or hides the splits. A practice
+// attempt at its flag opens its own page; while the best run is watched, the pause key leaves it
+// for the records. The run timer reads the wall clock and goes on; the menu says so. The
 // controls card comes up over the title the first time the game starts, for ten seconds or until
 // a key or a button, and the press goes on to do what it does, so that Enter starts the run as
 // the card says.
@@ -27,6 +30,8 @@
 #include "menu/menu_input.hpp"
 #include "menu/options.hpp"
 #include "menu/pages.hpp"
+#include "menu/times_desk.hpp"
+#include "menu/times_pages.hpp"
 
 namespace nearsight {
 
@@ -37,6 +42,8 @@ struct FrontOfHouseParts {
   SdlAudio& audio;
   SdlWindow& window;
   SdlPads& pads;
+  // Practice, the records and the best run; none: the menu offers them but they do nothing.
+  TimesDesk* times = nullptr;
 };
 
 class FrontOfHouse {
@@ -63,7 +70,18 @@ class FrontOfHouse {
 
   [[nodiscard]] const GameOptions& options() const { return options_; }
 
-  enum class Showing { nothing, card, pause, options, keys, buttons, controls };
+  enum class Showing {
+    nothing,
+    card,
+    pause,
+    options,
+    keys,
+    buttons,
+    controls,
+    practice,
+    attempt,
+    records
+  };
   [[nodiscard]] Showing showing() const;
   // The page on top, when a menu is open.
   [[nodiscard]] const MenuPage* page() const { return stack_.empty() ? nullptr : stack_.back(); }
@@ -73,6 +91,8 @@ class FrontOfHouse {
 
  private:
   void open();
+  // Opens the menu on `page` alone.
+  void open_on(MenuPage& page);
   void close();
   // Acts on what a page says; returns whether the game is to end.
   bool go(MenuPage::Go go);
@@ -93,6 +113,9 @@ class FrontOfHouse {
   KeysPage keys_page_;
   ButtonsPage buttons_page_;
   ControlsPage controls_page_;
+  PracticePage practice_page_;
+  AttemptPage attempt_page_;
+  RecordsPage records_page_;
   std::vector<MenuPage*> stack_;
   MenuInputReader reader_;
   bool shown_fullscreen_ = false;  // as the options page last showed it

@@ -36,7 +36,9 @@ std::optional<MenuInput> from_key(SDL_Scancode code, const KeyBindings& keys) {
     case KeyAction::start: return of(Kind::choose);
     case KeyAction::pause: return of(Kind::close);
     case KeyAction::walk:
-    case KeyAction::restart: break;
+    case KeyAction::restart:
+    case KeyAction::practice:
+    case KeyAction::splits: break;
   }
   return std::nullopt;
 }

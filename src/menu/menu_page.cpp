@@ -6,7 +6,6 @@ namespace nearsight {
 
 namespace {
 
-constexpr float kPanelWidth = 800;
 constexpr float kTitleSpace = 110;  // the title's band at the top of the panel
 constexpr float kLineHeight = 36;   // a line of notes, the message, the hint
 constexpr float kMargin = 28;
@@ -50,12 +49,12 @@ void MenuPage::set_hint(const MenuContext& context) {
 
 MenuPage::Layout MenuPage::layout(int room_width, int room_height) const {
   const float rows = static_cast<float>(rows_.size());
-  const float height = kTitleSpace + rows * kMenuRowHeight + kMargin +
+  const float height = kTitleSpace + body_height_ + rows * kMenuRowHeight + kMargin +
                        static_cast<float>(note_lines_ + 2) * kLineHeight + kMargin;
-  const float width = std::min(kPanelWidth, static_cast<float>(room_width) - 2 * kMargin);
+  const float width = std::min(panel_width_, static_cast<float>(room_width) - 2 * kMargin);
   const float left = (static_cast<float>(room_width) - width) / 2;
   const float top = std::max(kMargin, (static_cast<float>(room_height) - height) / 2);
-  return {{left, top, width, height}, top + kTitleSpace};
+  return {{left, top, width, height}, top + kTitleSpace + body_height_};
 }
 
 int MenuPage::row_at(float x, float y) const {
@@ -122,6 +121,9 @@ void MenuPage::draw(MenuPainter& painter, const MenuContext& context, int room_w
   painter.fill(panel, kPanel, 0.9);
   painter.fill({panel.x, panel.y, panel.w, 3}, kChosen, 1.0);
   painter.centred(title_, panel.x + panel.w / 2, panel.y + 24, Font::font1, kText);
+  if (body_height_ > 0) {
+    draw_body(painter, context, panel.x + 40, last_layout_.rows_top - body_height_, panel.w - 80);
+  }
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Row& row = rows_[i];
     const float top = last_layout_.rows_top + static_cast<float>(i) * kMenuRowHeight;

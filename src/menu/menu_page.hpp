@@ -18,6 +18,7 @@
 #include "menu/menu_input.hpp"
 #include "menu/menu_painter.hpp"
 #include "menu/options.hpp"
+#include "menu/times_desk.hpp"
 
 namespace nearsight {
 
@@ -29,7 +30,10 @@ struct MenuContext {
   SdlWindow& window;
   SdlPads& pads;
   GameOptions& options;
+  // The times the app keeps: practice, records, the best run; none where the app keeps none.
+  TimesDesk* times = nullptr;
   PadFamily family = PadFamily::unknown;  // of the pad last used, to name its buttons
+  int pad_slot = 0;                       // the pad slot of the pad or keyboard last used
   bool can_quit = true;                   // a page in a browser is left by closing it
   bool run_under_way = false;
   DateTime now{};
@@ -42,7 +46,20 @@ class MenuPage {
  public:
   virtual ~MenuPage() = default;
 
-  enum class Go { stay, options, keys, buttons, controls, back, close, quit };
+  // `practice_anew`: every page closes and the levels to practise open alone.
+  enum class Go {
+    stay,
+    options,
+    keys,
+    buttons,
+    controls,
+    practice,
+    records,
+    practice_anew,
+    back,
+    close,
+    quit
+  };
 
   // The page is shown, or shown again after one above it: its rows are made from the state now.
   virtual void enter(MenuContext& context) = 0;
@@ -79,6 +96,10 @@ class MenuPage {
   // The lines under the rows, drawn each frame (the run timer's).
   virtual void draw_notes(MenuPainter& /*painter*/, const MenuContext& /*context*/, float /*x*/,
                           float /*y*/) {}
+  // What a page shows between its title and its rows, `body_height_` tall, from (x, y) and
+  // `width` wide (the records).
+  virtual void draw_body(MenuPainter& /*painter*/, const MenuContext& /*context*/, float /*x*/,
+                         float /*y*/, float /*width*/) {}
 
   void select_first_enabled();
   void move_selection(int step);
@@ -91,7 +112,9 @@ class MenuPage {
   float cell_x_[2] = {0, 0};  // from the panel's left edge
   int selected_ = 0;
   int column_ = 0;
-  int note_lines_ = 0;  // lines drawn by draw_notes
+  int note_lines_ = 0;       // lines drawn by draw_notes
+  float body_height_ = 0;    // drawn by draw_body
+  float panel_width_ = 800;  // the panel's, where the room is wide enough
   std::string message_;
   bool refused_ = false;  // the message says no
   std::string hint_;

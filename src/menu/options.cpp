@@ -25,9 +25,12 @@ std::optional<Action> action_named(std::string_view word, Word&& action_word) {
 }  // namespace
 
 void GameOptions::reset() {
+  // What reset takes back is the sound, the keys and the buttons.
   const bool seen = controls_card_seen;
+  const bool shown = splits;
   *this = GameOptions{};
   controls_card_seen = seen;
+  splits = shown;
 }
 
 std::string format_options(const GameOptions& options) {
@@ -54,6 +57,7 @@ std::string format_options(const GameOptions& options) {
     out += "button " + std::string(pad_action_word(action)) + " " +
            button_word(options.buttons.of(action)) + "\n";
   }
+  if (options.splits) out += "splits on\n";
   if (options.controls_card_seen) out += "controls-card seen\n";
   return out;
 }
@@ -91,7 +95,7 @@ bool parse_option_line(const std::vector<std::string_view>& words, GameOptions& 
       if (read) keys[static_cast<std::size_t>(which)] = *key;
     }
     if (!read) {
-      fault = "expected key left|right|up|down|walk|start|restart|pause KEY KEY";
+      fault = "expected key left|right|up|down|walk|start|restart|pause|practice|splits KEY KEY";
     } else {
       options.keys.of(*action) = keys;
     }
@@ -103,9 +107,17 @@ bool parse_option_line(const std::vector<std::string_view>& words, GameOptions& 
                             : std::nullopt;
     const auto button = words.size() == 3 ? button_from_word(words[2]) : std::nullopt;
     if (!action || !button || is_dpad(*button)) {
-      fault = "expected button start|restart|pause BUTTON (not the D-pad)";
+      fault = "expected button start|restart|pause|practice BUTTON (not the D-pad)";
     } else {
       options.buttons.of(*action) = *button;
+    }
+    return true;
+  }
+  if (what == "splits") {
+    if (words.size() != 2 || (words[1] != "on" && words[1] != "off")) {
+      fault = "expected splits on|off";
+    } else {
+      options.splits = words[1] == "on";
     }
     return true;
   }

@@ -10,6 +10,7 @@
 //   mute on
 //   key restart T -
 //   button pause back
+//   splits on
 //   controls-card seen
 //
 // a key by SDL's name for it with blanks as "_" ("Left_Shift"), "-" for none; a button by SDL's
@@ -30,9 +31,11 @@ struct GameOptions {
   bool mute = false;
   KeyBindings keys = KeyBindings::defaults();
   PadBindings buttons = PadBindings::defaults();
+  // The splits beside the room while a run runs.
+  bool splits = false;
   bool controls_card_seen = false;
 
-  // Every option but the card back to its default.
+  // Every option but the card and the splits back to its default.
   void reset();
 
   friend bool operator==(const GameOptions&, const GameOptions&) = default;
@@ -49,7 +52,7 @@ bool parse_option_line(const std::vector<std::string_view>& words, GameOptions& 
 
 // What the option lines look like, for the settings file's message when a line is no line of it.
 inline constexpr std::string_view kOptionLines =
-    "music|effects PERCENT, mute on|off, key ACTION KEY KEY, button ACTION BUTTON or "
-    "controls-card seen";
+    "music|effects PERCENT, mute on|off, key ACTION KEY KEY, button ACTION BUTTON, splits on|off "
+    "or controls-card seen";
 
 }  // namespace nearsight

@@ -22,7 +22,8 @@ std::string percent(int value) { return std::to_string(value) + " %"; }
 
 void PausePage::enter(MenuContext& context) {
   title_ = "Paused";
-  rows_ = {{"Resume"}, {"Restart room"}, {"Restart run"}, {"Options"}, {"Controls"}, {"Quit"}};
+  rows_ = {{"Resume"},   {"Restart room"}, {"Restart run"}, {"Options"},
+           {"Controls"}, {"Practice"},     {"Records"},     {"Quit"}};
   rows_[restart_room].enabled = room_has_player(context.game);
   if (!context.can_quit) rows_.pop_back();
   cells_ = 0;
@@ -41,10 +42,17 @@ MenuPage::Go PausePage::choose(int row, MenuContext& context) {
   switch (row) {
     case resume: return Go::close;
     case restart_room:
+      if (context.times != nullptr && context.times->practising()) {
+        // A new attempt, from the level's start, as the restart button begins one.
+        room.services().play(Sound::blip);
+        context.times->restart_attempt();
+        return Go::close;
+      }
       // What the restart button does: the room back to its layout, with the restart's blip.
       room.request_restart();
       room.services().play(Sound::blip);
       context.game.act_on_request();
+      if (context.times != nullptr) context.times->room_restarted();
       return Go::close;
     case restart_run:
       // Back to the boot screen as after a finished run, the run dropped: nothing of it is kept.
@@ -54,6 +62,8 @@ MenuPage::Go PausePage::choose(int row, MenuContext& context) {
       return Go::close;
     case options: return Go::options;
     case controls: return Go::controls;
+    case practice: return Go::practice;
+    case records: return Go::records;
     case quit: return Go::quit;
     default: return Go::stay;
   }
@@ -95,6 +105,7 @@ void OptionsPage::make_rows(const MenuContext& context) {
       {"Display", {context.window.fullscreen() ? "fullscreen" : "windowed"}, true, true},
       {"Keys\xE2\x80\xA6", {""}},
       {"Pad buttons\xE2\x80\xA6", {""}},
+      {"Splits while running", {o.splits ? "on" : "off"}, true, true},
       {"Reset to defaults", {""}},
       {"Back", {""}},
   };
@@ -109,6 +120,7 @@ MenuPage::Go OptionsPage::adjust(int row, int step, MenuContext& context) {
       break;
     case sound: o.mute = !o.mute; break;
     case display: context.window.toggle_fullscreen(); break;
+    case splits: o.splits = !o.splits; break;
     default: return Go::stay;
   }
   context.apply_options();
@@ -133,7 +145,8 @@ MenuPage::Go OptionsPage::choose(int row, MenuContext& context) {
       return adjust(row, 1, context);
     }
     case sound:
-    case display: return adjust(row, 1, context);
+    case display:
+    case splits: return adjust(row, 1, context);
     case keys: return Go::keys;
     case buttons: return Go::buttons;
     case reset:

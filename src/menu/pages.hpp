@@ -1,5 +1,6 @@
 #pragma once
-// The menu's pages: pause, options, the keys, the pad buttons and the controls.
+// The menu's pages: pause, options, the keys, the pad buttons and the controls (the times' pages
+// are times_pages.hpp).
 
 #include <optional>
 #include <string>
@@ -9,12 +10,13 @@
 
 namespace nearsight {
 
-// Resume, Restart room, Restart run, Options, Controls, Quit; and the line that says the run timer
-// goes on. Restart room is there where the restart button works: in a room with a player (the
-// levels, and the title with its demo runner).
+// Resume, Restart room, Restart run, Options, Controls, Practice, Records, Quit; and the line
+// that says the run timer goes on. Restart room is there where the restart button works: in a
+// room with a player (the levels, and the title with its demo runner); in a practice it begins
+// the attempt anew.
 class PausePage final : public MenuPage {
  public:
-  enum Item { resume, restart_room, restart_run, options, controls, quit };
+  enum Item { resume, restart_room, restart_run, options, controls, practice, records, quit };
   void enter(MenuContext& context) override;
   // The line under the rows, as last drawn.
   [[nodiscard]] const std::string& timer_line() const { return timer_line_; }
@@ -30,10 +32,10 @@ class PausePage final : public MenuPage {
 };
 
 // Music and effects volume, sound on or muted, windowed or fullscreen, the keys, the pad buttons,
-// reset to defaults.
+// the splits while running, reset to defaults.
 class OptionsPage final : public MenuPage {
  public:
-  enum Item { music, effects, sound, display, keys, buttons, reset, back };
+  enum Item { music, effects, sound, display, keys, buttons, splits, reset, back };
   void enter(MenuContext& context) override;
 
  protected:

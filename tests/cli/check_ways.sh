@@ -12,7 +12,9 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-"$runner" --check "$levels" --ways "$scratch/ways" >"$scratch/out" 2>"$scratch/err"
+# The budget in frames alone (the check's default, without its limit in seconds), so that a slow
+# machine or a sanitizer build finds the same ways.
+"$runner" --check "$levels" --ways "$scratch/ways" --budget 10000000 >"$scratch/out" 2>"$scratch/err"
 status=$?
 cat "$scratch/out" "$scratch/err"
 [ "$status" -eq 0 ] || fail "exit status $status, not 0"

@@ -27,14 +27,18 @@ total 00:10 10002
 RECORDS
 run env XDG_DATA_HOME="$dir/data" "$game" --records
 [ $? -eq 0 ] || fail "records: $(cat "$dir/err")"
-grep -q "^Best on the game's own levels, of 2 runs:$" "$dir/out" || fail "$(cat "$dir/out")"
-grep -Eq "^  lv1    00:10 \(10\.002 s\) +2026-12-24T11:00:00Z$" "$dir/out" || fail "$(cat "$dir/out")"
+grep -q "^The game's own levels: 2 runs finished, 0 practice attempts$" "$dir/out" ||
+  fail "$(cat "$dir/out")"
+grep -q "^  Best run 00:10.00, finished 2026-12-24T11:00:00Z$" "$dir/out" || fail "$(cat "$dir/out")"
+grep -Eq "^  lv1 +00:10\.00 +00:10\.00 +00:10\.00 +-$" "$dir/out" || fail "$(cat "$dir/out")"
+[ "$(head -1 "$dir/data/nearsight/records.txt")" = "nearsight-records 1" ] ||
+  fail "a file of the first kind written by a command that only reads"
 
 # HOME is where the data directory is when XDG_DATA_HOME is not absolute.
 mkdir -p "$dir/home/.local/share"
 cp -r "$dir/data/nearsight" "$dir/home/.local/share/"
 run env HOME="$dir/home" XDG_DATA_HOME=relative "$game" --records
-grep -q "of 2 runs" "$dir/out" || fail "under HOME: $(cat "$dir/out") $(cat "$dir/err")"
+grep -q "2 runs finished" "$dir/out" || fail "under HOME: $(cat "$dir/out") $(cat "$dir/err")"
 
 printf 'nearsight-records 1\nrun 2026-12-24T10:00:00Z game\nsplit lv1 00:1' >"$dir/data/nearsight/records.txt"
 run env XDG_DATA_HOME="$dir/data" "$game" --records

@@ -342,9 +342,11 @@ class RoomCheck {
     if (found.outcome != Search::Outcome::found) {
       const bool moved = found.furthest_steps > 0 || found.frames_tried > 0;
       warn("no way to the flag found within the search's budget of " +
-           thousands(settings_.budget.frames) + " frames or " +
-           seconds_text(settings_.budget.seconds) + " (" + thousands(found.frames_tried) +
-           " frames tried)" +
+           thousands(settings_.budget.frames) + " frames" +
+           (std::isfinite(settings_.budget.seconds)
+                ? " or " + seconds_text(settings_.budget.seconds)
+                : std::string()) +
+           " (" + thousands(found.frames_tried) + " frames tried)" +
            (moved && found.frames_tried > 1
                 ? "; the nearest it came was " + at(found.furthest) + ", about " +
                       thousands(found.furthest_steps) + " pixel steps from the flag"

@@ -1,6 +1,7 @@
 #include "sim/cli.hpp"
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -47,7 +48,12 @@ int run_cli(std::span<const std::string_view> args, std::istream& in, std::ostre
   if (options.check) {
     CheckSettings settings;
     settings.ways = options.ways;
-    if (options.budget) settings.budget.frames = *options.budget;
+    // A budget given in frames is the whole budget: what the check says then does not depend on
+    // how fast the machine is (a test's, or a sanitizer build's).
+    if (options.budget) {
+      settings.budget.frames = *options.budget;
+      settings.budget.seconds = std::numeric_limits<double>::infinity();
+    }
     return check_pack(*options.check, settings, out, err);
   }
   if (!options.screenshots.empty() && !write_screenshot) {

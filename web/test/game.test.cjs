@@ -1,6 +1,7 @@
 // The game's page in headless Chromium: it starts clean with the boot screen and then the title
 // and its demo, the keyboard and a gamepad plugged into the Gamepad API start a run and steer the
-// avatar, the controls card and the pause menu come over the room, fullscreen keeps the room's
+// avatar, the controls card and the pause menu come over the room, a level is practised alone and
+// the records come up from the menu, fullscreen keeps the room's
 // proportions, displays of 30 and 144 Hz get 60 frames a second, a browser without WebAssembly,
 // WebGL or sound before a key is told so, a pad script's frames are the headless runner's
 // pictures, and the time the page spends on a frame is set beside the desktop build's.
@@ -298,6 +299,57 @@ describe('the game page', () => {
       await waitForFrame(again.page, 170);
       assert.ok(panelEdge(roomOf(await readCanvas(again.page))) < 100, 'the card came again');
       assert.deepEqual(again.problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  // Near-white pixels of a part of the whole canvas, as the game's texts are drawn.
+  function inkIn(canvas, left, right) {
+    let count = 0;
+    for (let y = 0; y < canvas.height; ++y) {
+      for (let x = Math.floor(left); x < Math.min(right, canvas.width); ++x) {
+        const at = (y * canvas.width + x) * 4;
+        if (canvas.data[at] > 200 && canvas.data[at + 1] > 200 && canvas.data[at + 2] > 200) ++count;
+      }
+    }
+    return count;
+  }
+  const menuShowing = (page, what) => page.waitForFunction((what) =>
+    Module._nearsight_menu_showing() === what, { timeout: 15000, polling: 16 }, what);
+
+  test('the page has practice: L on the title opens the levels, one plays alone from its start ' +
+    'with its timer in the band beside the room, and the pause menu has the records', async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      const { page, problems } = await openPage(context, 'about:blank');
+      await page.setViewport(viewport);
+      await page.goto(server.url, { waitUntil: 'load' });
+      await waitForFrame(page, 170);
+      // The card on the first title goes at the key, which goes on to open the levels.
+      await page.keyboard.press('l');
+      await menuShowing(page, 7);
+      const held = await framesRun(page);
+      await animationFrames(page, 20);
+      assert.equal(await framesRun(page), held, 'frames ran under the levels to practise');
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');  // lv3
+      await menuShowing(page, 0);
+      assert.equal(await page.evaluate(() => Module._nearsight_practising()), 1);
+      await framesLater(page, 30);
+      assert.equal(await page.evaluate(() => Module._nearsight_in_level()), 1);
+      // The room and the band beside it fill the canvas's width: the band is its last 200 of
+      // 1480 logical pixels, and holds the attempt's time.
+      const canvas = await readCanvas(page);
+      assert.ok(inkIn(canvas, canvas.width * 1290 / 1480, canvas.width) > 100,
+        'no timer in the band beside the room');
+      await page.keyboard.press('Escape');
+      await menuShowing(page, 2);
+      for (let i = 0; i < 6; ++i) await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
+      await menuShowing(page, 9);
+      assert.deepEqual(problems, []);
     } finally {
       await context.close();
     }

@@ -156,6 +156,21 @@ describe('the page a player keeps', () => {
     const { page, problems, context, waitForLine } = await open(slow, { beforeLoad: fastClock(8) });
     await waitForLine(/^Run complete in /, 90000);
     await waitForText(page, '#runs', /^This run: \d\d:\d\d \(\d+\.\d{3} s\), the first kept in this browser\.$/);
+    // Beside the completion screen's own texts, the run's results: the levels' table to their
+    // right, the total and the sum of best to their left.
+    const shown = await readCanvas(page);
+    const top = Math.floor((shown.height - 800) / 2);
+    let right = 0;
+    let left = 0;
+    for (let y = top; y < top + 800; ++y) {
+      for (let x = 0; x < shown.width; ++x) {
+        const at = (y * shown.width + x) * 4;
+        if (shown.data[at] > 200 && shown.data[at + 1] > 200 && shown.data[at + 2] > 200) {
+          if (x > 720) ++right; else if (x < 400) ++left;
+        }
+      }
+    }
+    assert.ok(right > 2000 && left > 500, `no results beside the completion screen: ${left}, ${right}`);
     const first = (await runsLine(page)).match(/\((\d+\.\d{3}) s\)/)[1];
     assert.equal(await message(page), '', 'the status line after a run');
     const kept = await eventually(async () => (await keptFiles(page))[recordsFile],

@@ -14,6 +14,8 @@ std::string_view key_action_label(KeyAction action) {
     case KeyAction::start: return "Start / continue";
     case KeyAction::restart: return "Restart room";
     case KeyAction::pause: return "Pause";
+    case KeyAction::practice: return "Practice a level";
+    case KeyAction::splits: return "Splits on or off";
   }
   return "?";
 }
@@ -28,6 +30,8 @@ std::string_view key_action_word(KeyAction action) {
     case KeyAction::start: return "start";
     case KeyAction::restart: return "restart";
     case KeyAction::pause: return "pause";
+    case KeyAction::practice: return "practice";
+    case KeyAction::splits: return "splits";
   }
   return "?";
 }
@@ -42,6 +46,8 @@ KeyBindings KeyBindings::defaults() {
   b.of(KeyAction::start) = {SDL_SCANCODE_RETURN, SDL_SCANCODE_SPACE};
   b.of(KeyAction::restart) = {SDL_SCANCODE_R, SDL_SCANCODE_UNKNOWN};
   b.of(KeyAction::pause) = {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_P};
+  b.of(KeyAction::practice) = {SDL_SCANCODE_L, SDL_SCANCODE_UNKNOWN};
+  b.of(KeyAction::splits) = {SDL_SCANCODE_TAB, SDL_SCANCODE_UNKNOWN};
   return b;
 }
 
@@ -63,6 +69,7 @@ std::string_view pad_action_label(PadAction action) {
     case PadAction::start: return "Start / continue";
     case PadAction::restart: return "Restart room";
     case PadAction::pause: return "Pause";
+    case PadAction::practice: return "Practice a level";
   }
   return "?";
 }
@@ -72,6 +79,7 @@ std::string_view pad_action_word(PadAction action) {
     case PadAction::start: return "start";
     case PadAction::restart: return "restart";
     case PadAction::pause: return "pause";
+    case PadAction::practice: return "practice";
   }
   return "?";
 }
@@ -81,6 +89,7 @@ PadBindings PadBindings::defaults() {
   b.of(PadAction::start) = SDL_CONTROLLER_BUTTON_A;
   b.of(PadAction::restart) = SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
   b.of(PadAction::pause) = SDL_CONTROLLER_BUTTON_START;
+  b.of(PadAction::practice) = SDL_CONTROLLER_BUTTON_Y;
   return b;
 }
 

@@ -15,8 +15,20 @@
 
 namespace nearsight {
 
-enum class KeyAction : std::uint8_t { left, right, up, down, walk, start, restart, pause };
-inline constexpr int kKeyActionCount = 8;
+// `practice` opens the levels to practise from the title; `splits` shows or hides the splits.
+enum class KeyAction : std::uint8_t {
+  left,
+  right,
+  up,
+  down,
+  walk,
+  start,
+  restart,
+  pause,
+  practice,
+  splits
+};
+inline constexpr int kKeyActionCount = 10;
 inline constexpr int kKeysPerAction = 2;
 
 // How the game names an action to the player ("Move left", "Restart room").
@@ -28,7 +40,7 @@ struct KeyBindings {
   // Two keys an action; SDL_SCANCODE_UNKNOWN: none in that place.
   std::array<std::array<SDL_Scancode, kKeysPerAction>, kKeyActionCount> keys{};
 
-  // Arrows and WASD, both Shifts, Enter and Space, R, Escape and P.
+  // Arrows and WASD, both Shifts, Enter and Space, R, Escape and P, L, Tab.
   static KeyBindings defaults();
 
   [[nodiscard]] const std::array<SDL_Scancode, kKeysPerAction>& of(KeyAction action) const {
@@ -48,8 +60,8 @@ struct KeyBindings {
   friend bool operator==(const KeyBindings&, const KeyBindings&) = default;
 };
 
-enum class PadAction : std::uint8_t { start, restart, pause };
-inline constexpr int kPadActionCount = 3;
+enum class PadAction : std::uint8_t { start, restart, pause, practice };
+inline constexpr int kPadActionCount = 4;
 
 std::string_view pad_action_label(PadAction action);
 std::string_view pad_action_word(PadAction action);
@@ -57,7 +69,7 @@ std::string_view pad_action_word(PadAction action);
 struct PadBindings {
   std::array<SDL_GameControllerButton, kPadActionCount> buttons{};
 
-  // The south face button, the right shoulder button, Start.
+  // The south face button, the right shoulder button, Start, the north face button.
   static PadBindings defaults();
 
   [[nodiscard]] SDL_GameControllerButton of(PadAction action) const {
