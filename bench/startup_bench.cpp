@@ -1,23 +1,28 @@
 // The game's start: the time from starting it to its first presented frame, and its peak resident
-// memory, along the real start path (levels, sprites, window and renderer, textures, fonts, sound,
-// the first frame), against a bare SDL program that opens the same window with the same renderer
-// and presents once: what is left over is what the game's own start costs.
+// memory, along the real start path (rooms.txt and the first room, sprites, window and renderer,
+// textures, fonts, sound, the first frame; the other rooms are read after it), against a bare SDL
+// program that opens the same window with the same renderer and presents once: what is left over
+// is what the game's own start costs. A second bare program draws one picture the size of the
+// boot screen's before its present (bare_sprite_...), since the first textured draw of a renderer
+// has a cost of its own, which any program that draws pays.
 //
 // Each start runs in a process of its own: this program again, asked by a flag to run the game
-// (ended by run_game's hook after its first presented frame) or the bare program, either of which
+// (ended by run_game's hook after its first presented frame) or a bare program, each of which
 // reports the presented frame on a pipe. The time runs from just before the spawn to that report,
 // so it includes loading the program and its libraries, as a player's start does, and leaves out
-// the teardown. The peak is the child's ru_maxrss from wait4. Linux keeps across exec the larger of
-// the old image's peak and the new one's, not their sum, and the old image is this small
+// the rest of the run and the teardown. The peak is the child's ru_maxrss from wait4, over its
+// whole life: for the game, the rooms read after its first frame too. Linux keeps across exec the
+// larger of the old image's peak and the new one's, not their sum, and the old image is this small
 // benchmark's, so the figure is the child's own.
 //
-// GameOverBare/xvfb starts both in turn, the order swapped each iteration, in a real window on an
-// X server of the benchmark's own (Xvfb on a display it finds free; the benchmark is skipped,
-// saying so, where there is no Xvfb), the renderer the one SDL picks there (OpenGL through Mesa),
-// with SDL's dummy audio driver, since a benchmark machine need have no sound card. It reports each
-// one's mean and slowest start and mean peak memory, and the game's extra over the bare program.
-// GameOverBare/dummy does the same on SDL's dummy video driver, with no X server at all. Both start
-// the game on a scratch HOME and XDG directories, fresh for each benchmark, not the player's.
+// GameOverBare/xvfb starts the three in turn, the one to go first changing each iteration, in a
+// real window on an X server of the benchmark's own (Xvfb on a display it finds free; the
+// benchmark is skipped, saying so, where there is no Xvfb), the renderer the one SDL picks there
+// (OpenGL through Mesa), with SDL's dummy audio driver, since a benchmark machine need have no
+// sound card. It reports each one's mean and slowest start and mean peak memory, and the game's
+// extra over the bare programs. GameOverBare/dummy does the same on SDL's dummy video driver,
+// with no X server at all. Both start the game on a scratch HOME and XDG directories, fresh for
+// each benchmark, not the player's.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -29,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +48,7 @@
 #include "adapters/sdl/window.hpp"
 #include "app/run_game.hpp"
 #include "support/scratch_home.hpp"
+#include "xvfb.hpp"
 
 extern char** environ;
 
@@ -49,6 +56,7 @@ namespace {
 
 constexpr std::string_view kGameChild = "--run-the-game-to-its-first-frame";
 constexpr std::string_view kBareChild = "--open-a-bare-window-and-present-once";
+constexpr std::string_view kBareSpriteChild = "--open-a-bare-window-and-present-a-sprite";
 // Where the child finds the pipe's writing end.
 constexpr int kPresentedFd = 3;
 
@@ -68,8 +76,11 @@ int run_game_child() {
 
 // What the game's window does to get its first frame on the screen, and nothing else: the window
 // of the size it picks for the desktop, the renderer it asks for with the scaling it sets, the
-// room's logical size, one clear and one present.
-int run_bare_child() {
+// room's logical size, one clear and one present; with `sprite`, one picture the size of the boot
+// screen's (640 x 400) made, stretched over the room and drawn before the present, as the
+// game's first frame draws its boot screen: a renderer's first textured draw (Mesa compiles its
+// shaders then) is a cost that any program drawing a picture pays.
+int run_bare_child(bool sprite) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 2;
   SDL_Rect desktop{0, 0, 1280, 720};
   SDL_GetDisplayUsableBounds(0, &desktop);
@@ -85,6 +96,16 @@ int run_bare_child() {
   SDL_RenderSetLogicalSize(renderer, 1280, 800);
   SDL_SetRenderDrawColor(renderer, 66, 66, 84, 255);
   SDL_RenderClear(renderer);
+  if (sprite) {
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormat(0, 640, 400, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (picture == nullptr) return 2;
+    SDL_FillRect(picture, nullptr, SDL_MapRGBA(picture->format, 200, 200, 220, 255));
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, picture);
+    SDL_FreeSurface(picture);
+    if (texture == nullptr) return 2;
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  }
   SDL_RenderPresent(renderer);
   say_presented();
   return 0;
@@ -133,62 +154,6 @@ Start start_once(const std::string& self, std::string_view child, char** environ
   start.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
   return start;
 }
-
-// An X server of the benchmark's own, for as long as the benchmark runs.
-class Xvfb {
- public:
-  Xvfb() {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-      fault_ = "no pipe";
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Xvfb writes the display it took to this descriptor.
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 5);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> words = {"Xvfb", "-displayfd",   "5",         "-screen",
-                                      "0",    "1920x1080x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    if (spawned != 0) {
-      close(ends[0]);
-      pid_ = 0;
-      fault_ = "no Xvfb here (install xvfb): the start in a real window is not measured";
-      return;
-    }
-    std::string number;
-    char c = 0;
-    while (read(ends[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ends[0]);
-    if (number.empty()) {
-      fault_ = "Xvfb did not start";
-      return;
-    }
-    display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-
-  [[nodiscard]] const std::string& fault() const { return fault_; }
-  [[nodiscard]] const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string fault_;
-  std::string display_;
-};
 
 // This program's environment with the video and audio drivers the children are to use, and a
 // HOME and XDG directories of the benchmark's own: the game started on the player's would read
@@ -246,7 +211,7 @@ struct Tally {
 
 void game_over_bare(benchmark::State& state, bool real_window) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::optional<Xvfb> server;
+  std::optional<nearsight::bench::Xvfb> server;
   std::optional<std::string> display;
   if (real_window) {
     server.emplace();
@@ -260,21 +225,25 @@ void game_over_bare(benchmark::State& state, bool real_window) {
   ChildEnvironment environment(display, home);
   Tally game;
   Tally bare;
-  bool game_first = true;
+  Tally bare_sprite;
+  const std::array<std::pair<std::string_view, Tally*>, 3> children = {
+      {{kGameChild, &game}, {kBareChild, &bare}, {kBareSpriteChild, &bare_sprite}}};
+  std::size_t first = 0;
   for (auto _ : state) {
-    double both = 0.0;
-    for (int half = 0; half < 2; ++half) {
-      const bool game_turn = (half == 0) == game_first;
-      const Start start = start_once(self, game_turn ? kGameChild : kBareChild, environment.get());
+    double all = 0.0;
+    // Each in turn, the one to go first moving round from one iteration to the next.
+    for (std::size_t turn = 0; turn < children.size(); ++turn) {
+      const auto& [child, tally] = children[(first + turn) % children.size()];
+      const Start start = start_once(self, child, environment.get());
       if (!start.fault.empty()) {
         state.SkipWithError(start.fault.c_str());
         return;
       }
-      (game_turn ? game : bare).add(start);
-      both += start.seconds;
+      tally->add(start);
+      all += start.seconds;
     }
-    game_first = !game_first;
-    state.SetIterationTime(both);
+    first = (first + 1) % children.size();
+    state.SetIterationTime(all);
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["game_ms"] = game.seconds * 1000.0 / n;
@@ -285,6 +254,10 @@ void game_over_bare(benchmark::State& state, bool real_window) {
   state.counters["game_MiB"] = game.peak_mib / n;
   state.counters["bare_MiB"] = bare.peak_mib / n;
   state.counters["extra_MiB"] = (game.peak_mib - bare.peak_mib) / n;
+  state.counters["bare_sprite_ms"] = bare_sprite.seconds * 1000.0 / n;
+  state.counters["bare_sprite_MiB"] = bare_sprite.peak_mib / n;
+  state.counters["extra_over_sprite_ms"] = (game.seconds - bare_sprite.seconds) * 1000.0 / n;
+  state.counters["extra_over_sprite_MiB"] = (game.peak_mib - bare_sprite.peak_mib) / n;
 }
 
 BENCHMARK_CAPTURE(game_over_bare, xvfb, true)->UseManualTime()->Iterations(10);
@@ -294,7 +267,8 @@ BENCHMARK_CAPTURE(game_over_bare, dummy, false)->UseManualTime()->Iterations(10)
 
 int main(int argc, char** argv) {
   if (argc == 2 && argv[1] == kGameChild) return run_game_child();
-  if (argc == 2 && argv[1] == kBareChild) return run_bare_child();
+  if (argc == 2 && argv[1] == kBareChild) return run_bare_child(false);
+  if (argc == 2 && argv[1] == kBareSpriteChild) return run_bare_child(true);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -381,10 +382,57 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   return 0;
 }
 
+LoadOptions parsed(JsonParsing parsing) {
+  LoadOptions options;
+  options.parsing = parsing;
+  return options;
+}
+
+// The rooms as text, every value (reals by their bits) and warning, or the fault that stopped the
+// load.
+std::string outcome(const fs::path& dir, JsonParsing parsing) {
+  try {
+    std::string text;
+    for (const RoomLayout& room : load_levels(dir, game_objects(), parsed(parsing))) {
+      text += room.name + " " + std::to_string(room.width) + " " + std::to_string(room.height);
+      for (const std::string& warning : room.warnings) text += "\nwarning: " + warning;
+      for (const PlacedInstance& placed : room.instances) {
+        text += "\n" + std::string(placed.type->name) + " " + std::to_string(placed.x) + " " +
+                std::to_string(placed.y) + " " +
+                (placed.instance_number ? std::to_string(*placed.instance_number) : "-");
+        for (const Parameter& parameter : placed.parameters) {
+          text += " " + parameter.field + "=" +
+                  std::to_string(std::bit_cast<std::uint64_t>(parameter.value));
+        }
+      }
+      text += "\n";
+    }
+    return text;
+  } catch (const LevelError& error) {
+    return std::string("fault: ") + error.what();
+  }
+}
+
+// The maps are parsed by simdjson where that is sure to read as the precise reader does; the
+// precise reader alone must give the same rooms and warnings, or the same fault, and the check
+// the same faults and warnings.
+void check_parsings_agree(const fs::path& dir) {
+  const std::string fast = outcome(dir, JsonParsing::fast_where_sure);
+  const std::string precise = outcome(dir, JsonParsing::precise);
+  if (fast != precise) stop("the fast parsing gave\n" + fast + "\nthe precise\n" + precise);
+  const LevelCheck fast_check = check_levels(dir, game_objects());
+  const LevelCheck precise_check = check_levels(dir, game_objects(), parsed(JsonParsing::precise));
+  if (fast_check.problems != precise_check.problems ||
+      fast_check.warnings != precise_check.warnings) {
+    stop("the check's faults or warnings differ between the parsings");
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Scratch scratch;
   scratch.clear();
   unpack({reinterpret_cast<const char*>(data), size}, scratch);
+  check_parsings_agree(scratch.path());
   RoomSequence rooms;
   try {
     rooms = load_levels(scratch.path(), game_objects());

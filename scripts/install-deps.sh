@@ -9,12 +9,13 @@
 set -euo pipefail
 
 # The game alone: a C++ compiler, CMake and Ninja, and the libraries it links (SDL2 and its
-# image, mixer and font libraries, X11 for the window, fontconfig) and reads (nlohmann-json and
-# CLI11, header-only, at build time), and the font that fontconfig finds for it at run time.
+# image, mixer and font libraries, X11 for the window, fontconfig, simdjson for parsing the maps)
+# and reads (nlohmann-json and CLI11, header-only, at build time), and the font that fontconfig
+# finds for it at run time.
 play_packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libx11-dev
-  libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev libcli11-dev
+  libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev libcli11-dev libsimdjson-dev
 )
 packages=(
   "${play_packages[@]}"
@@ -27,9 +28,11 @@ packages=(
   # The Tiled editor and its rasterizer (the levels' round trip and pictures), ImageMagick.
   tiled imagemagick
   # OpenGL through Mesa with no display (the picture tests, offscreen EGL), an X server of one's
-  # own for the real window (the start-up benchmark, xvfb-run), and key presses sent through it
-  # (the menus' test in the real window, the Tiled screenshot).
+  # own for the real window (the start-up and window benchmarks, xvfb-run), and key presses sent
+  # through it (the menus' test in the real window, the Tiled screenshot).
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth xdotool
+  # Repeated timed runs of a command, for the figures the benchmarks do not give.
+  hyperfine
 )
 if [ "${1:-}" = --play ]; then
   packages=("${play_packages[@]}")

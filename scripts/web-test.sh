@@ -12,7 +12,7 @@ out=${NEARSIGHT_WEB_BUILD_DIR:-build-web}
 # program are what the page is compared with.
 bash scripts/install-deps.sh chromium build-essential cmake ninja-build pkg-config \
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev \
-  fonts-dejavu-core nlohmann-json3-dev libcli11-dev
+  fonts-dejavu-core nlohmann-json3-dev libcli11-dev libsimdjson-dev
 if ! command -v npm >/dev/null 2>&1; then bash scripts/install-deps.sh npm; fi
 bash scripts/web.sh
 out=$(cd "$out" && pwd)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "app/run_game.hpp"
 #include "support/event_pumps.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace nearsight {
 namespace {
@@ -52,6 +54,30 @@ TEST_F(GameRun, PlaysAPackWithWarningsAndNamesEachRoom) {
   for (const char* room : {"\"rom\"", "\"title\"", "\"lv1\"", "\"lv2\"", "\"end\""}) {
     EXPECT_NE(said.find(std::string("nearsight: warning: room ") + room), std::string::npos)
         << room << " in " << said;
+  }
+}
+
+// The boot screen is shown before the rooms after it are read; a fault in one still stops the game
+// before any run, with the loader's message and exit status 2, even when the run ends at once.
+TEST_F(GameRun, AFaultInALaterRoomIsSaidAfterTheFirstFrameAndStopsTheGame) {
+  testing::ScratchDir levels("game_run_broken_pack");
+  std::filesystem::copy(std::filesystem::path(NEARSIGHT_SOURCE_ASSETS) / "levels", levels.path(),
+                        std::filesystem::copy_options::recursive);
+  std::ofstream(levels.path() / "end.tmj") << "{\"width\": 40,\n \"height\": }\n";
+  for (const bool quit_at_once : {true, false}) {
+    SCOPED_TRACE(quit_at_once ? "the run ends at its first frame" : "the run goes on");
+    std::ostringstream log;
+    std::vector<std::int64_t> presented;
+    const int status = run_game(log, {[&](std::int64_t count) {
+                                  presented.push_back(count);
+                                  return !quit_at_once && count < 10;
+                                }},
+                                {levels.path()});
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(presented, std::vector<std::int64_t>{1});
+    EXPECT_EQ(log.str(), "nearsight: " + (levels.path() / "end.tmj").string() +
+                             ": line 2, column 12: bad JSON: syntax error while parsing value - "
+                             "unexpected '}'; expected '[', '{', or a literal\n");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -119,9 +120,12 @@ std::string property(const std::string& name, const std::string& type, const std
 }
 
 // The message of the LevelError that loading `dir` throws, or "" after a failure if none.
-std::string load_error(const LevelDir& dir, const ObjectRegistry& objects = test_objects()) {
+std::string load_error(const LevelDir& dir, const ObjectRegistry& objects = test_objects(),
+                       JsonParsing parsing = JsonParsing::fast_where_sure) {
   try {
-    load_levels(dir.path(), objects);
+    LoadOptions options;
+    options.parsing = parsing;
+    load_levels(dir.path(), objects, options);
   } catch (const LevelError& error) {
     return error.what();
   }
@@ -785,6 +789,178 @@ TEST(LoadLevels, ErrorsNameTheFileAndThePlace) {
   }
 }
 
+// The maps are parsed by simdjson where its document is sure to read as the precise reader's,
+// and every fault is left to the precise reader: whichever way a level directory is read, the
+// same rooms load, and every fault has the same message, line and column included.
+
+// Every value of the rooms, reals by their bits (so that -0.0 and 0.0 differ).
+std::string rooms_text(const RoomSequence& rooms) {
+  std::string text;
+  for (const RoomLayout& room : rooms) {
+    text += room.name + " " + std::to_string(room.width) + "x" + std::to_string(room.height) + "\n";
+    for (const PlacedInstance& placed : room.instances) {
+      text += "  " + std::string(placed.type != nullptr ? placed.type->name : "?") + " " +
+              std::to_string(placed.x) + "," + std::to_string(placed.y) + " #" +
+              (placed.instance_number ? std::to_string(*placed.instance_number) : "-");
+      for (const Parameter& parameter : placed.parameters) {
+        text += " " + parameter.field + "=" +
+                std::to_string(std::bit_cast<std::uint64_t>(parameter.value));
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+// The maps read by the precise reader alone.
+LoadOptions precisely() {
+  LoadOptions options;
+  options.parsing = JsonParsing::precise;
+  return options;
+}
+
+TEST(LoadLevels, EitherParsingLoadsTheSameRooms) {
+  const fs::path fixtures(NEARSIGHT_TEST_FIXTURES);
+  for (const fs::path& levels : {fs::path(NEARSIGHT_SOURCE_ASSETS) / "levels",
+                                 fixtures / "levels" / "good", fixtures / "levels" / "parameters",
+                                 fixtures / "levels" / "warnings", fixtures / "demo" / "levels"}) {
+    SCOPED_TRACE(levels.string());
+    const RoomSequence fast = load_levels(levels, game_objects());
+    ASSERT_FALSE(fast.empty());
+    EXPECT_EQ(rooms_text(fast), rooms_text(load_levels(levels, game_objects(), precisely())));
+  }
+  // Maps that are good JSON in ways simdjson reads otherwise than the precise reader or refuses:
+  // a byte order mark, integers past 64 bits and reals past a double's range down to 0 in keys
+  // the game does not read, -0 in both spellings, escapes and surrogate pairs in names, the
+  // largest unsigned integer, nesting as deep as the limit allows.
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\nlv1\nlv2\n");
+  // The map an object, then arrays as deep as the precise reader allows.
+  dir.write("lv2.tmj", map_json(object_layer("things", object(3, "plain", 0, 0)),
+                                "\"deep\": " + std::string(kMaxJsonNesting - 1, '[') +
+                                    std::string(kMaxJsonNesting - 1, ']') + ", "));
+  dir.write(
+      "rom.tmj",
+      "\xEF\xBB\xBF" +
+          map_json(
+              object_layer(
+                  "th\\u00e9ings \\ud83d\\udd11",
+                  object(1, "crate", 0, 0,
+                         property("hp", "int", "-0") + "," + property("speed", "float", "-0.0"))),
+              R"("about": 184467440737095516160, "tiny": 1e-400, "big": 18446744073709551615, )"));
+  dir.write(
+      "lv1.tmj",
+      map_json(object_layer("things", object(2, "marker", 8, 16, property("count", "int", "1e2"))),
+               R"("editorsettings": {"a": [[[{"b": -9223372036854775809}]]]}, )"));
+  const RoomSequence fast = load_levels(dir.path(), test_objects());
+  ASSERT_EQ(fast.size(), 3u);
+  EXPECT_EQ(rooms_text(fast), rooms_text(load_levels(dir.path(), test_objects(), precisely())));
+}
+
+TEST(LoadLevels, EveryFaultIsThePreciseReadersOwnWhicheverParsing) {
+  std::vector<ErrorCase> cases = error_cases();
+  // Faults only the precise reader sees in the text, and a fault after an instance number has
+  // been taken, which the fast reading must give back before the precise one reads the map.
+  cases.push_back({"a key given twice in an object the game does not read",
+                   "rom\n",
+                   {{"rom.tmj", map_json("", R"("editorsettings": {"export": {"a": 1,
+                                                  "a": 1}}, )")}},
+                   {"rom.tmj: line 2, column ", "the key \"a\" is given twice"}});
+  cases.push_back(
+      {"a fault after an instance number",
+       "rom\n",
+       {{"rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "7")) + "," +
+                               object(2, "wal_obj", 0, 0))}},
+       {"rom.tmj: object 2: unknown object class \"wal_obj\""}});
+  cases.push_back({"nested too deep in a key the game does not read",
+                   "rom\n",
+                   {{"rom.tmj", map_json("", "\"deep\": " + std::string(kMaxJsonNesting, '[') +
+                                                 std::string(kMaxJsonNesting, ']') + ", ")}},
+                   {"rom.tmj: line 1, column ", "nested deeper"}});
+  for (const ErrorCase& error : cases) {
+    SCOPED_TRACE(error.what);
+    LevelDir dir;
+    dir.write("rooms.txt", error.rooms);
+    for (const auto& [name, text] : error.maps) dir.write(name, text);
+    const std::string fast = load_error(dir);
+    EXPECT_EQ(fast, load_error(dir, test_objects(), JsonParsing::precise));
+    for (const std::string& part : error.expected) {
+      EXPECT_NE(fast.find(part), std::string::npos) << "missing: " << part << "\nin: " << fast;
+    }
+    EXPECT_EQ(check_levels(dir.path(), test_objects()).problems,
+              check_levels(dir.path(), test_objects(), precisely()).problems);
+  }
+}
+
+// A start reads the first room at once and the others later, room by room: the same rooms and
+// the same first fault as a load, each found where the reading reaches it.
+TEST(LevelReading, ReadsRoomByRoomWithTheLoadsRoomsAndFaults) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\nlv1\nlv2\n");
+  dir.write("rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "7"))));
+  dir.write("lv1.tmj", one_object(object(2, "marker", 8, 16)));
+  dir.write("lv2.tmj", one_object(object(3, "plain", 16, 32)));
+  {
+    LevelReading reading(dir.path(), test_objects());
+    ASSERT_EQ(reading.rooms().size(), 3u);
+    EXPECT_EQ(reading.rooms()[2].name, "lv2");
+    EXPECT_TRUE(reading.rooms()[2].instances.empty());  // not read yet
+    reading.read_next();
+    EXPECT_EQ(reading.rooms_read(), 1u);
+    EXPECT_EQ(reading.rooms()[0].instances.size(), 1u);
+    EXPECT_TRUE(reading.rooms()[1].instances.empty());
+    reading.read_rest();
+    EXPECT_TRUE(reading.done());
+    EXPECT_EQ(rooms_text(reading.rooms()), rooms_text(load_levels(dir.path(), test_objects())));
+  }
+  // A fault in the last room is found when the reading reaches it, as the load finds it.
+  dir.write("lv2.tmj", one_object(object(3, "wal_obj", 16, 32)));
+  LevelReading reading(dir.path(), test_objects());
+  reading.read_next();
+  reading.read_next();
+  try {
+    reading.read_next();
+    ADD_FAILURE() << "the last room read";
+  } catch (const LevelError& error) {
+    EXPECT_EQ(error.what(), load_error(dir));
+  }
+  // A room without a map is a fault of the listing, found before any room is read.
+  dir.write("rooms.txt", "rom\nlv1\nlv3\n");
+  try {
+    LevelReading listing(dir.path(), test_objects());
+    ADD_FAILURE() << "a room without a map was listed";
+  } catch (const LevelError& error) {
+    EXPECT_EQ(error.what(), load_error(dir));
+  }
+}
+
+// An author's check goes on past a map's fault; an instance number the failed map took before
+// its fault stays taken, as it does when every map is read precisely, and the map itself is not
+// said to give it twice.
+TEST(CheckLevels, AMapThatFailsAfterTakingAnInstanceNumberKeepsIt) {
+  LevelDir dir;
+  dir.write("rooms.txt", "rom\nlv1\n");
+  dir.write("rom.tmj", one_object(object(1, "crate", 0, 0, property("instance", "int", "7")) + "," +
+                                  object(2, "wal_obj", 0, 0)));
+  dir.write("lv1.tmj", one_object(object(3, "plain", 0, 0, property("instance", "int", "7"))));
+  const std::vector<std::string> faults = {
+      dir.file("rom.tmj") + ": object 2: unknown object class \"wal_obj\" (layer \"things\")"};
+  for (const JsonParsing parsing : {JsonParsing::fast_where_sure, JsonParsing::precise}) {
+    LoadOptions options;
+    options.parsing = parsing;
+    const LevelCheck check = check_levels(dir.path(), test_objects(), options);
+    EXPECT_EQ(check.problems, faults);
+    ASSERT_EQ(check.warnings.size(), 1u);
+    EXPECT_EQ(check.warnings[0].rfind(dir.file("lv1.tmj") +
+                                          ": object 3 (layer \"things\"): instance number 7 is "
+                                          "also that of " +
+                                          dir.file("rom.tmj") + ": object 1 (layer \"things\")",
+                                      0),
+              0u)
+        << check.warnings[0];
+  }
+}
+
 // On the game's objects a level sets only what the object does not set itself (a patroller's
 // axis, swapping and directions, a wall's lock), each within its range: anything else would show
 // in Tiled and do nothing in the game, or stop it (a spike with hz 3 stands still).
@@ -1184,7 +1360,8 @@ TEST(RoomWarnings, NameTheRoomAndWhatItLacks) {
                         {"wall_obj_orb", 128, 0},
                         {"keyRot", 160, 0}}),
         end},
-       {"room \"lv1\": keyRot at (0, 0) comes before 2 walls in the layout, drawn after it, which "
+       {"room \"lv1\": keyRot at (0, 0) comes before 2 walls in the layout, drawn after it, "
+        "which "
         "cover it as it passes: put it in an object layer above the walls",
         "room \"lv1\": flag_obj_rot at (64, 0) comes before 2 walls"}},
   };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adapters/sdl/sdl_session.hpp"
@@ -43,14 +44,11 @@ constexpr const char* kRenderers[] = {"software"};
 constexpr const char* kRenderers[] = {"opengl", "software"};
 #endif
 
-// Which renderer the windows opened while it lives get.
+// Which renderer the windows opened while it lives get, asked as a player asks, by name alone: the
+// window itself sees to it that the software renderer's picture goes to X directly.
 class RendererChoice {
  public:
-  explicit RendererChoice(const char* name) {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, name);
-    // The software renderer draws into the window's surface, which SDL would make with OpenGL.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  explicit RendererChoice(const char* name) { SDL_SetHint(SDL_HINT_RENDER_DRIVER, name); }
   ~RendererChoice() {
     SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
@@ -188,6 +186,11 @@ TEST_F(BareX, FullscreenCoversTheScreenAndWindowedComesBackAsItWas) {
                    << renderer << ", room " << c.room_width << " x " << c.room_height);
       SdlWindow window("test", c.room_width, c.room_height);
       ASSERT_EQ(renderer_name(window.renderer()), renderer);
+      if (std::string_view(renderer) == "software") {
+        // SDL 2.26 would show the software picture through an OpenGL texture, drawn by Mesa in
+        // software, at many times the cost; then an OpenGL context would be current here.
+        EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr) << "the picture goes through OpenGL";
+      }
       SDL_Window* sdl_window = SDL_RenderGetWindow(window.renderer());
       EXPECT_FALSE(system_makes_fullscreen(sdl_window)) << "a bare X server has no window manager";
       const WindowSize windowed{912, 513};

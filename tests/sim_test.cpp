@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include "sim/options.hpp"
 #include "sim/simulation.hpp"
 #include "sim/trace.hpp"
+#include "sim/trace_output.hpp"
 #include "support/test_rooms.hpp"
 
 namespace nearsight::testing {
@@ -432,6 +435,30 @@ TEST(SimJsonText, RealsRoundTripAndNonFiniteIsNull) {
   }
 }
 
+// Whole reals are written by a quicker path than the shortest-text conversion; both sides of where
+// it stops give the conversion's own text ("1e+05" is shorter than "100000").
+TEST(SimJsonText, WholeRealsAreTheShortestTextOnBothSidesOfTheQuickPath) {
+  const std::vector<std::pair<double, std::string_view>> texts = {
+      {0.0, "0.0"},           {-0.0, "-0.0"},         {1.0, "1.0"},        {-1.0, "-1.0"},
+      {99999.0, "99999.0"},   {-99999.0, "-99999.0"}, {100000.0, "1e+05"}, {-100000.0, "-1e+05"},
+      {120000.0, "120000.0"}, {99999.5, "99999.5"},   {-0.5, "-0.5"}};
+  for (const auto& [value, text] : texts) {
+    std::string out;
+    sim::append_json_real(out, value);
+    EXPECT_EQ(out, text);
+  }
+  for (int whole = -200000; whole <= 200000; ++whole) {
+    const auto value = static_cast<double>(whole);
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    std::string shortest(buffer, end);
+    if (shortest.find_first_of(".e") == std::string::npos) shortest += ".0";
+    std::string out;
+    sim::append_json_real(out, value);
+    ASSERT_EQ(out, shortest);
+  }
+}
+
 // --- the trace
 
 // A test object that shows off what a trace line holds: fields of every type, a sound, a tinted
@@ -543,6 +570,105 @@ TEST(SimTrace, OneFrameReadsBackWithEveryKey) {
   EXPECT_EQ(frame["texts"][0]["seq"], 2);
   EXPECT_EQ(frame["texts"][1], json::parse(R"({"text":"plain","x":3,"y":4,"font":"font0",
                                                "colour":null,"seq":3})"));
+}
+
+// An object whose walk changes from frame to frame in every way a trace can show: a field's name
+// (same length, same place), a real's sign at zero, a whole field turning real.
+struct Shifter : Instance {
+  static constexpr ObjectInfo info{"shifter", 0};
+  Shifter() : Instance(info) {}
+  void update(Room& /*room*/) override { ++frames; }
+  void visit_fields(FieldVisitor& visitor) override {
+    name = frames % 2 == 0 ? "ab" : "ba";
+    visitor.field(name, frames);
+    double zero = frames % 2 == 0 ? 0.0 : -0.0;
+    visitor.field("zero", zero);
+    if (frames % 3 == 0) {
+      double real = 2.0;
+      visitor.field("n", real);
+    } else {
+      int whole = 2;
+      visitor.field("n", whole);
+    }
+  }
+  int frames = 0;
+  std::string name;
+};
+const ObjectType kShifter{"shifter", [] { return std::unique_ptr<Instance>(new Shifter()); }};
+
+TEST(SimTrace, AKeptWriterSeesEveryChangeOfAnInstancesFields) {
+  TestGame game({RoomBuilder("lv1").place(&kShifter, 1, 2).build()});
+  game.start();
+  const SpriteCatalog sprites = test_sprites();
+  sim::TraceWriter kept(sprites);
+  std::vector<json> fields;
+  for (int frame = 1; frame <= 6; ++frame) {
+    game.frame_and_look([&](const Game& drawn) {
+      const std::string& line = kept.frame_line(frame, drawn, game.platform());
+      sim::TraceWriter fresh(sprites);
+      EXPECT_EQ(line, fresh.frame_line(frame, drawn, game.platform()));
+      fields.push_back(json::parse(line)["instances"][0]["fields"]);
+    });
+  }
+  ASSERT_EQ(fields.size(), 6u);
+  EXPECT_EQ(fields[0], json::parse(R"({"ba":1,"zero":-0.0,"n":2})"));
+  EXPECT_TRUE(std::signbit(fields[0]["zero"].get<double>()));
+  EXPECT_EQ(fields[1], json::parse(R"({"ab":2,"zero":0.0,"n":2})"));
+  EXPECT_FALSE(std::signbit(fields[1]["zero"].get<double>()));
+  EXPECT_TRUE(fields[2]["n"].is_number_float());
+  EXPECT_TRUE(fields[3]["n"].is_number_integer());
+}
+
+// The writer keeps each instance's and each draw's text from one frame to the next; kept through
+// real frames (the boot screen giving way to the title and its demo, a level played to its flag
+// and the next level entered), it writes every line as a new writer would.
+TEST(SimTrace, AKeptWriterWritesWhatANewOneWritesThroughRealFrames) {
+  const RoomSequence rooms = load_levels(assets_dir() / "levels", game_objects());
+  const SpriteCatalog sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  struct Case {
+    std::string room;
+    std::string solution;
+    std::int64_t frames;
+  };
+  const std::vector<Case> cases = {{"rom", "", 320}, {"lv10", "lv10.txt", 780}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    int start = -1;
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+      if (rooms[i].name == c.room) start = static_cast<int>(i);
+    }
+    ASSERT_GE(start, 0);
+    std::vector<InputLine> script;
+    if (!c.solution.empty()) {
+      auto lines =
+          read_input_file(std::filesystem::path(NEARSIGHT_TEST_SOLUTIONS) / c.solution);
+      ASSERT_TRUE(lines);
+      script = std::move(*lines);
+    }
+    RecordingPlatform platform;
+    Game game(rooms, sprites, platform.platform(), kDefaultClockStart);
+    game.start(start);
+    InputPlayer input(script);
+    FrameInput frame_input;
+    sim::TraceWriter kept(sprites);
+    std::int64_t differing = 0;
+    std::int64_t first_differing = 0;
+    std::set<std::string> rooms_seen;
+    for (std::int64_t frame = 1; frame <= c.frames; ++frame) {
+      frame_input.clock = frame_time(kDefaultClockStart, frame, sim::kGameFrameMs);
+      input.apply(frame, frame_input);
+      platform.step(game, frame_input, [&](const Game& drawn) {
+        rooms_seen.insert(drawn.room().layout().name);
+        const std::string& line = kept.frame_line(frame, drawn, platform);
+        sim::TraceWriter fresh(sprites);
+        if (line != fresh.frame_line(frame, drawn, platform)) {
+          if (differing++ == 0) first_differing = frame;
+        }
+      });
+    }
+    EXPECT_EQ(differing, 0) << "first in frame " << first_differing;
+    EXPECT_EQ(rooms_seen.size(), 2u);  // the room change was written through
+  }
 }
 
 TEST(SimTrace, RequestsAreNamedAsTheContractSays) {
@@ -743,6 +869,98 @@ TEST(SimRun, ScreenshotsAreTakenAfterTheirFramesWithThoseFramesDraws) {
   }
 }
 
+// A stream that takes `room` bytes and then fails, as a full disk does.
+class FillingBuffer : public std::streambuf {
+ public:
+  explicit FillingBuffer(std::size_t room) : room_(room) {}
+  std::string taken;
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    const auto fits = std::min(static_cast<std::size_t>(count), room_ - taken.size());
+    taken.append(text, fits);
+    return static_cast<std::streamsize>(fits);
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()) || taken.size() == room_) {
+      return traits_type::eof();
+    }
+    taken.push_back(traits_type::to_char_type(c));
+    return c;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+TEST(SimTraceOutput, WritesEveryLineInOrderAcrossChunks) {
+  std::ostringstream out;
+  std::string expected;
+  {
+    sim::TraceOutput output(out);
+    // Lines of every length up to a chunk and a half, so that chunks end anywhere in a line.
+    for (std::size_t i = 0; expected.size() < 4 * sim::TraceOutput::kChunk; ++i) {
+      const std::string line = std::to_string(i) +
+                               std::string((i * 7919) % (3 * sim::TraceOutput::kChunk / 2), 'x') +
+                               "\n";
+      output.write(line);
+      expected += line;
+    }
+    output.finish();
+    EXPECT_EQ(out.str(), expected);
+    output.write("after\n");
+    output.finish();
+  }
+  EXPECT_EQ(out.str(), expected + "after\n");
+}
+
+TEST(SimTraceOutput, AStreamThatFailsIsReportedAndWhatFitKept) {
+  for (const std::size_t room : {std::size_t{0}, std::size_t{100}, 3 * sim::TraceOutput::kChunk}) {
+    SCOPED_TRACE(room);
+    FillingBuffer buffer(room);
+    std::ostream out(&buffer);
+    const std::string line(1000, 'y');
+    bool threw = false;
+    try {
+      sim::TraceOutput output(out);
+      for (int i = 0; i < 5000; ++i) output.write(line);  // about 5 MB
+      output.finish();
+    } catch (const std::runtime_error& error) {
+      threw = true;
+      EXPECT_STREQ(error.what(), "the trace could not be written");
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(buffer.taken, std::string(room, 'y'));
+  }
+}
+
+// A run cut short (here by a screenshot that cannot be written) keeps the lines of the frames it
+// ran, as it did when each line went to the stream at once.
+TEST(SimRun, ARunCutShortKeepsTheTraceOfItsFrames) {
+  const RoomSequence rooms = {RoomBuilder("rom").place("pl", 0, 0).build()};
+  const SpriteCatalog sprites = test_sprites();
+  const std::vector<sim::ScreenshotRequest> shots = {{3, "a.png"}};
+  std::ostringstream trace;
+  EXPECT_THROW(sim::run_simulation(
+                   {.rooms = rooms,
+                    .sprites = sprites,
+                    .start_room = 0,
+                    .frames = 10,
+                    .clock_start = utc(2030y / 1 / 1),
+                    .frame_ms = 10.0,
+                    .input = {},
+                    .trace = &trace,
+                    .screenshots = shots,
+                    .take_screenshot =
+                        [](const sim::ScreenshotRequest&, const Room&, const RecordingPlatform&) {
+                          throw std::runtime_error("a.png: cannot be written");
+                        }}),
+               std::runtime_error);
+  const auto frames = trace_lines(trace.str());
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames.back()["frame"], 3);
+}
+
 TEST(SimRun, ScreenshotsWithNothingToTakeThemAreRefusedBeforeAnyFrame) {
   const RoomSequence rooms = {RoomBuilder("rom").build()};
   const SpriteCatalog sprites = test_sprites();
@@ -896,6 +1114,14 @@ TEST_F(SimCli, FaultsGiveOneMessageAndStatusTwo) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_EQ(result.out, "");
   }
+}
+
+TEST_F(SimCli, ATraceThatCannotBeWrittenStopsTheRunWithStatusOne) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const Result result =
+      run({"--levels", path("levels"), "--room", "lv1", "--frames", "100", "--trace", "/dev/full"});
+  EXPECT_EQ(result.status, sim::kExitFailure);
+  EXPECT_EQ(result.err, "nearsight-sim: the trace could not be written\n");
 }
 
 TEST_F(SimCli, ScreenshotsGoThroughTheWriterAndItsFaultsStopTheRun) {

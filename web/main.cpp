@@ -37,6 +37,7 @@
 #include "app/user_dirs.hpp"
 #include "files/durable_file.hpp"
 #include "flow/game.hpp"
+#include "level/level_error.hpp"
 #include "menu/front_of_house.hpp"
 #include "page_options.hpp"
 
@@ -187,7 +188,7 @@ void pass_on_bests() {
   std::ostringstream bests;
   std::ostringstream problems;
   if (nearsight::print_records(data.path, data.why_none, bests, problems,
-                              nearsight::RecordsShown::bests) == 0) {
+                               nearsight::RecordsShown::bests) == 0) {
     tell_page("nearsightBests", bests.str());
   }
   if (problems.tellp() > 0) std::cerr << problems.str();
@@ -271,6 +272,11 @@ int main(int argc, char** argv) {
   try {
     while (take_turn()) {
     }
+    // A run ended in its first frame still says what is wrong with its levels.
+    page.game->finish_start();
+  } catch (const nearsight::LevelError& error) {
+    std::cerr << "nearsight: " << error.what() << '\n';
+    return 2;
   } catch (const std::exception& error) {
     std::cerr << "nearsight: " << error.what() << '\n';
     return 1;

@@ -23,21 +23,25 @@
 #include "app/disk_writer.hpp"
 #include "app/frame_loop.hpp"
 #include "app/game_data.hpp"
+#include "app/held_log.hpp"
 #include "app/input_recording.hpp"
 #include "app/keyboard_turns.hpp"
 #include "app/quit_signals.hpp"
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
 #include "app/timekeeping.hpp"
+#include "app/title_demo.hpp"
 #include "app/user_dirs.hpp"
 #include "app/window_settings.hpp"
 #include "files/durable_file.hpp"
 #include "flow/frame_input.hpp"
 #include "flow/game.hpp"
 #include "level/level_error.hpp"
+#include "level/level_loader.hpp"
 #include "level/room_warnings.hpp"
 #include "menu/front_of_house.hpp"
 #include "menu/room_picture.hpp"
+#include "registry/registry.hpp"
 
 namespace nearsight {
 
@@ -72,6 +76,19 @@ const std::string& start_room(const GameSetup& setup) {
   return setup.script ? setup.script->room : setup.room;
 }
 
+// The first frame needs its own room only, when that room is the boot screen alone, which moves
+// the game on only after its 150 frames: the other rooms are read while it shows (see
+// RunningGame::turn). Any other first room might leave itself in its first frame, a run may
+// start in another room or a level practised alone, and a recording's file is made at the
+// start, which a broken pack should not do: then every room is read before the window opens.
+bool first_frame_alone(const RoomLayout& first, const GameSetup& setup) {
+  const ObjectType* boot = game_objects().find("romobj");
+  return start_room(setup).empty() && !setup.practice && !setup.record &&
+         !first.instances.empty() &&
+         std::all_of(first.instances.begin(), first.instances.end(),
+                     [&](const PlacedInstance& placed) { return placed.type == boot; });
+}
+
 // A fault thrown by a part of the game: bad data, and a platform that cannot give what the game
 // needs, stop it with status 2; anything else with 1.
 StartFault fault_of(const std::exception& error) {
@@ -87,14 +104,15 @@ constexpr bool kCanQuit = false;
 constexpr bool kCanQuit = true;
 #endif
 
-// What the start reads and opens before the window: the levels and sprites, the records, and the
-// recording of the pads.
+// What the start reads and opens before the window: the levels (some of them, see
+// first_frame_alone) and sprites, the records, and the recording of the pads.
 struct Before {
-  Before(std::ostream& log, const GameSetup& setup, GameData loaded, FileCalls& calls)
+  Before(std::ostream& log, const GameSetup& setup, RoomSequence& read_rooms,
+         SpriteCatalog read_sprites, FileCalls& calls)
       : files(calls),
         assets(assets_dir()),
-        rooms(std::move(loaded.rooms)),
-        sprites(std::move(loaded.sprites)),
+        rooms(read_rooms),
+        sprites(std::move(read_sprites)),
         data(data_dir()),
         records(data.path, data.why_none, log, writer, files) {
     records.load();
@@ -105,7 +123,7 @@ struct Before {
   // Before everything that hands it files to write, so that it outlives them all.
   DiskWriter writer;
   std::filesystem::path assets;
-  RoomSequence rooms;
+  RoomSequence& rooms;  // the level reading's, whose rooms may not all be read yet
   SpriteCatalog sprites;
   UserDir data;
   RunRecords records;
@@ -113,6 +131,52 @@ struct Before {
 };
 
 }  // namespace
+
+// The level directory as the start reads it: rooms.txt and the first room at once, the other
+// rooms when the first frame has been shown, if it can do without them (first_frame_alone). A
+// fault in them stops the game with the message and exit status it always had; what the rest of
+// the start says meanwhile is held (HeldLog), so that the rooms' warnings still come first.
+struct RunningGame::Levels {
+  Levels(std::ostream& log_to, const GameSetup& setup)
+      : log(log_to),
+        held(log),
+        held_log(&held),
+        game_levels(assets_dir() / "levels"),
+        levels_dir(setup.levels.value_or(game_levels)),
+        reading(levels_dir, game_objects(), {.game_levels = game_levels}) {
+    reading.read_next();
+    if (!first_frame_alone(reading.rooms().front(), setup)) finish();
+  }
+
+  // Reads the rooms left, chooses the title's demo (see title_demo.hpp) and warns of the rooms
+  // that cannot move a run on (they still load, as the rules allow, and the author hears of
+  // them), then says what was held. Throws the rooms' LevelError, after what was held: what the
+  // start did meanwhile is not left unsaid.
+  void finish() {
+    if (!finished) {
+      finished = true;
+      try {
+        reading.read_rest();
+        choose_title_demos(reading.rooms(), levels_dir, game_title(game_levels));
+      } catch (...) {
+        held.release();
+        throw;
+      }
+      for (const std::string& warning : room_warnings(reading.rooms())) {
+        log << "nearsight: warning: " << warning << '\n';
+      }
+    }
+    held.release();
+  }
+
+  std::ostream& log;
+  HeldLog held;
+  std::ostream held_log;  // the start's log, held
+  std::filesystem::path game_levels;
+  std::filesystem::path levels_dir;
+  LevelReading reading;
+  bool finished = false;
+};
 
 struct RunningGame::Parts {
   Parts(std::ostream& log, GameRunHooks run_hooks, GameSetup run_setup,
@@ -180,43 +244,59 @@ struct RunningGame::Parts {
   std::int64_t presented = 0;
 };
 
-RunningGame::RunningGame(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+RunningGame::RunningGame(std::unique_ptr<Levels> levels, std::unique_ptr<Parts> parts)
+    : levels_(std::move(levels)), parts_(std::move(parts)) {}
 
 GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup setup) {
   const auto stopped = [](std::string message, int status = 2) {
     return GameStart{nullptr, StartFault{std::move(message), status}};
   };
-  GameData loaded;
+  std::unique_ptr<Levels> levels;
   try {
-    loaded = load_game_data(setup.levels);
+    levels = std::make_unique<Levels>(log, setup);
   } catch (const LevelError& error) {
     return stopped(error.what());
   }
-  // Rooms that cannot move a run on still load, as the rules allow; the author hears of them.
-  for (const std::string& warning : room_warnings(loaded.rooms)) {
-    log << "nearsight: warning: " << warning << '\n';
+  // A fault of the start's own while rooms are still to be read: a fault in them is the one
+  // said, as when every room was read before anything else began.
+  const auto fault = [&](StartFault own) {
+    try {
+      levels->finish();
+    } catch (const LevelError& error) {
+      return stopped(error.what());
+    }
+    return GameStart{nullptr, std::move(own)};
+  };
+  SpriteCatalog sprites;
+  try {
+    sprites = load_sprites(assets_dir() / "sprites", game_objects());
+  } catch (const LevelError& error) {
+    return fault({error.what(), 2});
   }
   if (const std::string& room = start_room(setup);
-      !room.empty() && !find_room(loaded.rooms, room)) {
-    return stopped("no room named \"" + room + "\" in the levels");
+      !room.empty() && !find_room(levels->reading.rooms(), room)) {
+    return fault({"no room named \"" + room + "\" in the levels", 2});
   }
   if (setup.practice) {
-    const auto level = find_room(loaded.rooms, setup.practice->level);
-    if (!level || *level < 2 || *level + 1 >= static_cast<int>(loaded.rooms.size())) {
-      return stopped("no level named \"" + setup.practice->level + "\" in the levels");
+    const RoomSequence& rooms = levels->reading.rooms();
+    const auto level = find_room(rooms, setup.practice->level);
+    if (!level || *level < 2 || *level + 1 >= static_cast<int>(rooms.size())) {
+      return fault({"no level named \"" + setup.practice->level + "\" in the levels", 2});
     }
   }
-  auto before = std::make_unique<Before>(
-      log, setup, std::move(loaded), hooks.files != nullptr ? *hooks.files : system_file_calls());
+  auto before =
+      std::make_unique<Before>(levels->held_log, setup, levels->reading.rooms(), std::move(sprites),
+                               hooks.files != nullptr ? *hooks.files : system_file_calls());
   // The recording's file is made before the run: a file that cannot be written is better known
   // before the run than after it. It has said why on the log.
-  if (before->recording && !before->recording->start()) return stopped("");
+  if (before->recording && !before->recording->start()) return fault({"", 2});
   try {
-    return {std::unique_ptr<RunningGame>(new RunningGame(std::make_unique<Parts>(
-                log, std::move(hooks), std::move(setup), std::move(before)))),
+    auto parts = std::make_unique<Parts>(levels->held_log, std::move(hooks), std::move(setup),
+                                         std::move(before));
+    return {std::unique_ptr<RunningGame>(new RunningGame(std::move(levels), std::move(parts))),
             std::nullopt};
   } catch (const std::exception& error) {
-    return {nullptr, fault_of(error)};
+    return fault(fault_of(error));
   }
 }
 
@@ -235,8 +315,13 @@ bool RunningGame::finish() {
   return settings && recording && records;
 }
 
+void RunningGame::finish_start() { levels_->finish(); }
+
 RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   Parts& p = *parts_;
+  // The boot screen is up: the rooms left for after it are read now, and a fault in one stops the
+  // game before any run, as it did before the window opened.
+  if (p.presented > 0) finish_start();
   const auto use = [&](const SDL_Event& event) {
     switch (p.window.handle(event)) {
       case SdlWindow::EventUse::quit: return false;
@@ -343,6 +428,8 @@ int run_game(std::ostream& log, const GameRunHooks& hooks, const GameSetup& setu
       if (!turn.go_on || signals.caught() != 0) break;
       if (turn.nap.count() > 0) std::this_thread::sleep_for(turn.nap);
     }
+    // A game ended in its first frame still says what is wrong with its levels.
+    started.game->finish_start();
     // As a quit, in silence: the signal said what it wanted.
     signals.stop();
     return started.game->finish() ? 0 : 1;

@@ -99,6 +99,11 @@ class RunningGame {
   RunningGame(const RunningGame&) = delete;
   RunningGame& operator=(const RunningGame&) = delete;
 
+  // Does what the start left for after the first frame (the rooms the boot screen does not
+  // need), unless it is done; each turn after the first does it first. Throws what run_game
+  // reports as a start-up fault.
+  void finish_start();
+
   // Whether a paused game may wait in SDL for an event; in a browser nothing may block.
   enum class Waiting : bool { allowed, never };
 
@@ -123,7 +128,9 @@ class RunningGame {
 
  private:
   struct Parts;
-  explicit RunningGame(std::unique_ptr<Parts> parts);
+  struct Levels;
+  RunningGame(std::unique_ptr<Levels> levels, std::unique_ptr<Parts> parts);
+  std::unique_ptr<Levels> levels_;  // before the parts, which read what it holds
   std::unique_ptr<Parts> parts_;
 };
 

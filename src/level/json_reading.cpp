@@ -58,86 +58,22 @@ std::string Place::message(const std::string& problem) const {
 
 void Place::fail(const std::string& problem) const { throw LevelError(message(problem)); }
 
-std::string describe(const json& value) {
-  if (value.is_number() || value.is_boolean() || value.is_null()) return value.dump();
-  if (value.is_string()) return "the string " + quoted_name(value.get_ref<const std::string&>());
-  if (value.is_array()) return "an array";
+std::string describe(PreciseJson value) {
+  const json& node = value.node();
+  if (node.is_number() || node.is_boolean() || node.is_null()) return node.dump();
+  if (node.is_string()) return "the string " + quoted_name(node.get_ref<const std::string&>());
+  if (node.is_array()) return "an array";
   return "an object";
 }
 
 bool is_whole(double value) { return std::isfinite(value) && std::floor(value) == value; }
 
-const json* member(const json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-namespace {
-
-std::string key_name(std::string_view key) { return quoted_name(key); }
-
-}  // namespace
-
-const json& required(const json& object, std::string_view key, const Place& place) {
-  const json* value = member(object, key);
-  if (value == nullptr) place.fail(key_name(key) + " is missing");
-  return *value;
-}
-
-const json& object_value(const json& value, const Place& place) {
-  if (!value.is_object()) place.fail("must be a JSON object, not " + describe(value));
-  return value;
-}
-
-const json& array_member(const json& object, std::string_view key, const Place& place) {
-  const json& value = required(object, key, place);
-  if (!value.is_array()) place.fail(key_name(key) + " must be an array, not " + describe(value));
-  return value;
-}
-
-const std::string& string_member(const json& object, std::string_view key, const Place& place) {
-  const json& value = required(object, key, place);
-  if (!value.is_string()) place.fail(key_name(key) + " must be a string, not " + describe(value));
-  return value.get_ref<const std::string&>();
-}
-
-std::optional<std::string> optional_string(const json& object, std::string_view key,
-                                           const Place& place) {
-  if (member(object, key) == nullptr) return std::nullopt;
-  return string_member(object, key, place);
-}
-
-double number_member(const json& object, std::string_view key, const Place& place) {
-  const json& value = required(object, key, place);
-  if (!value.is_number()) place.fail(key_name(key) + " must be a number, not " + describe(value));
-  return value.get<double>();
-}
-
-std::int64_t whole_member(const json& object, std::string_view key, WholeRange range,
-                          const Place& place) {
-  const double number = number_member(object, key, place);
-  if (!is_whole(number) || number < static_cast<double>(range.min) ||
-      number > static_cast<double>(range.max)) {
-    place.fail(key_name(key) + " must be a whole number from " + std::to_string(range.min) +
-               " to " + std::to_string(range.max) + ", not " + member(object, key)->dump());
-  }
-  return static_cast<std::int64_t>(number);
-}
-
-std::int64_t optional_whole(const json& object, std::string_view key, WholeRange range,
-                            std::int64_t fallback, const Place& place) {
-  if (member(object, key) == nullptr) return fallback;
-  return whole_member(object, key, range, place);
-}
-
-bool optional_bool(const json& object, std::string_view key, bool fallback, const Place& place) {
-  const json* value = member(object, key);
-  if (value == nullptr) return fallback;
-  if (!value->is_boolean()) {
-    place.fail(key_name(key) + " must be true or false, not " + describe(*value));
-  }
-  return value->get<bool>();
+std::optional<PreciseJson> member(PreciseJson object, std::string_view key) {
+  const json& node = object.node();
+  if (!node.is_object()) return std::nullopt;
+  const auto it = node.find(key);
+  if (it == node.end()) return std::nullopt;
+  return PreciseJson(*it);
 }
 
 }  // namespace nearsight

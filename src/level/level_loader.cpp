@@ -46,6 +46,9 @@
 #include <vector>
 
 #include "level/json_reading.hpp"
+#if defined(NEARSIGHT_FAST_JSON)
+#include "level/fast_json.hpp"
+#endif
 #include "level/json_text.hpp"
 #include "level/level_files.hpp"
 #include "level/limits.hpp"
@@ -200,6 +203,8 @@ struct TileRef {
   const TileInfo* tile = nullptr;  // null: a tile the tileset does not list
 };
 
+// Reads one map's document (either kind, see json_reading.hpp) into a room layout.
+template <class Value>
 class MapReader {
  public:
   // With `faults` given, a fault in one object, tile or tile of a tileset is kept there and the
@@ -212,9 +217,16 @@ class MapReader {
         instance_owners_(instance_owners),
         faults_(faults) {}
 
-  RoomLayout read(const json& map, const std::string& name) {
+  // Takes back the instance numbers this map claimed, after a fault: the map is to be read
+  // again, by the precise reader, as if this reading had never been.
+  void forget_numbers() {
+    for (const int number : numbers_taken_) instance_owners_.erase(number);
+    numbers_taken_.clear();
+  }
+
+  RoomLayout read(Value map, const std::string& name) {
     room_.name = name;
-    if (!map.is_object()) map_place_.fail("the map must be a JSON object, not " + describe(map));
+    if (!is_object(map)) map_place_.fail("the map must be a JSON object, not " + describe(map));
     if (const auto orientation = optional_string(map, "orientation", map_place_);
         orientation && *orientation != "orthogonal") {
       map_place_.fail("the map is " + quoted_name(*orientation) +
@@ -261,7 +273,7 @@ class MapReader {
   }
 
  private:
-  int side(const json& map, const char* count_key, const char* tile_key, int& tile,
+  int side(Value map, const char* count_key, const char* tile_key, int& tile,
            std::int64_t& count) const {
     count = whole_member(map, count_key, {1, kMaxCoordinate}, map_place_);
     const std::int64_t size = whole_member(map, tile_key, {1, kMaxCoordinate}, map_place_);
@@ -275,7 +287,7 @@ class MapReader {
   }
 
   // `type`, or `class` when `type` is absent or empty (Tiled has written both over the years).
-  static std::string class_of(const json& item, const Place& place) {
+  static std::string class_of(Value item, const Place& place) {
     for (const char* key : {"type", "class"}) {
       const auto name = optional_string(item, key, place);
       if (name && !name->empty()) return *name;
@@ -284,17 +296,17 @@ class MapReader {
   }
 
   // A custom property's value as a number, held to the coordinate limit.
-  static double property_number(const json& value, const Place& place) {
+  static double property_number(Value value, const Place& place) {
     double number = 0.0;
-    if (value.is_number()) {
-      number = value.get<double>();
-    } else if (value.is_boolean()) {
-      number = value.get<bool>() ? 1.0 : 0.0;
+    if (is_number(value)) {
+      number = number_of(value);
+    } else if (is_boolean(value)) {
+      number = boolean_of(value) ? 1.0 : 0.0;
     } else {
       place.fail("value must be a number, not " + describe(value));
     }
     if (std::abs(number) > static_cast<double>(kMaxCoordinate)) {
-      place.fail("value " + value.dump() + " is outside " + coordinate_range_text());
+      place.fail("value " + dump(value) + " is outside " + coordinate_range_text());
     }
     return number;
   }
@@ -302,20 +314,21 @@ class MapReader {
   // The custom properties of an object or a tile, as parameters, each name once. `type` is the
   // object they go to, when it is known; `instance_number` takes the property `instance`, and
   // is null for a tile, where an instance number would be shared by every object of the tile.
-  std::vector<Parameter> read_properties(const json& item, const ObjectType* type,
+  std::vector<Parameter> read_properties(Value item, const ObjectType* type,
                                          std::optional<int>* instance_number, const Place& place) {
     std::vector<Parameter> parameters;
-    if (member(item, "properties") == nullptr) return parameters;
-    const json& properties = array_member(item, "properties", place);
+    if (!member(item, "properties")) return parameters;
+    const Value properties = array_member(item, "properties", place);
     const FieldSet* own = type != nullptr ? &fields_.own.at(type) : nullptr;
     std::set<std::string, std::less<>> names;
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-      Place property_place = place.at_property("property #" + std::to_string(i));
-      const json& property = object_value(properties[i], property_place);
-      const std::string& name = string_member(property, "name", property_place);
+    std::size_t i = 0;
+    for (const Value listed : items(properties)) {
+      Place property_place = place.at_property("property #" + std::to_string(i++));
+      const Value property = object_value(listed, property_place);
+      const std::string name(string_member(property, "name", property_place));
       property_place = place.at_property("property " + quoted_name(name));
       if (!names.insert(name).second) property_place.fail("is given twice");
-      const json& value = required(property, "value", property_place);
+      const Value value = required(property, "value", property_place);
       if (name == "instance") {
         if (instance_number == nullptr) {
           property_place.fail(
@@ -334,7 +347,7 @@ class MapReader {
         if (const auto field = own->find(name);
             field != own->end() && field->second && !is_whole(number)) {
           property_place.fail("is a whole-number field of " + quoted_name(type->name) + ", not " +
-                              value.dump());
+                              dump(value));
         }
       }
       parameters.push_back({name, number});
@@ -374,18 +387,19 @@ class MapReader {
     return text;
   }
 
-  int read_instance_number(const json& value, const Place& place, const Place& property_place) {
-    const bool whole = value.is_number() && is_whole(value.get<double>()) &&
-                       std::abs(value.get<double>()) <= 2147483647.0;
+  int read_instance_number(Value value, const Place& place, const Place& property_place) {
+    const bool whole = is_number(value) && is_whole(number_of(value)) &&
+                       std::abs(number_of(value)) <= 2147483647.0;
     if (!whole) {
       property_place.fail("the instance number must be an integer, not " + describe(value));
     }
-    const int number = static_cast<int>(value.get<double>());
+    const int number = static_cast<int>(number_of(value));
     // Both places in full, layers included: the two objects are usually in different maps. An
     // instance number only names an instance (the game's own levels are held to their table by
     // them); a level's parameters are its objects' own properties, so a number given twice,
     // as in a copy of a map of the pack, changes nothing the game plays.
     const auto [it, added] = instance_owners_.emplace(number, place.text());
+    if (added) numbers_taken_.push_back(number);
     if (!added) {
       room_.warnings.push_back(place.text() + ": instance number " + std::to_string(number) +
                                " is also that of " + it->second +
@@ -395,14 +409,14 @@ class MapReader {
     return number;
   }
 
-  static std::optional<Size> size_of(const json& item, const char* width_key,
-                                     const char* height_key, const Place& place) {
-    if (member(item, width_key) == nullptr && member(item, height_key) == nullptr) return {};
+  static std::optional<Size> size_in(Value item, const char* width_key, const char* height_key,
+                                     const Place& place) {
+    if (!member(item, width_key) && !member(item, height_key)) return {};
     return Size{whole_member(item, width_key, {0, kMaxCoordinate}, place),
                 whole_member(item, height_key, {0, kMaxCoordinate}, place)};
   }
 
-  static Alignment alignment_of(const json& tileset, const Place& place) {
+  static Alignment alignment_of(Value tileset, const Place& place) {
     static const std::map<std::string, Alignment, std::less<>> kAlignments = {
         {"unspecified", {0.0, 1.0}}, {"bottomleft", {0.0, 1.0}}, {"bottom", {0.5, 1.0}},
         {"bottomright", {1.0, 1.0}}, {"left", {0.0, 0.5}},       {"center", {0.5, 0.5}},
@@ -418,21 +432,22 @@ class MapReader {
     return found->second;
   }
 
-  void read_tilesets(const json& map) {
-    if (member(map, "tilesets") == nullptr) return;
-    const json& tilesets = array_member(map, "tilesets", map_place_);
-    for (std::size_t i = 0; i < tilesets.size(); ++i) {
-      std::string label = "tileset #" + std::to_string(i);
-      const json& tileset = object_value(tilesets[i], map_place_.at(label));
-      if (const json* name = member(tileset, "name"); name != nullptr && name->is_string()) {
-        label = "tileset " + quoted_name(name->get_ref<const std::string&>());
+  void read_tilesets(Value map) {
+    if (!member(map, "tilesets")) return;
+    const Value tilesets = array_member(map, "tilesets", map_place_);
+    std::size_t i = 0;
+    for (const Value listed : items(tilesets)) {
+      std::string label = "tileset #" + std::to_string(i++);
+      const Value tileset = object_value(listed, map_place_.at(label));
+      if (const auto name = member(tileset, "name"); name && is_string(*name)) {
+        label = "tileset " + quoted_name(text_of(*name));
       }
       const Place place = map_place_.at(label);
-      if (const json* source = member(tileset, "source")) {
+      if (const auto source = member(tileset, "source")) {
         place.fail("is an external tileset (" + describe(*source) +
                    "); embed it in the map (Tiled: Map > Embed Tileset)");
       }
-      if (const json* offset = member(tileset, "tileoffset")) {
+      if (const auto offset = member(tileset, "tileoffset")) {
         const Place offset_place = place.at_property("\"tileoffset\"");
         const std::int64_t x = whole_member(*offset, "x", kCoordinates, offset_place);
         const std::int64_t y = whole_member(*offset, "y", kCoordinates, offset_place);
@@ -444,27 +459,29 @@ class MapReader {
       }
       Tileset read;
       read.label = label;
-      read.collection = member(tileset, "image") == nullptr;
-      if (member(tileset, "tilecount") != nullptr) {
+      read.collection = !member(tileset, "image");
+      if (member(tileset, "tilecount")) {
         read.tile_count = whole_member(tileset, "tilecount", {0, 0x1FFFFFFF}, place);
       }
       read.firstgid =
           static_cast<std::uint32_t>(whole_member(tileset, "firstgid", {1, 0x1FFFFFFF}, place));
-      read.tile_size = size_of(tileset, "tilewidth", "tileheight", place);
+      read.tile_size = size_in(tileset, "tilewidth", "tileheight", place);
       read.alignment = alignment_of(tileset, place);
-      if (member(tileset, "tiles") != nullptr) {
-        const json& tiles = array_member(tileset, "tiles", place);
-        for (std::size_t t = 0; t < tiles.size(); ++t) {
+      if (member(tileset, "tiles")) {
+        const Value tiles = array_member(tileset, "tiles", place);
+        std::size_t t = 0;
+        for (const Value listed_tile : items(tiles)) {
+          const std::size_t at = t++;
           keep_going([&] {
-            const Place tile_place = map_place_.at(label + ": tile #" + std::to_string(t));
-            const json& tile = object_value(tiles[t], tile_place);
+            const Place tile_place = map_place_.at(label + ": tile #" + std::to_string(at));
+            const Value tile = object_value(listed_tile, tile_place);
             const auto id =
                 static_cast<std::uint32_t>(whole_member(tile, "id", {0, 0x1FFFFFFF}, tile_place));
             TileInfo info;
             info.place = tile_place;
             info.name = class_of(tile, tile_place);
             info.parameters = read_properties(tile, objects_.find(info.name), nullptr, tile_place);
-            info.size = size_of(tile, "imagewidth", "imageheight", tile_place);
+            info.size = size_in(tile, "imagewidth", "imageheight", tile_place);
             if (const auto image = optional_string(tile, "image", tile_place)) info.image = *image;
             if (!read.tiles.emplace(id, std::move(info)).second) {
               tile_place.fail("tile " + std::to_string(id) + " is listed twice");
@@ -485,16 +502,16 @@ class MapReader {
   }
 
   // The tile a layer cell or a tile object names, after refusing a flipped one.
-  TileRef tile_of(const json& value, const char* what, const Place& place) const {
-    const bool fits = (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFu) ||
-                      (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
-                       value.get<std::int64_t>() <= 0xFFFFFFFF);
+  TileRef tile_of(Value value, const char* what, const Place& place) const {
+    const bool fits =
+        (is_unsigned(value) && unsigned_of(value) <= 0xFFFFFFFFu) ||
+        (is_integer(value) && integer_of(value) >= 0 && integer_of(value) <= 0xFFFFFFFF);
     if (!fits) {
       place.fail(std::string(what) + " must be a whole number from " +
                  std::to_string(kTileValues.min) + " to " + std::to_string(kTileValues.max) +
                  ", not " + describe(value));
     }
-    const auto raw = static_cast<std::uint32_t>(value.get<std::uint64_t>());
+    const auto raw = static_cast<std::uint32_t>(unsigned_of(value));
     const std::uint32_t gid = raw & ~kTileFlags;
     if (gid == 0) return {};
     if ((raw & kTileFlags) != 0) {
@@ -524,25 +541,28 @@ class MapReader {
     return ref.tileset->tile_size;
   }
 
-  void read_layers(const json& layers, const Place& owner, int depth, Offset offset) {
-    if (!layers.is_array()) owner.fail("\"layers\" must be an array, not " + describe(layers));
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-      std::string label = "layer #" + std::to_string(i);
-      const json& layer = object_value(layers[i], map_place_.at(label));
-      if (const json* name = member(layer, "name");
-          name != nullptr && name->is_string() && !name->get_ref<const std::string&>().empty()) {
-        label = "layer " + quoted_name(name->get_ref<const std::string&>());
+  void read_layers(Value layers, const Place& owner, int depth, Offset offset) {
+    if (!is_array(layers)) owner.fail("\"layers\" must be an array, not " + describe(layers));
+    std::size_t i = 0;
+    for (const Value listed : items(layers)) {
+      std::string label = "layer #" + std::to_string(i++);
+      const Value layer = object_value(listed, map_place_.at(label));
+      if (const auto name = member(layer, "name");
+          name && is_string(*name) && !text_of(*name).empty()) {
+        label = "layer " + quoted_name(text_of(*name));
       }
       const Place place = map_place_.at(label);
-      const std::string& kind = string_member(layer, "type", place);
+      const std::string_view kind = string_member(layer, "type", place);
       if (!optional_bool(layer, "visible", true, place)) continue;
       const Offset here{offset.x + optional_whole(layer, "offsetx", kCoordinates, 0, place),
                         offset.y + optional_whole(layer, "offsety", kCoordinates, 0, place)};
       const Place inside = map_place_.in_layer(label);
       if (kind == "objectgroup") {
-        const json& objects = array_member(layer, "objects", place);
-        for (std::size_t o = 0; o < objects.size(); ++o) {
-          keep_going([&] { read_object(objects[o], o, inside, here); });
+        const Value objects = array_member(layer, "objects", place);
+        std::size_t o = 0;
+        for (const Value object : items(objects)) {
+          const std::size_t at = o++;
+          keep_going([&] { read_object(object, at, inside, here); });
         }
       } else if (kind == "tilelayer") {
         read_tile_layer(layer, place, inside, here);
@@ -570,7 +590,7 @@ class MapReader {
     if (is_whole(value) && std::abs(value) < 1e15) {
       return std::to_string(static_cast<std::int64_t>(value));
     }
-    return json(value).dump();
+    return nlohmann::json(value).dump();
   }
 
   // A position within the coordinate limit, on its nearest whole pixel as Tiled's snapping puts
@@ -594,31 +614,31 @@ class MapReader {
     return static_cast<std::int64_t>(std::floor(value + 0.5));
   }
 
-  void read_object(const json& object, std::size_t index, const Place& layer, Offset offset) {
+  void read_object(Value object, std::size_t index, const Place& layer, Offset offset) {
     Place place = layer.at("object #" + std::to_string(index));
     object_value(object, place);
-    if (const json* id = member(object, "id"); id != nullptr && id->is_number_integer()) {
-      place = layer.at("object " + id->dump());
+    if (const auto id = member(object, "id"); id && is_integer(*id)) {
+      place = layer.at("object " + dump(*id));
     }
     if (!optional_bool(object, "visible", true, place)) return;
-    if (member(object, "template") != nullptr) {
+    if (member(object, "template")) {
       place.fail("uses an object template; detach it (Tiled: Detach Template)");
     }
     for (const char* shape : {"polygon", "polyline"}) {
-      if (member(object, shape) != nullptr) {
+      if (member(object, shape)) {
         place.fail("is a " + std::string(shape) +
                    ", whose position is not a corner; place a rectangle, a point or a tile");
       }
     }
-    if (member(object, "rotation") != nullptr) {
+    if (member(object, "rotation")) {
       const double rotation = number_member(object, "rotation", place);
       if (rotation != 0.0) {
-        place.fail("is rotated by " + member(object, "rotation")->dump() +
+        place.fail("is rotated by " + dump(*member(object, "rotation")) +
                    " degrees; the game draws every sprite upright: set its rotation to 0");
       }
     }
     TileRef tile;
-    if (const json* gid = member(object, "gid")) {
+    if (const auto gid = member(object, "gid")) {
       tile = tile_of(*gid, "\"gid\"", place);
       if (tile.tileset == nullptr) place.fail("\"gid\" 0 is no tile");
     }
@@ -702,35 +722,35 @@ class MapReader {
     return base;
   }
 
-  void read_tile_layer(const json& layer, const Place& place, const Place& inside, Offset offset) {
-    const json* data = member(layer, "data");
-    if (data == nullptr && member(layer, "chunks") != nullptr) {
+  void read_tile_layer(Value layer, const Place& place, const Place& inside, Offset offset) {
+    if (!member(layer, "data") && member(layer, "chunks")) {
       place.fail("infinite maps are not supported; untick Infinite in the map's properties");
     }
-    if (const json* encoding = member(layer, "encoding");
-        encoding != nullptr && !(encoding->is_string() && encoding->get<std::string>() == "csv")) {
-      const std::string name = encoding->is_string()
-                                   ? quoted_name(encoding->get_ref<const std::string&>())
-                                   : describe(*encoding);
+    if (const auto encoding = member(layer, "encoding");
+        encoding && !(is_string(*encoding) && text_of(*encoding) == "csv")) {
+      const std::string name =
+          is_string(*encoding) ? quoted_name(text_of(*encoding)) : describe(*encoding);
       place.fail("tile data is encoded as " + name + "; set the layer's tile layer format to CSV");
     }
-    const json& tiles = array_member(layer, "data", place);
+    const Value tiles = array_member(layer, "data", place);
     const std::int64_t columns = whole_member(layer, "width", {0, kMaxCoordinate}, place);
     const std::int64_t rows = whole_member(layer, "height", {0, kMaxCoordinate}, place);
     if (columns * rows > kMaxMapCells) {
       place.fail("the layer is " + std::to_string(columns) + " x " + std::to_string(rows) +
                  " tiles, more than " + std::to_string(kMaxMapCells) + " cells");
     }
-    if (static_cast<std::int64_t>(tiles.size()) != columns * rows) {
-      place.fail("\"data\" holds " + std::to_string(tiles.size()) + " tiles, but the layer is " +
+    if (static_cast<std::int64_t>(size_of(tiles)) != columns * rows) {
+      place.fail("\"data\" holds " + std::to_string(size_of(tiles)) + " tiles, but the layer is " +
                  std::to_string(columns) + " x " + std::to_string(rows));
     }
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-      keep_going([&] { read_cell(tiles[i], i, columns, inside, offset); });
+    std::size_t i = 0;
+    for (const Value cell : items(tiles)) {
+      const std::size_t at = i++;
+      keep_going([&] { read_cell(cell, at, columns, inside, offset); });
     }
   }
 
-  void read_cell(const json& value, std::size_t i, std::int64_t columns, const Place& inside,
+  void read_cell(Value value, std::size_t i, std::int64_t columns, const Place& inside,
                  Offset offset) {
     const auto row = static_cast<std::int64_t>(i) / columns;
     const auto column = static_cast<std::int64_t>(i) % columns;
@@ -772,6 +792,7 @@ class MapReader {
   std::int64_t rows_ = 0;
   std::vector<Tileset> tilesets_;
   RoomLayout room_;
+  std::vector<int> numbers_taken_;  // the instance numbers this map has added to the owners
 };
 
 // The rooms a pack may leave out, to play the game's own: the boot screen, the title and the
@@ -779,83 +800,136 @@ class MapReader {
 bool is_screen(std::string_view name) { return name == "rom" || name == "title" || name == "end"; }
 
 // Loads a level directory, stopping at the first fault or, for a check, going on past every
-// fault it can.
+// fault it can: first rooms.txt and the directory's list, then each room's map in order.
 class DirectoryLoader {
  public:
-  DirectoryLoader(const fs::path& dir, const ObjectRegistry& objects, const LoadOptions& options,
-                  bool keep_going)
-      : dir_(dir), objects_(objects), options_(options), keep_going_(keep_going) {}
+  DirectoryLoader(fs::path dir, const ObjectRegistry& objects, LoadOptions options, bool keep_going)
+      : dir_(std::move(dir)),
+        objects_(objects),
+        options_(std::move(options)),
+        keep_going_(keep_going) {}
 
-  LevelCheck load() {
-    LevelCheck check;
+  // Reads rooms.txt and lists the directory: the rooms with a map, a fault for every room
+  // without one and a warning for every map without a room.
+  void list() {
     const std::vector<fs::path> maps = list_directory(dir_, ".tmj", "level");
     const fs::path list_path = dir_ / "rooms.txt";
-    const std::vector<ListedRoom> rooms = read_room_list(list_path);
+    listed_ = read_room_list(list_path);
 
     std::set<std::string, std::less<>> listed;
-    std::vector<std::pair<const ListedRoom*, fs::path>> present;
-    for (const ListedRoom& room : rooms) {
+    for (const ListedRoom& room : listed_) {
       listed.insert(room.name);
       const fs::path map = dir_ / (room.name + ".tmj");
       if (std::binary_search(maps.begin(), maps.end(), map)) {
-        present.emplace_back(&room, map);
+        present_.emplace_back(&room, map);
         continue;
       }
       if (const auto own = game_screen(room.name)) {
-        present.emplace_back(&room, *own);
+        present_.emplace_back(&room, *own);
         continue;
       }
-      report(check,
-             Place(shown_path(list_path))
+      report(Place(shown_path(list_path))
                  .at("line " + std::to_string(room.line))
                  .message("room " + quoted_name(room.name) + " has no map " + shown_path(map)));
     }
-    std::vector<std::string> directory_warnings;
     for (const fs::path& map : maps) {
       if (listed.find(map.stem().string()) == listed.end()) {
-        directory_warnings.push_back(
+        directory_warnings_.push_back(
             Place(shown_path(map))
                 .message("map with no room: " + quoted_name(map.stem().string()) +
                          " is not listed in " + shown_path(list_path) +
                          ", so it is not played: list it there to play it"));
       }
     }
-    check.warnings = directory_warnings;
+    warnings_ = directory_warnings_;
+    fields_ = collect_fields(objects_);
+  }
 
-    const KnownFields fields = collect_fields(objects_);
-    std::map<int, std::string> instance_owners;
-    check.rooms.reserve(present.size());
-    for (const auto& [room, path] : present) {
-      const std::string file = shown_path(path);
-      std::vector<std::string> faults;
-      try {
-        const json map = parse_json(read_level_file(path, kMaxLevelFileBytes, kLevelData), file);
-        try {
-          RoomLayout layout =
-              MapReader(file, objects_, fields, instance_owners, keep_going_ ? &faults : nullptr)
-                  .read(map, room->name);
-          check.warnings.insert(check.warnings.end(), layout.warnings.begin(),
-                                layout.warnings.end());
-          if (faults.empty()) check.rooms.push_back(std::move(layout));
-        } catch (const json::exception& error) {
-          // The readers check every value's kind before using it, so this is only a safety net.
-          fail(file + ": " + error.what());
-        }
-      } catch (const LevelError& error) {
-        faults.emplace_back(error.what());
-      }
-      report_map(check, faults);
+  // The rooms with a map, in order.
+  [[nodiscard]] std::size_t rooms() const { return present_.size(); }
+  [[nodiscard]] const std::string& name(std::size_t room) const {
+    return present_[room].first->name;
+  }
+
+  // The room's layout, read from its map, its warnings among the loading's; nothing after a
+  // fault, for a check. What the directory warns of goes with the first room, which the game
+  // and the runner show the rooms' warnings from.
+  std::optional<RoomLayout> read(std::size_t room) {
+    const auto& [listed, path] = present_[room];
+    std::optional<RoomLayout> layout = read_map(path, listed->name);
+    if (!layout) return std::nullopt;
+    if (!first_read_) {
+      first_read_ = true;
+      layout->warnings.insert(layout->warnings.begin(), directory_warnings_.begin(),
+                              directory_warnings_.end());
     }
-    // What the directory warns of goes with the first room, which the game and the runner
-    // show the rooms' warnings from.
-    if (!check.rooms.empty()) {
-      auto& first = check.rooms.front().warnings;
-      first.insert(first.begin(), directory_warnings.begin(), directory_warnings.end());
+    return layout;
+  }
+
+  LevelCheck load() {
+    LevelCheck check;
+    list();
+    check.rooms.reserve(rooms());
+    for (std::size_t room = 0; room < rooms(); ++room) {
+      if (auto layout = read(room)) check.rooms.push_back(std::move(*layout));
     }
+    check.problems = std::move(problems_);
+    check.warnings = std::move(warnings_);
     return check;
   }
 
  private:
+  std::optional<RoomLayout> read_map(const fs::path& path, const std::string& name) {
+    const std::string file = shown_path(path);
+    std::vector<std::string> faults;
+    std::optional<RoomLayout> layout;
+    try {
+      const std::string text = read_level_file(path, kMaxLevelFileBytes, kLevelData);
+#if defined(NEARSIGHT_FAST_JSON)
+      if (options_.parsing == JsonParsing::fast_where_sure) layout = read_fast(text, file, name);
+#endif
+      if (layout) {
+        warnings_.insert(warnings_.end(), layout->warnings.begin(), layout->warnings.end());
+      } else {
+        const json map = parse_json(text, file);
+        try {
+          RoomLayout read = MapReader<PreciseJson>(file, objects_, fields_, instance_owners_,
+                                                   keep_going_ ? &faults : nullptr)
+                                .read(PreciseJson(map), name);
+          // Every warning of the loading, the rooms that did not load included.
+          warnings_.insert(warnings_.end(), read.warnings.begin(), read.warnings.end());
+          if (faults.empty()) layout = std::move(read);
+        } catch (const json::exception& error) {
+          // The readers check every value's kind before using it, so this is only a safety net.
+          fail(file + ": " + error.what());
+        }
+      }
+    } catch (const LevelError& error) {
+      faults.emplace_back(error.what());
+    }
+    report_map(faults);
+    if (!faults.empty()) return std::nullopt;
+    return layout;
+  }
+
+#if defined(NEARSIGHT_FAST_JSON)
+  // The map's room read from the fast document, or nothing: the map is then read precisely. It
+  // stops at its first fault, whose message is left to the precise reading.
+  std::optional<RoomLayout> read_fast(std::string_view text, const std::string& file,
+                                      const std::string& name) {
+    const std::optional<FastJson> map = fast_parser_.parse(text);
+    if (!map) return std::nullopt;
+    MapReader<FastJson> reader(file, objects_, fields_, instance_owners_, nullptr);
+    try {
+      return reader.read(*map, name);
+    } catch (const LevelError&) {
+      reader.forget_numbers();
+      return std::nullopt;
+    }
+  }
+  FastParser fast_parser_;
+#endif
+
   // The game's own map of a screen a pack lists but leaves out.
   [[nodiscard]] std::optional<fs::path> game_screen(std::string_view name) const {
     if (options_.game_levels.empty() || !is_screen(name)) return std::nullopt;
@@ -865,39 +939,88 @@ class DirectoryLoader {
     return own;
   }
 
-  void report(LevelCheck& check, const std::string& problem) const {
+  void report(const std::string& problem) {
     if (!keep_going_) fail(problem);
-    check.problems.push_back(problem);
+    problems_.push_back(problem);
   }
 
   // A map's faults, at most kMostFaultsShown of them and a line saying how many more there are.
-  void report_map(LevelCheck& check, const std::vector<std::string>& faults) const {
+  void report_map(const std::vector<std::string>& faults) {
     if (faults.empty()) return;
     if (!keep_going_) fail(faults.front());
     const std::size_t shown = std::min(faults.size(), kMostFaultsShown);
-    check.problems.insert(check.problems.end(), faults.begin(),
-                          faults.begin() + static_cast<std::ptrdiff_t>(shown));
+    problems_.insert(problems_.end(), faults.begin(),
+                     faults.begin() + static_cast<std::ptrdiff_t>(shown));
     if (faults.size() > shown) {
       const std::size_t more = faults.size() - shown;
       const std::string file = faults.front().substr(0, faults.front().find(": "));
-      check.problems.push_back(file + ": and " + std::to_string(more) + " more fault" +
-                               (more == 1 ? "" : "s") + " (" + std::to_string(faults.size()) +
-                               " in all, or more where the map was read no further): mend " +
-                               "these and check again");
+      problems_.push_back(file + ": and " + std::to_string(more) + " more fault" +
+                          (more == 1 ? "" : "s") + " (" + std::to_string(faults.size()) +
+                          " in all, or more where the map was read no further): mend " +
+                          "these and check again");
     }
   }
 
-  const fs::path& dir_;
+  fs::path dir_;
   const ObjectRegistry& objects_;
-  const LoadOptions& options_;
+  LoadOptions options_;
   bool keep_going_;
+  std::vector<ListedRoom> listed_;
+  std::vector<std::pair<const ListedRoom*, fs::path>> present_;
+  std::vector<std::string> directory_warnings_;
+  bool first_read_ = false;
+  KnownFields fields_;
+  std::map<int, std::string> instance_owners_;
+  std::vector<std::string> problems_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace
 
+struct LevelReading::State {
+  State(const fs::path& dir, const ObjectRegistry& objects, const LoadOptions& options)
+      : loader(std::in_place, dir, objects, options, false) {}
+  // Gone once every room is read, with its buffers: the sequence lives as long as the game.
+  std::optional<DirectoryLoader> loader;
+  RoomSequence rooms;
+  std::size_t read = 0;
+};
+
+LevelReading::LevelReading(const std::filesystem::path& dir, const ObjectRegistry& objects,
+                           const LoadOptions& options)
+    : state_(std::make_unique<State>(dir, objects, options)) {
+  state_->loader->list();
+  state_->rooms.resize(state_->loader->rooms());
+  for (std::size_t room = 0; room < state_->rooms.size(); ++room) {
+    state_->rooms[room].name = state_->loader->name(room);
+  }
+}
+
+LevelReading::~LevelReading() = default;
+
+bool LevelReading::done() const { return state_->read == state_->rooms.size(); }
+
+std::size_t LevelReading::rooms_read() const { return state_->read; }
+
+void LevelReading::read_next() {
+  if (done()) return;
+  // A load that stops at its first fault has a layout for every room it goes past.
+  state_->rooms[state_->read] = *state_->loader->read(state_->read);
+  ++state_->read;
+  if (done()) state_->loader.reset();
+}
+
+void LevelReading::read_rest() {
+  while (!done()) read_next();
+}
+
+RoomSequence& LevelReading::rooms() { return state_->rooms; }
+
 RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
                          const LoadOptions& options) {
-  return DirectoryLoader(dir, objects, options, false).load().rooms;
+  LevelReading reading(dir, objects, options);
+  reading.read_rest();
+  return std::move(reading.rooms());
 }
 
 LevelCheck check_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
@@ -916,8 +1039,8 @@ RoomLayout load_room(const std::filesystem::path& map, std::string_view name,
   std::map<int, std::string> instance_owners;
   const json parsed = parse_json(read_level_file(map, kMaxLevelFileBytes, kLevelData), file);
   try {
-    return MapReader(file, objects, fields, instance_owners, nullptr)
-        .read(parsed, std::string(name));
+    return MapReader<PreciseJson>(file, objects, fields, instance_owners, nullptr)
+        .read(PreciseJson(parsed), std::string(name));
   } catch (const json::exception& error) {
     fail(file + ": " + error.what());
   }

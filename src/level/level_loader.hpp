@@ -4,6 +4,7 @@
 // is a LevelError whose message is one line naming the file and the place.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,18 @@
 
 namespace nearsight {
 
+// How the maps' JSON is parsed: by simdjson wherever its document reads as the precise
+// reader's would, every fault and every doubt left to the precise reader, whose messages give
+// the line and column (the game's way; see fast_json.hpp); or by the precise reader alone, to set
+// the two side by side.
+enum class JsonParsing { fast_where_sure, precise };
+
 struct LoadOptions {
   // The game's own level directory, for a pack: a screen that the pack lists but has no map
   // for (the boot room `rom`, the title `title`, the completion room `end`) is the game's own.
   // Empty: every room needs its map in the directory.
   std::filesystem::path game_levels;
+  JsonParsing parsing = JsonParsing::fast_where_sure;
 };
 
 // The rooms of `rooms.txt` in `dir`, first to last, each laid out from `dir/NAME.tmj`. Throws
@@ -28,6 +36,30 @@ struct LoadOptions {
 // lists) is in the rooms' `warnings`.
 RoomSequence load_levels(const std::filesystem::path& dir, const ObjectRegistry& objects,
                          const LoadOptions& options = {});
+
+// A level directory read a room at a time, in load_levels' order and with its faults, so that a
+// start can have its first room and read the others later: made, it reads rooms.txt and lists
+// the directory (their faults first); each read_next reads the next room's map. Its sequence
+// holds every room from the start, by name, and never moves; a room not yet read has its name
+// alone. Throws LevelError.
+class LevelReading {
+ public:
+  LevelReading(const std::filesystem::path& dir, const ObjectRegistry& objects,
+               const LoadOptions& options = {});
+  ~LevelReading();
+  LevelReading(const LevelReading&) = delete;
+  LevelReading& operator=(const LevelReading&) = delete;
+
+  void read_next();
+  void read_rest();
+  [[nodiscard]] bool done() const;
+  [[nodiscard]] std::size_t rooms_read() const;
+  [[nodiscard]] RoomSequence& rooms();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // A level directory looked at whole, for an author: every fault, not only the first.
 struct LevelCheck {

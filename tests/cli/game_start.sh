@@ -57,6 +57,30 @@ case $case_name in
   broken_levels)
     rm "$installed/levels/rooms.txt"
     pattern='levels/rooms\.txt: cannot be read' ;;
+  broken_last_room)
+    # The levels are read beside the window's start; a fault in the last of them still stops
+    # the game before its first frame, with the reader's message.
+    printf '{"width": 40,\n "height": }\n' >"$installed/levels/end.tmj"
+    pattern='^nearsight: .*/assets/levels/end\.tmj: line 2, column 12: bad JSON: ' ;;
+  damaged_records)
+    # Said at the start, after the first room has been read and before the others are.
+    export XDG_DATA_HOME=$tree/data
+    mkdir -p "$XDG_DATA_HOME/nearsight"
+    echo "not a record" >"$XDG_DATA_HOME/nearsight/records.txt"
+    expect_status=0 pattern='records\.txt: damaged' ;;
+  broken_last_room_and_damaged_records)
+    # What the start did while the last rooms were still to be read is said, then their fault.
+    export XDG_DATA_HOME=$tree/data
+    mkdir -p "$XDG_DATA_HOME/nearsight"
+    echo "not a record" >"$XDG_DATA_HOME/nearsight/records.txt"
+    printf '{"width": 40,\n "height": }\n' >"$installed/levels/end.tmj"
+    lines=2
+    pattern='^nearsight: .*/assets/levels/end\.tmj: line 2, column 12: bad JSON: ' ;;
+  broken_levels_no_display)
+    # Both at once: the fault in the levels is the one said, as when they were read first.
+    unset SDL_VIDEODRIVER DISPLAY WAYLAND_DISPLAY
+    echo '{' >"$installed/levels/lv5.tmj"
+    pattern='^nearsight: .*/assets/levels/lv5\.tmj: line 2, column 1: bad JSON: ' ;;
   unreadable_levels)
     . "$here/unprivileged.sh"
     unprivileged_prefix

@@ -38,6 +38,16 @@ std::size_t utf8_sequence(std::string_view text) {
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
+  // Names are plain ASCII with nothing to escape: they go in whole.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+  });
+  if (plain) {
+    out.append(text);
+    out.push_back('"');
+    return;
+  }
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -100,6 +110,14 @@ void append_json_integer(std::string& out, std::int64_t value) {
 void append_json_real(std::string& out, double value) {
   if (!std::isfinite(value)) {
     out += "null";
+    return;
+  }
+  // Most reals in a trace are whole (scales, opacity, counts kept as reals): below 100000 their
+  // shortest text is the integer's, which is far quicker to make. From 100000 on it may not be
+  // ("1e+05"), and -0.0 keeps its sign below.
+  if (std::abs(value) < 100000.0 && value == std::trunc(value) && !std::signbit(value)) {
+    append_json_integer(out, static_cast<std::int64_t>(value));
+    out += ".0";
     return;
   }
   char buffer[32];

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "sim/trace.hpp"
+#include "sim/trace_output.hpp"
 
 namespace nearsight::sim {
 
@@ -21,17 +23,17 @@ class RunnerObserver final : public FrameObserver {
     std::stable_sort(screenshots_.begin(), screenshots_.end(),
                      [](const auto& a, const auto& b) { return a.frame < b.frame; });
     next_screenshot_ = screenshots_.begin();
+    if (simulation.trace != nullptr) output_.emplace(*simulation.trace);
   }
 
   void set_frame(std::int64_t frame) { frame_ = frame; }
+  void finish() {
+    if (output_) output_->finish();
+  }
 
   void frame_drawn(const Game& game) override {
     platform_.frame_drawn(game);
-    if (simulation_.trace != nullptr) {
-      const std::string& line = trace_.frame_line(frame_, game, platform_);
-      simulation_.trace->write(line.data(), static_cast<std::streamsize>(line.size()));
-      if (!*simulation_.trace) throw std::runtime_error("the trace could not be written");
-    }
+    if (output_) output_->write(trace_.frame_line(frame_, game, platform_));
     for (; next_screenshot_ != screenshots_.end() && next_screenshot_->frame <= frame_;
          ++next_screenshot_) {
       simulation_.take_screenshot(*next_screenshot_, game.room(), platform_);
@@ -42,6 +44,7 @@ class RunnerObserver final : public FrameObserver {
   const Simulation& simulation_;
   RecordingPlatform& platform_;
   TraceWriter trace_;
+  std::optional<TraceOutput> output_;
   std::vector<ScreenshotRequest> screenshots_;
   std::vector<ScreenshotRequest>::iterator next_screenshot_;
   std::int64_t frame_ = 0;
@@ -65,10 +68,7 @@ void run_simulation(const Simulation& simulation) {
     observer.set_frame(frame);
     game.step(input, &observer);
   }
-  if (simulation.trace != nullptr) {
-    simulation.trace->flush();
-    if (!*simulation.trace) throw std::runtime_error("the trace could not be written");
-  }
+  observer.finish();
 }
 
 }  // namespace nearsight::sim

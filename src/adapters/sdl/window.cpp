@@ -35,6 +35,27 @@ void require_display() {
       "xvfb-run");
 }
 
+// SDL 2.26 shows a software renderer's picture, the window's surface, through a texture of a
+// second, accelerated renderer that it makes for the purpose: on a machine without a GPU that is
+// OpenGL drawn in software by Mesa, an upload and a draw of the whole window every frame, which
+// costs many times the picture itself (a core's worth on the title against a twentieth). Where
+// the system takes the surface's memory itself (X11's shared memory, the offscreen driver's plain
+// memory), SDL is asked, before the surface is first made, to hand it over directly. Elsewhere
+// (Wayland in SDL 2) the texture is the only way, and SDL's choice stands; so does anyone's who
+// sets SDL_FRAMEBUFFER_ACCELERATION in the environment, which outranks this hint.
+void show_software_picture_directly() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view name = driver == nullptr ? "" : driver;
+  if (name == "x11" || name == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// Whether the renderer SDL makes for the window is its software one by name, as anyone may ask
+// with SDL_RENDER_DRIVER.
+bool software_renderer_asked() {
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return asked != nullptr && SDL_strcasecmp(asked, "software") == 0;
+}
+
 }  // namespace
 
 WindowSize window_size_for_desktop(int desktop_width, int desktop_height) {
@@ -65,9 +86,13 @@ SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height, 
   }
   SDL_SetWindowMinimumSize(window_.get(), kSmallestWindow.width, kSmallestWindow.height);
   scale_smoothly();
+  if (software_renderer_asked()) show_software_picture_directly();
   renderer_.reset(
       SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) {
+    show_software_picture_directly();
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  }
   if (!renderer_) {
     throw PlatformError(std::string("SDL could not create a renderer for the window (") +
                         SDL_GetError() + ")");
