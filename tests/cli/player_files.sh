@@ -131,8 +131,18 @@ case $case_name in
     [ -z "$(ls -A "$data")" ] || fail "something was written into it: $(ls -A "$data")"
     ;;
   SIGTERM | SIGINT | SIGHUP | SIGQUIT)
-    start --record "$dir/run.txt"
-    # The recording is saved after five seconds of play: frames to lose.
+    # The game is ended once it has presented frame 200: past the recording's save as the title
+    # comes (frame 151) and well before the next (300 frames on), so it has played frames that
+    # only the quit's write can keep. The dummy driver saves each presented frame as a picture;
+    # every frame's file but that one is a link to /dev/null, so its file appearing is the frame.
+    mkdir "$dir/frames"
+    for ((frame = 1; frame <= 600; ++frame)); do
+      [ "$frame" -eq 200 ] || ln -s /dev/null "$(printf '%s/frames/SDL_window1-%08d.bmp' "$dir" "$frame")"
+    done
+    (cd "$dir/frames" && SDL_VIDEO_DUMMY_SAVE_FRAMES=1 exec "$game" --record "$dir/run.txt" \
+      >/dev/null 2>"$dir/err") &
+    pid=$!
+    waits_for test -e "$dir/frames/SDL_window1-00000200.bmp"
     waits_for recorded_some
     before=$(frames_in "$dir/run.txt")
     ends_with "${case_name#SIG}" 0
