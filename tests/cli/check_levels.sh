@@ -10,7 +10,7 @@ shift 3
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-"$runner" --check "$dir" >"$out" 2>"$err"
+"$runner" --check "$dir" --budget 10000000 >"$out" 2>"$err"
 status=$?
 fail() {
   echo "$*" >&2

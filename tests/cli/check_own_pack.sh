@@ -17,7 +17,7 @@ fail() {
   exit 1
 }
 
-"$runner" --check "$pack" --ways "$scratch/ways" >"$scratch/out" 2>"$scratch/err"
+"$runner" --check "$pack" --budget 10000000 --ways "$scratch/ways" >"$scratch/out" 2>"$scratch/err"
 status=$?
 cat "$scratch/out" "$scratch/err"
 [ "$status" -eq 1 ] || fail "exit status $status, not 1 (warnings only)"
@@ -48,7 +48,7 @@ read -r count restart <<<"$(runners 2)"
 
 # With the search's demo beside the map: the check says so, and the runner walks it.
 cp "$scratch/ways/title.demo" "$pack/title.demo"
-"$runner" --check "$pack" >"$scratch/out2" 2>"$scratch/err2"
+"$runner" --check "$pack" --budget 10000000 >"$scratch/out2" 2>"$scratch/err2"
 status=$?
 cat "$scratch/out2" "$scratch/err2"
 [ "$status" -eq 1 ] || fail "exit status $status, not 1"

@@ -18,7 +18,7 @@ fail() {
 for map in changed_class lost_lock saved_away; do
   grep -q "$map.tmj: its copy of the tileset made again" "$scratch/made" || fail "$map not mended"
 done
-"$runner" --check "$scratch/pack" >"$scratch/out" 2>"$scratch/err"
+"$runner" --check "$scratch/pack" --budget 10000000 >"$scratch/out" 2>"$scratch/err"
 status=$?
 cat "$scratch/out" "$scratch/err"
 [ "$status" -eq 2 ] || fail "exit status $status, not 2"

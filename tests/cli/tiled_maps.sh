@@ -61,7 +61,7 @@ for map in "$levels"/*.tmj; do
   fi
 done
 [ "$count" -gt 0 ] || fault "$levels: no maps"
-if ! "$runner" --check "$copy" >"$scratch/check" 2>&1; then
+if ! "$runner" --check "$copy" --budget 10000000 >"$scratch/check" 2>&1; then
   fault "the maps that came back through TMX do not pass the check: $(cat "$scratch/check")"
 fi
 if [ "$faults" -gt 0 ]; then

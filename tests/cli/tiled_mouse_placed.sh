@@ -151,7 +151,7 @@ python3 -c "import sys; x = float(sys.argv[1]); sys.exit(0 if x != int(x) else 1
   fail "the drag landed on a whole pixel ($free_x): the case is not tried"
 
 # The check: one warning for the map, naming the object and how to snap; nothing else.
-out=$("$runner" --check "$scratch/pack-false" 2>"$scratch/err")
+out=$("$runner" --check "$scratch/pack-false" --budget 10000000 2>"$scratch/err")
 status=$?
 cat "$scratch/err"
 echo "$out"
