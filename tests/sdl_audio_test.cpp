@@ -20,6 +20,7 @@
 
 #include "adapters/sdl/platform_error.hpp"
 #include "sounds/wav.hpp"
+#include "support/sample_peak.hpp"
 
 namespace nearsight {
 namespace {
@@ -93,17 +94,7 @@ class DiskOutput {
   }
   // The largest sample magnitude in bytes [from, to).
   [[nodiscard]] int peak(std::uintmax_t from, std::uintmax_t to) const {
-    std::ifstream in(file_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from));
-    std::vector<char> raw(static_cast<std::size_t>(to - from));
-    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
-    int peak = 0;
-    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-      const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) |
-                                                    (static_cast<std::uint8_t>(raw[i + 1]) << 8));
-      peak = std::max(peak, std::abs(static_cast<int>(sample)));
-    }
-    return peak;
+    return testing::sample_peak(file_, from, to);
   }
 
  private:

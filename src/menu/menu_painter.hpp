@@ -28,7 +28,7 @@ class MenuPainter {
  public:
   MenuPainter(SdlCanvas& canvas, TextTextures& texts) : canvas_(canvas), texts_(texts) {}
 
-  void fill(const SDL_FRect& rect, Colour colour, double alpha) {
+  void fill(const SDL_FRect& rect, Colour colour, double alpha = 1.0) {
     canvas_.fill(rect, colour, alpha);
   }
   void text(std::string_view text, float x, float y, Font font, Colour colour) {
@@ -41,6 +41,23 @@ class MenuPainter {
   // Its width in room pixels, as the canvas will draw it.
   float width(std::string_view text, Font font) {
     return text.empty() ? 0.0F : texts_.get(text, font).width;
+  }
+  float height(Font font) { return texts_.get("0", font).height; }
+  // A text that changes in every frame (a time to the hundredth), drawn a character at a time,
+  // so that each new time makes no new texture: the faces' digits are all of one width.
+  float figures(std::string_view text, float x, float y, Font font, Colour colour) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::string_view one = text.substr(i, 1);
+      canvas_.text({one, x, y, font, colour});
+      x += texts_.get(one, font).width;
+    }
+    return x;
+  }
+  float figures_width(std::string_view text, Font font) {
+    float width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      width += texts_.get(text.substr(i, 1), font).width;
+    return width;
   }
 
  private:

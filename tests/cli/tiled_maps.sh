@@ -2,8 +2,8 @@
 # The shipped maps in the real Tiled (Debian's tiled, 1.8): saved again as JSON, and through TMX
 # and back, each map is byte for byte what is committed, so an author who opens a map and saves
 # it changes nothing and the maps are in Tiled's own form; the maps that came back through TMX
-# load and pass the runner's check; and each map drawn by Tiled's tmxrasterizer is the picture in
-# docs/levels, pixel for pixel. Skipped (exit 77) where tiled or imagemagick is not installed.
+# otherwise load and pass the runner's check; and each map drawn by Tiled's tmxrasterizer is the
+# picture in docs/levels, pixel for pixel. Skipped (exit 77) where tiled or imagemagick is not installed.
 #   tiled_maps.sh LEVEL_DIR PICTURE_DIR RUNNER
 set -u
 levels=$1
@@ -31,6 +31,7 @@ fault() {
 }
 
 count=0
+changed=0
 for map in "$levels"/*.tmj; do
   name=$(basename "$map" .tmj)
   count=$((count + 1))
@@ -45,6 +46,7 @@ for map in "$levels"/*.tmj; do
     fault "$map: Tiled cannot take it through TMX"
   elif ! cmp -s "$map" "$copy/$name.tmj"; then
     fault "$map: through TMX and back, it is not the same ($(cmp "$map" "$copy/$name.tmj" | head -n 1))"
+    changed=$((changed + 1))
   fi
   rm -f "$copy/$name.saved.tmj" "$copy/$name.tmx"
   picture=$scratch/$name.png
@@ -61,7 +63,10 @@ for map in "$levels"/*.tmj; do
   fi
 done
 [ "$count" -gt 0 ] || fault "$levels: no maps"
-if ! "$runner" --check "$copy" --budget 10000000 >"$scratch/check" 2>&1; then
+# Maps that came back byte for byte are the shipped ones, whose check (and its search of every
+# level, minutes in the sanitizer build) is cli.check.shipped_levels: only changed ones need it here.
+if [ "$changed" -gt 0 ] &&
+  ! "$runner" --check "$copy" --budget 10000000 >"$scratch/check" 2>&1; then
   fault "the maps that came back through TMX do not pass the check: $(cat "$scratch/check")"
 fi
 if [ "$faults" -gt 0 ]; then

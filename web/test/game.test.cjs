@@ -13,8 +13,8 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { repo, startServer, launchBrowser, openPage, readCanvas, decodePng, fakeGamepad } =
-  require('./harness.cjs');
+const { repo, startServer, launchBrowser, openPage, readCanvas, decodePng, fakeGamepad, framesRun,
+  waitForFrame, framesLater } = require('./harness.cjs');
 
 const sim = process.env.NEARSIGHT_SIM;
 const nativePage = process.env.NEARSIGHT_NATIVE_PAGE;
@@ -117,13 +117,6 @@ function runnerPictures(args, frames) {
   return { dir, file: (frame) => path.join(dir, `${frame}.png`) };
 }
 
-const framesRun = (page) => page.evaluate(() => Module.calledRun ? Module._nearsight_frames_run() : 0);
-const waitForFrame = (page, frame, timeout = 30000) =>
-  page.waitForFunction((frame) => typeof Module === 'object' && Module.calledRun &&
-    Module._nearsight_frames_run() >= frame, { timeout, polling: 16 }, frame);
-// Waits for `count` more of the game's frames, not for the wall clock: a loaded machine runs
-// fewer frames a second, and what a test looks at comes with the frames.
-const framesLater = async (page, count) => waitForFrame(page, (await framesRun(page)) + count);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('the game page', () => {

@@ -179,6 +179,16 @@ function pixel(image, x, y) {
   return [...image.data.subarray(at, at + 4)];
 }
 
+// The frames the game has run, and a wait for it to have run `frame` of them.
+const framesRun = (page) => page.evaluate(() => Module.calledRun ? Module._nearsight_frames_run() : 0);
+const waitForFrame = (page, frame, timeout = 30000) =>
+  page.waitForFunction((frame) => typeof Module === 'object' && Module.calledRun &&
+    Module._nearsight_frames_run() >= frame, { timeout, polling: 16 }, frame);
+// Waits for `count` more of the game's frames, not for the wall clock: a loaded machine runs
+// fewer frames a second, and what a test looks at comes with the frames.
+const framesLater = async (page, count) => waitForFrame(page, (await framesRun(page)) + count);
+
 module.exports = {
   repo, buildDir, startServer, launchBrowser, openPage, readCanvas, decodePng, fakeGamepad, pixel,
+  framesRun, waitForFrame, framesLater,
 };

@@ -13,8 +13,8 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { repo, buildDir, startServer, launchBrowser, openPage, readCanvas, decodePng } =
-  require('./harness.cjs');
+const { repo, buildDir, startServer, launchBrowser, openPage, readCanvas, decodePng, framesRun,
+  waitForFrame } = require('./harness.cjs');
 
 const sim = process.env.NEARSIGHT_SIM;
 const viewport = { width: 1280, height: 1000 };
@@ -53,10 +53,6 @@ const fastClock = (speed) => `(() => {
 
 const message = (page) => page.$eval('#message', (element) => element.textContent);
 const runsLine = (page) => page.$eval('#runs', (element) => element.textContent);
-const framesRun = (page) => page.evaluate(() => Module.calledRun ? Module._nearsight_frames_run() : 0);
-const waitForFrame = (page, frame, timeout = 30000) =>
-  page.waitForFunction((frame) => typeof Module === 'object' && Module.calledRun &&
-    Module._nearsight_frames_run() >= frame, { timeout, polling: 16 }, frame);
 const waitForText = (page, selector, pattern, timeout = 60000) =>
   page.waitForFunction((selector, source) => new RegExp(source).test(
     document.querySelector(selector).textContent), { timeout, polling: 50 }, selector,
