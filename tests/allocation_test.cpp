@@ -130,6 +130,7 @@ TEST(Allocation, TheRecordingAllocatesNothingAfterItsFirstSecond) {
   const ScratchDir scratch("recording_allocation");
   std::ostringstream log;
   DiskWriter writer;
+  writer.start();  // as the game starts it, before its first frame
   InputRecording recording(scratch.path() / "run.txt", log, writer);
   ASSERT_TRUE(recording.start());
   FrameInput input;

@@ -110,6 +110,36 @@ TEST(DiskWriter, JobsRunInTheirOrderOnAThreadOfTheirOwnAndWaitWaitsForThem) {
   for (const std::thread::id id : threads) EXPECT_NE(id, std::this_thread::get_id());
 }
 
+// The threads of this process, as the kernel lists them.
+std::size_t threads_now() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+// The game's start makes its writer before SDL's video starts, which goes a character at a time
+// through the X locale's tables: glibc locks each of those reads once a process has a second
+// thread, and a thread made and gone still counts. So the writer starts its thread only for its
+// first job, and a writer that is never handed one starts none.
+TEST(DiskWriter, StartsItsThreadOnlyWithItsFirstJob) {
+  const std::size_t before = threads_now();
+  bool ran = false;
+  {
+    DiskWriter writer;
+    writer.wait();  // nothing handed over: nothing to wait for
+    EXPECT_EQ(threads_now(), before) << "a writer with nothing to write made a thread";
+    writer.hand_over([&] { ran = true; });
+    EXPECT_EQ(threads_now(), before + 1);
+    writer.wait();
+    EXPECT_TRUE(ran);
+  }
+  EXPECT_EQ(threads_now(), before);
+  { const DiskWriter idle; }  // made and ended with nothing to do: nothing to join
+  EXPECT_EQ(threads_now(), before);
+}
+
 // Each of the three hands its write over and returns while the disk is held; let go, each file
 // is as it should be.
 TEST(NoDiskWait, KeepingARunSavingTheSettingsAndSavingTheRecordingReturnWhileTheDiskIsHeld) {

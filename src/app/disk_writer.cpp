@@ -1,5 +1,6 @@
 #include "app/disk_writer.hpp"
 
+#include <system_error>
 #include <utility>
 
 namespace nearsight {
@@ -19,12 +20,7 @@ constexpr bool kThreaded = false;
 
 }  // namespace
 
-DiskWriter::DiskWriter() {
-  queue_.reserve(kQueueRoom);
-#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
-  thread_ = std::thread([this] { work(); });
-#endif
-}
+DiskWriter::DiskWriter() { queue_.reserve(kQueueRoom); }
 
 DiskWriter::~DiskWriter() {
   {
@@ -33,21 +29,41 @@ DiskWriter::~DiskWriter() {
   }
   wake_.notify_one();
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
+#endif
+}
+
+void DiskWriter::start() {
+  const std::lock_guard lock(mutex_);
+  start_thread();
+}
+
+void DiskWriter::start_thread() {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  if (thread_.joinable() || no_thread_) return;
+  try {
+    thread_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    no_thread_ = true;  // the system has no thread to give: each job is written on the spot
+  }
 #endif
 }
 
 void DiskWriter::hand_over(Job job) {
-  if constexpr (!kThreaded) {
-    job();
-    return;
+  bool handed = false;
+  if constexpr (kThreaded) {
+    {
+      const std::lock_guard lock(mutex_);
+      start_thread();
+      if (!no_thread_) {
+        queue_.push_back(std::move(job));
+        ++handed_;
+        handed = true;
+      }
+    }
+    if (handed) wake_.notify_one();
   }
-  {
-    const std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(job));
-    ++handed_;
-  }
-  wake_.notify_one();
+  if (!handed) job();
 }
 
 void DiskWriter::wait() {

@@ -9,6 +9,11 @@
 // and the job fits in std::function's own space (a lambda holding a pointer or two does): the
 // recording hands its writes over so, every few seconds of play.
 //
+// The thread starts with start(), or else with the first job handed over, not before: the game
+// makes its writer early in its start, before SDL's video, which reads the X locale's tables a
+// character at a time, and glibc locks each of those reads once the process has had a second
+// thread. The game calls start() once SDL's video is up, so that no frame makes the thread.
+//
 // In a browser built without threads the job runs at once, on the caller's thread: there the
 // files are in memory, and the page's own store takes them from there.
 
@@ -31,12 +36,15 @@ class DiskWriter {
   DiskWriter(const DiskWriter&) = delete;
   DiskWriter& operator=(const DiskWriter&) = delete;
 
+  // Starts the writer's thread, if it has none yet.
+  void start();
   // Puts `job` in the queue and returns without waiting for it.
   void hand_over(Job job);
   // Waits until every job handed over before the call has run.
   void wait();
 
  private:
+  void start_thread();  // with the lock held
   void work();
 
   std::mutex mutex_;
@@ -46,6 +54,7 @@ class DiskWriter {
   std::uint64_t handed_ = 0;    // jobs handed over so far
   std::uint64_t finished_ = 0;  // jobs that have run
   bool stopping_ = false;
+  bool no_thread_ = false;  // the system gave no thread: each job runs as it is handed over
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
   std::thread thread_;
 #endif

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -104,6 +106,39 @@ constexpr bool kCanQuit = false;
 constexpr bool kCanQuit = true;
 #endif
 
+// What the window's textures are made from, read while the window and its renderer are made:
+// those take most of the start (a software OpenGL loads and compiles for tens of milliseconds)
+// and none of this needs them.
+struct ForTheWindow {
+  std::vector<SpritePicture> sprites;
+  TextFaces faces;
+};
+
+// The start's threads, begun once SDL's video is up and not before: glibc takes a lock on every
+// character read once a process has a second thread, and the video's start reads the X locale's
+// tables a character at a time. The writer's thread begins here too, so that no frame makes it.
+std::future<ForTheWindow> start_beside_the_window(const SpriteCatalog& sprites,
+                                                  std::filesystem::path dir, DiskWriter& writer) {
+  writer.start();
+  // A browser built without threads reads them when they are needed, on its only thread.
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  constexpr auto kHow = std::launch::async;
+#else
+  constexpr auto kHow = std::launch::deferred;
+#endif
+  auto read = [&sprites, dir = std::move(dir)] {
+    ForTheWindow read;
+    read.sprites = read_sprite_pictures(sprites, dir);
+    read.faces = open_text_faces();
+    return read;
+  };
+  try {
+    return std::async(kHow, read);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, read);  // no thread to be had: read when needed
+  }
+}
+
 // What the start reads and opens before the window: the levels (some of them, see
 // first_frame_alone) and sprites, the records, and the recording of the pads.
 struct Before {
@@ -186,12 +221,16 @@ struct RunningGame::Parts {
         before_owned(std::move(read_before)),
         before(*before_owned),
         session(SdlSession::for_the_game()),
+        reading(start_beside_the_window(before.sprites, before.assets / "sprites", before.writer)),
         // Opened windowed; the saved settings give its size, and the mode the command line asks
         // for, else the saved one.
         window("Nearsight", before.rooms.front().width, before.rooms.front().height),
         settings(window, config_dir(), log, before.writer, setup.window_mode, before.files),
-        sprite_textures(window.renderer(), before.sprites, before.assets / "sprites"),
-        text_textures(window.renderer()),
+        // A sprite or a face that cannot be read is said here, after the window's own faults.
+        read(reading.get()),
+        sprite_textures(window.renderer(), before.sprites, before.assets / "sprites",
+                        std::move(read.sprites)),
+        text_textures(window.renderer(), std::move(read.faces)),
         canvas(window.renderer(), sprite_textures, text_textures),
         picture(canvas),
         audio(before.assets / "sounds", log),
@@ -224,8 +263,10 @@ struct RunningGame::Parts {
   std::unique_ptr<Before> before_owned;
   Before& before;
   SdlSession session;
+  std::future<ForTheWindow> reading;  // waited for, should the window fail, before SDL stops
   SdlWindow window;
   WindowSettingsKeeper settings;
+  ForTheWindow read;  // handed to the textures below
   SpriteTextures sprite_textures;
   TextTextures text_textures;
   SdlCanvas canvas;

@@ -67,10 +67,10 @@ bool software_renderer(SDL_Renderer* renderer) {
          std::string_view(info.name) == "software";
 }
 
-SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
-                               const std::filesystem::path& dir) {
-  textures_.reserve(sprites.size());
-  const bool software = software_renderer(renderer);
+std::vector<SpritePicture> read_sprite_pictures(const SpriteCatalog& sprites,
+                                                const std::filesystem::path& dir) {
+  std::vector<SpritePicture> pictures;
+  pictures.reserve(sprites.size());
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     const SpriteInfo& info = sprites.info(static_cast<SpriteId>(i));
     const std::filesystem::path file = dir / (info.name + ".png");
@@ -78,7 +78,7 @@ SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& spri
     if (const std::string fault = png_chunk_fault(bytes); !fault.empty()) {
       sprite_fault(file, "the sprite is damaged: " + fault);
     }
-    const SdlPtr<SDL_Surface> surface(
+    SdlPtr<SDL_Surface> surface(
         IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
     if (!surface) {
       sprite_fault(file, std::string("cannot read the sprite (") + IMG_GetError() + ")");
@@ -91,13 +91,36 @@ SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& spri
                           std::to_string(info.width) + "x" + std::to_string(info.height) +
                           "; the file changed while the game started");
     }
-    SdlPtr<SDL_Texture> texture(SDL_CreateTextureFromSurface(renderer, surface.get()));
+    const bool white = all_white(surface.get());
+    pictures.push_back({std::move(surface), white});
+  }
+  return pictures;
+}
+
+SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
+                               const std::filesystem::path& dir)
+    : SpriteTextures(renderer, sprites, dir, read_sprite_pictures(sprites, dir)) {}
+
+SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
+                               const std::filesystem::path& dir,
+                               std::vector<SpritePicture> pictures) {
+  if (pictures.size() != sprites.size()) {
+    throw PlatformError(dir.string() + ": " + std::to_string(pictures.size()) +
+                        " sprite pictures for a catalogue of " + std::to_string(sprites.size()));
+  }
+  textures_.reserve(sprites.size());
+  const bool software = software_renderer(renderer);
+  for (std::size_t i = 0; i < sprites.size(); ++i) {
+    const SpriteInfo& info = sprites.info(static_cast<SpriteId>(i));
+    const std::filesystem::path file = dir / (info.name + ".png");
+    SDL_Surface* surface = pictures[i].surface.get();
+    SdlPtr<SDL_Texture> texture(SDL_CreateTextureFromSurface(renderer, surface));
     if (!texture) {
       throw PlatformError(file.string() + ": cannot make a texture of the sprite (" +
                           SDL_GetError() + ")");
     }
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    const bool white = all_white(surface.get());
+    const bool white = pictures[i].white;
     // The software renderer scales a copy by smoothing it into a scratch picture first, which
     // gives a white sprite's edges alphas that its rounding blender cannot make exact; picked
     // pixel by pixel, they keep the four alphas that it can.

@@ -1,6 +1,8 @@
 #pragma once
 // The sprites of the catalogue as textures of one renderer, loaded once at start from
-// `NAME.png` in the sprite directory.
+// `NAME.png` in the sprite directory. Reading and decoding the files needs no renderer
+// (read_sprite_pictures), so the game does it on a thread of its own while its window and renderer
+// are being made, and only makes the textures on the window's thread.
 
 #include <SDL.h>
 
@@ -28,11 +30,26 @@ struct SpriteTexture {
 // go through a smoothed scratch picture: what it draws exactly needs care of its own.
 [[nodiscard]] bool software_renderer(SDL_Renderer* renderer);
 
+// A sprite's file, decoded: what its texture is made from.
+struct SpritePicture {
+  SdlPtr<SDL_Surface> surface;
+  bool white = false;  // see SpriteTexture::white
+};
+
+// Reads and decodes every sprite of the catalogue, in its order, from `NAME.png` in `dir`. Throws
+// PlatformError naming the file that is missing, cannot be read, or is not the catalogued size.
+// Touches no renderer: any thread may call it.
+[[nodiscard]] std::vector<SpritePicture> read_sprite_pictures(const SpriteCatalog& sprites,
+                                                              const std::filesystem::path& dir);
+
 class SpriteTextures {
  public:
   // Throws PlatformError naming the file that is missing or cannot be read.
   SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
                  const std::filesystem::path& dir);
+  // From pictures read_sprite_pictures gave for the same catalogue and directory.
+  SpriteTextures(SDL_Renderer* renderer, const SpriteCatalog& sprites,
+                 const std::filesystem::path& dir, std::vector<SpritePicture> pictures);
 
   // None for an id outside the catalogue.
   [[nodiscard]] const SpriteTexture* find(SpriteId id) const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "adapters/sdl/font_files.hpp"
 #include "adapters/sdl/platform_error.hpp"
@@ -40,18 +41,24 @@ void drop_faintest(SDL_Surface* surface) {
 
 }  // namespace
 
-TextTextures::TextTextures(SDL_Renderer* renderer)
-    : renderer_(renderer), software_(software_renderer(renderer)) {
+TextFaces open_text_faces() {
+  TextFaces faces;
   for (const Font font : {Font::font0, Font::font1}) {
     const auto file = find_font_file(font);
-    fonts_[slot(font)].reset(TTF_OpenFont(file.c_str(), font_point_size(font)));
-    if (!fonts_[slot(font)]) {
+    faces[slot(font)].reset(TTF_OpenFont(file.c_str(), font_point_size(font)));
+    if (!faces[slot(font)]) {
       throw PlatformError(file.string() + ": cannot open the font for " +
                           std::string(font_name(font)) + " (" + TTF_GetError() +
                           "); reinstall fonts-dejavu-core");
     }
   }
+  return faces;
 }
+
+TextTextures::TextTextures(SDL_Renderer* renderer) : TextTextures(renderer, open_text_faces()) {}
+
+TextTextures::TextTextures(SDL_Renderer* renderer, TextFaces faces)
+    : renderer_(renderer), software_(software_renderer(renderer)), fonts_(std::move(faces)) {}
 
 void TextTextures::set_scale(float scale) {
   if (!std::isfinite(scale) || scale <= 0.0F) return;

@@ -33,10 +33,19 @@ struct TextTexture {
   std::uint64_t last_used = 0;
 };
 
+// font0 and font1, open at their point sizes.
+using TextFaces = std::array<SdlPtr<TTF_Font>, 2>;
+
+// Finds and opens font0 and font1. Throws PlatformError when a face is missing. Needs SDL2_ttf
+// started and no renderer: the game opens them on a thread of its own while its window is being
+// made (nothing else uses SDL2_ttf meanwhile).
+[[nodiscard]] TextFaces open_text_faces();
+
 class TextTextures {
  public:
   // Opens font0 and font1 at their point sizes. Throws PlatformError when a face is missing.
   explicit TextTextures(SDL_Renderer* renderer);
+  TextTextures(SDL_Renderer* renderer, TextFaces faces);
 
   // The white texture of `text` in `font`, rendered on first use.
   const TextTexture& get(std::string_view text, Font font);
@@ -70,7 +79,7 @@ class TextTextures {
 
   SDL_Renderer* renderer_;
   bool software_ = false;  // SDL's software renderer, whose blend rounds down
-  std::array<SdlPtr<TTF_Font>, 2> fonts_;
+  TextFaces fonts_;
   std::array<Cache, 2> cache_;
   std::uint64_t frame_ = 0;
   float scale_ = 1.0F;

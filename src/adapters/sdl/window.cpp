@@ -86,6 +86,10 @@ SdlWindow::SdlWindow(const std::string& title, int room_width, int room_height, 
   }
   SDL_SetWindowMinimumSize(window_.get(), kSmallestWindow.width, kSmallestWindow.height);
   scale_smoothly();
+  // SDL's 2D renderers never test depth, and by default SDL asks OpenGL for a depth buffer the
+  // size of the window: a software OpenGL would keep one (6 MiB in a 1728 x 972 window) that
+  // nothing ever reads.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   if (software_renderer_asked()) show_software_picture_directly();
   renderer_.reset(
       SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
