@@ -262,14 +262,20 @@ TEST(SdlAudioTest, TheDeviceLostDuringTheRunLeavesTheGameSilentAndSaysSoOnce) {
   disk.audio.handle(removed);
   EXPECT_TRUE(disk.audio.device_open()) << "a microphone is not the game's";
   EXPECT_EQ(disk.log.str(), "");
+  // SDL numbers the devices it opens from 1 up; one of them plays, the mixer's.
+  const auto playing_devices = [] {
+    int playing = 0;
+    for (SDL_AudioDeviceID device = 1; device <= 16; ++device) {
+      playing += SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_PLAYING ? 1 : 0;
+    }
+    return playing;
+  };
+  EXPECT_EQ(playing_devices(), 1);
 
   removed.adevice.iscapture = 0;
   disk.audio.handle(removed);
   EXPECT_FALSE(disk.audio.device_open());
-  int frequency = 0;
-  Uint16 format = 0;
-  int channels = 0;
-  EXPECT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 0) << "the mixer is closed";
+  EXPECT_EQ(playing_devices(), 0) << "the mixer's device is closed";
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
   disk.audio.play(Sound::blip, false);

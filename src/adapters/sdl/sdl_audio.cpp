@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -68,6 +69,8 @@ class QuietAlsa {
 std::filesystem::path sound_file(const std::filesystem::path& dir, Sound sound) {
   return dir / (std::string(sound_name(sound)) + NEARSIGHT_SOUND_EXTENSION);
 }
+
+#ifdef __EMSCRIPTEN__
 
 SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) : log_(&log) {
   // The files are checked first, so that a broken install says so on a machine without sound too.
@@ -158,5 +161,137 @@ void SdlAudio::stop_all() {
   Mix_HaltMusic();
   Mix_HaltChannel(-1);
 }
+
+#else
+
+SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) : log_(&log) {
+  static_assert(kChannels <= SoundMixer::kVoices);
+  // The files are checked first, so that a broken install says so on a machine without sound too.
+  require_files(dir);
+  const QuietAlsa quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log << "nearsight: no audio (" << SDL_GetError() << "); the game runs silent\n";
+    return;
+  }
+  // The mixer makes 16-bit stereo at 44.1 kHz and nothing else; SDL converts it to whatever the
+  // device takes. The buffer is SDL_mixer's, a little over 20 ms.
+  SDL_AudioSpec wanted{};
+  wanted.freq = kFrequency;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 2;
+  wanted.samples = 1024;
+  wanted.callback = &SdlAudio::mix;
+  wanted.userdata = this;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device_ == 0) {
+    log << "nearsight: no audio device (" << SDL_GetError() << "); the game runs silent\n";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  open_ = true;
+  // The device is opened paused: until it plays, the mixer is the game thread's alone.
+  for (int i = 0; i < kSoundCount; ++i) {
+    const auto sound = static_cast<Sound>(i);
+    const std::filesystem::path file = sound_file(dir, sound);
+    const std::string why = load(sound, file);
+    if (!why.empty()) {
+      close();
+      throw PlatformError(file.string() + ": cannot read the sound (" + why + "); " + kHowToGet);
+    }
+  }
+  apply_volumes();
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlAudio::~SdlAudio() { close(); }
+
+std::string SdlAudio::load(Sound sound, const std::filesystem::path& file) {
+  const int voice = static_cast<int>(sound);
+  // The music's file is mapped and its header read now, so that a broken one stops the start as
+  // a broken effect does; its samples are read while it plays.
+  if (sound == Sound::music) {
+    std::string why = music_.open(file);
+    if (why.empty()) mixer_.set_sound(voice, music_.samples());
+    return why;
+  }
+  SDL_AudioSpec spec{};
+  Uint8* samples = nullptr;
+  Uint32 bytes = 0;
+  if (SDL_LoadWAV(file.c_str(), &spec, &samples, &bytes) == nullptr) return SDL_GetError();
+  effects_[static_cast<std::size_t>(voice)].reset(samples);
+  // What the game's own synthesizer writes; the mixer plays nothing else.
+  if (spec.format != AUDIO_S16LSB || (spec.channels != 1 && spec.channels != 2)) {
+    return "not 16-bit PCM in one or two channels";
+  }
+  mixer_.set_sound(voice, SoundSamples{reinterpret_cast<const std::int16_t*>(samples),
+                                       bytes / (2u * spec.channels), spec.channels, spec.freq});
+  return "";
+}
+
+void SdlAudio::mix(void* audio, Uint8* stream, int bytes) {
+  auto& self = *static_cast<SdlAudio*>(audio);
+  self.mixer_.mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);
+  const int music = static_cast<int>(Sound::music);
+  if (self.mixer_.playing(music)) self.music_.let_go_before(self.mixer_.position(music));
+}
+
+void SdlAudio::handle(const SDL_Event& event) {
+  // The game opens one output device, its own, and SDL reports the removal only of devices that
+  // are open: an output device removed is the game's. Its sounds are gone with it.
+  if (event.type != SDL_AUDIODEVICEREMOVED || event.adevice.iscapture != 0 || !open_) return;
+  *log_ << "nearsight: the audio device is gone; the game runs silent\n";
+  close();
+}
+
+void SdlAudio::close() {
+  if (!open_) return;
+  // Closing waits for the callback to return: after it, nothing reads the samples.
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  for (int i = 0; i < kSoundCount; ++i) mixer_.set_sound(i, SoundSamples{});
+  music_.close();
+  for (auto& samples : effects_) samples.reset();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  open_ = false;
+}
+
+void SdlAudio::play(Sound sound, bool loop) {
+  if (!open_) return;
+  const int voice = static_cast<int>(sound);
+  if (voice < 0 || voice >= kSoundCount) return;
+  // Its own voice: a copy still sounding is cut off and the sound starts over.
+  SDL_LockAudioDevice(device_);
+  mixer_.play(voice, loop);
+  SDL_UnlockAudioDevice(device_);
+}
+
+int SdlAudio::mixer_volume(int percent, bool mute) {
+  if (mute) return 0;
+  return std::clamp(percent, 0, 100) * SoundMixer::kFullVolume / 100;
+}
+
+void SdlAudio::apply_volumes() {
+  for (int i = 0; i < kSoundCount; ++i) {
+    mixer_.set_volume(i, static_cast<Sound>(i) == Sound::music ? music_volume_ : effects_volume_);
+  }
+}
+
+void SdlAudio::set_volumes(int music_percent, int effects_percent, bool mute) {
+  music_volume_ = mixer_volume(music_percent, mute);
+  effects_volume_ = mixer_volume(effects_percent, mute);
+  if (!open_) return;
+  SDL_LockAudioDevice(device_);
+  apply_volumes();
+  SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::stop_all() {
+  if (!open_) return;
+  SDL_LockAudioDevice(device_);
+  mixer_.stop_all();
+  SDL_UnlockAudioDevice(device_);
+}
+
+#endif
 
 }  // namespace nearsight

@@ -1,7 +1,10 @@
 #pragma once
-// The game's five sounds through SDL2_mixer, each from `NAME.wav` in the sound directory. The
-// music is streamed from its file as it plays, a little ahead, rather than decoded whole before
-// the first frame; the effects are short and decoded at start.
+// The game's five sounds, each from `NAME.wav` in the sound directory. On the desktop they play
+// through SDL's own audio device, mixed by the game's own mixer (sound_mixer.hpp) in SDL's audio
+// callback: the effects are short and read at start; the music is mapped from its file and played
+// from its pages as it goes (mapped_wav.hpp), rather than read whole before the first frame. The
+// browser's build plays them through SDL2_mixer, which streams the music from its file as it
+// plays, a little ahead.
 //
 // Each effect has a channel of its own, so a sound played while it still sounds starts over
 // rather than piling a second copy on the first, and the mix holds at most one of each: the
@@ -17,9 +20,14 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "adapters/sdl/sdl_handles.hpp"
 #include "platform/platform.hpp"
+#ifndef __EMSCRIPTEN__
+#include "adapters/sdl/mapped_wav.hpp"
+#include "adapters/sdl/sound_mixer.hpp"
+#endif
 
 namespace nearsight {
 
@@ -45,13 +53,14 @@ class SdlAudio final : public Audio {
   // Every event of the loop goes through here; the audio device's removal closes the mixer.
   void handle(const SDL_Event& event);
 
-  // One a sound; the music plays beside them, in the mixer's music stream.
+  // One a sound; the music plays beside them (in SDL2_mixer's music stream, in the browser).
   static constexpr int kChannels = kSoundCount;
   static constexpr int kFrequency = 44100;
 
  private:
   void close();
 
+#ifdef __EMSCRIPTEN__
   struct MusicDeleter {
     void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
   };
@@ -65,6 +74,30 @@ class SdlAudio final : public Audio {
   int effects_volume_ = MIX_MAX_VOLUME;
   std::array<SdlPtr<Mix_Chunk>, kSoundCount> chunks_;  // the effects; none for the music
   std::unique_ptr<Mix_Music, MusicDeleter> music_;
+#else
+  struct WavDeleter {
+    void operator()(Uint8* samples) const { SDL_FreeWAV(samples); }
+  };
+
+  // SDL's audio callback: the mixer's output, on the audio thread with the device locked.
+  static void mix(void* audio, Uint8* stream, int bytes);
+  // Reads the effects and maps the music; an empty string, or why `file` cannot be played.
+  std::string load(Sound sound, const std::filesystem::path& file);
+  // The volumes into the mixer's voices; with the device locked.
+  void apply_volumes();
+
+  // The volume scale that SDL_mixer had (0 to 128), kept, for a share of full level.
+  static int mixer_volume(int percent, bool mute);
+
+  std::ostream* log_;
+  bool open_ = false;
+  int music_volume_ = SoundMixer::kFullVolume;
+  int effects_volume_ = SoundMixer::kFullVolume;
+  SDL_AudioDeviceID device_ = 0;
+  std::array<std::unique_ptr<Uint8, WavDeleter>, kSoundCount> effects_;  // none for the music
+  MappedWav music_;
+  SoundMixer mixer_{kFrequency};  // a voice a sound, by its number
+#endif
 };
 
 // Where a sound's file is: `NAME.wav` in the sound directory (`NAME.ogg` in the browser build).
