@@ -9,12 +9,12 @@
 set -euo pipefail
 
 # The game alone: a C++ compiler, CMake and Ninja, and the libraries it links (SDL2 and its
-# image, mixer and font libraries, X11 for the window, fontconfig, simdjson for parsing the maps)
+# image and font libraries, X11 for the window, fontconfig, simdjson for parsing the maps)
 # and reads (nlohmann-json and CLI11, header-only, at build time), and the font that fontconfig
 # finds for it at run time.
 play_packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libx11-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libx11-dev
   libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev libcli11-dev libsimdjson-dev
 )
 packages=(

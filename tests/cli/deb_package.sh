@@ -45,10 +45,14 @@ awk 'length > 80 { exit 1 }' <<<"$description" || fault "Description: lines over
 
 # The package names, without their versions.
 depends=$(field Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//')
-for package in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 \
+for package in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 \
   libfontconfig1 libc6 fonts-dejavu-core; do
   grep -qx -- "$package" <<<"$depends" || fault "Depends: no $package in: $(field Depends)"
 done
+# The game mixes its sounds itself, on SDL's audio: SDL2_mixer and what it loads are not needed.
+if grep -qx -- libsdl2-mixer-2.0-0 <<<"$depends"; then
+  fault "Depends: libsdl2-mixer-2.0-0, which the game does not link: $(field Depends)"
+fi
 
 # What apt would install: the installed tree under /usr and nothing anywhere else.
 listed=$(diff <(expected_files "$source" | sed 's|^|usr/|') \

@@ -2,10 +2,10 @@
 // Owning handles for SDL's objects, so that a start-up error thrown halfway frees what was made.
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 #ifdef __EMSCRIPTEN__
 #include <SDL_mixer.h>  // the browser's sounds; the desktop mixes its own
 #endif
+#include <SDL_ttf.h>
 
 #include <memory>
 
