@@ -6,25 +6,25 @@
 // boot screen's before its present (bare_sprite_...), since the first textured draw of a renderer
 // has a cost of its own, which any program that draws pays.
 //
-// Each start runs in a process of its own: this program again, asked by a flag to run the game
-// (ended by run_game's hook after its first presented frame) or a bare program, each of which
-// reports the presented frame on a pipe. The time runs from just before the spawn to that report,
-// so it includes loading the program and its libraries, as a player's start does, and leaves out
-// the rest of the run and the teardown. The peak is the child's ru_maxrss from wait4, over its
-// whole life: for the game, the rooms read after its first frame too. Linux keeps across exec the
-// larger of the old image's peak and the new one's, not their sum, and the old image is this small
-// benchmark's, so the figure is the child's own.
+// Each start runs in a process of its own, from its installed executable: the game itself
+// (`nearsight`, with first_present preloaded, which reports its first present on a pipe) and the
+// bare program (`bare_window`, linked with SDL alone, which reports its own). The time runs from
+// just before the spawn to that report, so it includes loading the program and its libraries, as
+// a player's start does, and leaves out the rest of the run. The bare program then ends; the game
+// is ended by SIGTERM, as a desktop ends it, and quits as it always does. The peak is the child's
+// ru_maxrss from wait4, over its whole life: for the game, the rooms read after its first frame
+// too. Linux keeps across exec the larger of the old image's peak and the new one's, not their
+// sum, and the old image is this small benchmark's, so the figure is the child's own.
 //
 // GameOverBare/xvfb starts the three in turn, the one to go first changing each iteration, in a
 // real window on an X server of the benchmark's own (Xvfb on a display it finds free; the
 // benchmark is skipped, saying so, where there is no Xvfb), the renderer the one SDL picks there
-// (OpenGL through Mesa), with SDL's dummy audio driver, since a benchmark machine need have no
-// sound card. It reports each one's mean and slowest start and mean peak memory, and the game's
-// extra over the bare programs. GameOverBare/dummy does the same on SDL's dummy video driver,
-// with no X server at all. Both start the game on a scratch HOME and XDG directories, fresh for
-// each benchmark, not the player's.
+// (OpenGL through Mesa, or what SDL_RENDER_DRIVER names), with SDL's dummy audio driver, since a
+// benchmark machine need have no sound card. It reports each one's mean and slowest start and
+// mean peak memory, and the game's extra over the bare programs. GameOverBare/dummy does the same
+// on SDL's dummy video driver, with no X server at all. Both start the game on a scratch HOME and
+// XDG directories, fresh for each benchmark, not the player's.
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -45,8 +45,6 @@
 #include <string_view>
 #include <vector>
 
-#include "adapters/sdl/window.hpp"
-#include "app/run_game.hpp"
 #include "support/scratch_home.hpp"
 #include "xvfb.hpp"
 
@@ -54,62 +52,8 @@ extern char** environ;
 
 namespace {
 
-constexpr std::string_view kGameChild = "--run-the-game-to-its-first-frame";
-constexpr std::string_view kBareChild = "--open-a-bare-window-and-present-once";
-constexpr std::string_view kBareSpriteChild = "--open-a-bare-window-and-present-a-sprite";
 // Where the child finds the pipe's writing end.
 constexpr int kPresentedFd = 3;
-
-void say_presented() {
-  // One byte says the frame is shown; the run ends there either way.
-  const char presented = 'p';
-  const ssize_t written = write(kPresentedFd, &presented, 1);
-  static_cast<void>(written);
-}
-
-int run_game_child() {
-  return nearsight::run_game(std::cerr, {[](std::int64_t /*presented*/) {
-                               say_presented();
-                               return false;
-                             }});
-}
-
-// What the game's window does to get its first frame on the screen, and nothing else: the window
-// of the size it picks for the desktop, the renderer it asks for with the scaling it sets, the
-// room's logical size, one clear and one present; with `sprite`, one picture the size of the boot
-// screen's (640 x 400) made, stretched over the room and drawn before the present, as the
-// game's first frame draws its boot screen: a renderer's first textured draw (Mesa compiles its
-// shaders then) is a cost that any program drawing a picture pays.
-int run_bare_child(bool sprite) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 2;
-  SDL_Rect desktop{0, 0, 1280, 720};
-  SDL_GetDisplayUsableBounds(0, &desktop);
-  const nearsight::WindowSize size = nearsight::window_size_for_desktop(desktop.w, desktop.h);
-  SDL_Window* window = SDL_CreateWindow("Nearsight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        size.width, size.height, SDL_WINDOW_RESIZABLE);
-  if (window == nullptr) return 2;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  SDL_Renderer* renderer =
-      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer == nullptr) return 2;
-  SDL_RenderSetLogicalSize(renderer, 1280, 800);
-  SDL_SetRenderDrawColor(renderer, 66, 66, 84, 255);
-  SDL_RenderClear(renderer);
-  if (sprite) {
-    SDL_Surface* picture =
-        SDL_CreateRGBSurfaceWithFormat(0, 640, 400, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (picture == nullptr) return 2;
-    SDL_FillRect(picture, nullptr, SDL_MapRGBA(picture->format, 200, 200, 220, 255));
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, picture);
-    SDL_FreeSurface(picture);
-    if (texture == nullptr) return 2;
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  }
-  SDL_RenderPresent(renderer);
-  say_presented();
-  return 0;
-}
 
 struct Start {
   std::string fault;  // empty: the child started and presented its first frame
@@ -117,7 +61,9 @@ struct Start {
   double peak_mib = 0.0;
 };
 
-Start start_once(const std::string& self, std::string_view child, char** environment) {
+// Starts `argv` with `environment` and waits for its first present. The game (`end_it`) is then
+// ended by SIGTERM and must quit cleanly; a bare program ends of itself.
+Start start_once(std::vector<std::string> argv, char** environment, bool end_it) {
   Start start;
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {"no pipe"};
@@ -125,29 +71,31 @@ Start start_once(const std::string& self, std::string_view child, char** environ
   posix_spawn_file_actions_init(&actions);
   // The reading end is at least 3 and below the writing end, so the copy replaces it.
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], kPresentedFd);
-  std::string child_flag(child);
-  char* argv[] = {const_cast<char*>(self.c_str()), child_flag.data(), nullptr};
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
 
   const auto began = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environment);
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_ends[1]);
   if (spawned != 0) {
     close(pipe_ends[0]);
-    return {"cannot start " + self};
+    return {"cannot start " + argv[0]};
   }
   char presented = 0;
   // Nothing to read (the pipe closed) means the child ended before presenting a frame.
   const bool got = read(pipe_ends[0], &presented, 1) == 1;
   const auto first_frame = std::chrono::steady_clock::now();
   close(pipe_ends[0]);
+  if (got && end_it) kill(pid, SIGTERM);
 
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return {"lost the child's process"};
   if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return {std::string(child) + ": did not start (exit status " +
+    return {argv[0] + ": did not start (exit status " +
             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")"};
   }
   start.seconds = std::chrono::duration<double>(first_frame - began).count();
@@ -161,7 +109,8 @@ Start start_once(const std::string& self, std::string_view child, char** environ
 class ChildEnvironment {
  public:
   ChildEnvironment(const std::optional<std::string>& display,
-                   const nearsight::testing::ScratchHome& home) {
+                   const nearsight::testing::ScratchHome& home,
+                   const std::vector<std::string>& extra = {}) {
     using nearsight::testing::ScratchHome;
     const auto replaced = [](std::string_view entry) {
       for (const auto& [variable, dir] : ScratchHome::kDirs) {
@@ -176,7 +125,7 @@ class ChildEnvironment {
       const std::string_view name(*entry);
       if (name.starts_with("DISPLAY=") || name.starts_with("SDL_VIDEODRIVER=") ||
           name.starts_with("SDL_AUDIODRIVER=") || name.starts_with("WAYLAND_DISPLAY=") ||
-          replaced(name)) {
+          name.starts_with("LD_PRELOAD=") || replaced(name)) {
         continue;
       }
       strings_.emplace_back(*entry);
@@ -188,6 +137,7 @@ class ChildEnvironment {
       strings_.emplace_back("SDL_VIDEODRIVER=dummy");
     }
     strings_.emplace_back("SDL_AUDIODRIVER=dummy");
+    for (const std::string& entry : extra) strings_.push_back(entry);
     for (std::string& s : strings_) pointers_.push_back(s.data());
     pointers_.push_back(nullptr);
   }
@@ -210,7 +160,6 @@ struct Tally {
 };
 
 void game_over_bare(benchmark::State& state, bool real_window) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::optional<nearsight::bench::Xvfb> server;
   std::optional<std::string> display;
   if (real_window) {
@@ -222,24 +171,34 @@ void game_over_bare(benchmark::State& state, bool real_window) {
     display = server->display();
   }
   const nearsight::testing::ScratchHome home;
-  ChildEnvironment environment(display, home);
+  ChildEnvironment bare_environment(display, home);
+  ChildEnvironment game_environment(display, home, {"LD_PRELOAD=" NEARSIGHT_FIRST_PRESENT_LIBRARY});
   Tally game;
   Tally bare;
   Tally bare_sprite;
-  const std::array<std::pair<std::string_view, Tally*>, 3> children = {
-      {{kGameChild, &game}, {kBareChild, &bare}, {kBareSpriteChild, &bare_sprite}}};
+  struct Child {
+    std::vector<std::string> argv;
+    ChildEnvironment* environment;
+    bool end_it;
+    Tally* tally;
+  };
+  const std::array<Child, 3> children = {{
+      {{NEARSIGHT_GAME_PATH}, &game_environment, true, &game},
+      {{NEARSIGHT_BARE_WINDOW_PATH}, &bare_environment, false, &bare},
+      {{NEARSIGHT_BARE_WINDOW_PATH, "--sprite"}, &bare_environment, false, &bare_sprite},
+  }};
   std::size_t first = 0;
   for (auto _ : state) {
     double all = 0.0;
     // Each in turn, the one to go first moving round from one iteration to the next.
     for (std::size_t turn = 0; turn < children.size(); ++turn) {
-      const auto& [child, tally] = children[(first + turn) % children.size()];
-      const Start start = start_once(self, child, environment.get());
+      const Child& child = children[(first + turn) % children.size()];
+      const Start start = start_once(child.argv, child.environment->get(), child.end_it);
       if (!start.fault.empty()) {
         state.SkipWithError(start.fault.c_str());
         return;
       }
-      tally->add(start);
+      child.tally->add(start);
       all += start.seconds;
     }
     first = (first + 1) % children.size();
@@ -266,9 +225,6 @@ BENCHMARK_CAPTURE(game_over_bare, dummy, false)->UseManualTime()->Iterations(10)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1] == kGameChild) return run_game_child();
-  if (argc == 2 && argv[1] == kBareChild) return run_bare_child(false);
-  if (argc == 2 && argv[1] == kBareSpriteChild) return run_bare_child(true);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

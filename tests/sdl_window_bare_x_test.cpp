@@ -249,5 +249,28 @@ TEST_F(BareX, StartedFullscreenGoesBackToTheSizeItWouldHaveOpenedAt) {
   EXPECT_EQ(server_window_size(sdl_window), (WindowSize{912, 513}));
 }
 
+// SDL's 2D renderers never test depth, and SDL would ask OpenGL for a depth buffer the window's
+// size by default, which a software OpenGL keeps in the game's memory (6 MiB in the window a
+// 1920 x 1080 desktop gives). What the driver gave is asked of the renderer's own context, current
+// on this thread once the renderer is made (the default framebuffer's depth bits), and the window
+// still draws its whole picture.
+TEST_F(BareX, TheOpenGLWindowHasNoDepthBuffer) {
+  const RendererChoice choice("opengl");
+  SdlWindow window("test", 1280, 704, WindowMode::windowed);
+  if (renderer_name(window.renderer()) != "opengl") {
+    GTEST_SKIP() << "no OpenGL renderer on this X server: " << renderer_name(window.renderer());
+  }
+  settle(SDL_RenderGetWindow(window.renderer()), {912, 513});
+  const auto [room, drawn] = draw_and_look(window);
+  EXPECT_EQ(drawn.right - drawn.left, 912);
+  using GetIntegers = void (*)(unsigned int, int*);
+  const auto get_integers = reinterpret_cast<GetIntegers>(SDL_GL_GetProcAddress("glGetIntegerv"));
+  ASSERT_NE(get_integers, nullptr) << SDL_GetError();
+  constexpr unsigned int kDepthBits = 0x0D56;  // GL_DEPTH_BITS
+  int depth = -1;
+  get_integers(kDepthBits, &depth);
+  EXPECT_EQ(depth, 0);
+}
+
 }  // namespace
 }  // namespace nearsight

@@ -45,7 +45,7 @@ awk 'length > 80 { exit 1 }' <<<"$description" || fault "Description: lines over
 
 # The package names, without their versions.
 depends=$(field Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//')
-for package in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 \
+for package in libsdl2-2.0-0 libpng16-16 libsdl2-ttf-2.0-0 \
   libfontconfig1 libc6 fonts-dejavu-core; do
   grep -qx -- "$package" <<<"$depends" || fault "Depends: no $package in: $(field Depends)"
 done

@@ -1,6 +1,5 @@
 #include "adapters/sdl/sdl_session.hpp"
 
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <string>
@@ -17,13 +16,6 @@ SdlSession::SdlSession(Uint32 subsystems) : subsystems_(subsystems) {
                           "); run the game in a desktop session, or under xvfb-run");
     }
     throw PlatformError("SDL could not start (" + why + ")");
-  }
-  // The PNG loader is linked into SDL2_image on Debian; asking for it only confirms it is there.
-  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
-    const std::string why = IMG_GetError();
-    SDL_QuitSubSystem(subsystems);
-    throw PlatformError("SDL2_image cannot read PNG files (" + why +
-                        "); install libsdl2-image-2.0-0");
   }
   if (TTF_Init() != 0) {
     const std::string why = TTF_GetError();

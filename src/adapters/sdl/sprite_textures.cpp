@@ -1,7 +1,5 @@
 #include "adapters/sdl/sprite_textures.hpp"
 
-#include <SDL_image.h>
-
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +7,7 @@
 #include <system_error>
 
 #include "adapters/sdl/platform_error.hpp"
+#include "adapters/sdl/png_pictures.hpp"
 #include "sprite_files/png_size.hpp"
 
 namespace nearsight {
@@ -78,11 +77,9 @@ std::vector<SpritePicture> read_sprite_pictures(const SpriteCatalog& sprites,
     if (const std::string fault = png_chunk_fault(bytes); !fault.empty()) {
       sprite_fault(file, "the sprite is damaged: " + fault);
     }
-    SdlPtr<SDL_Surface> surface(
-        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
-    if (!surface) {
-      sprite_fault(file, std::string("cannot read the sprite (") + IMG_GetError() + ")");
-    }
+    std::string why;
+    SdlPtr<SDL_Surface> surface = decode_png(bytes, why);
+    if (!surface) sprite_fault(file, "cannot read the sprite (" + why + ")");
     // The catalogue's size is every instance's box; a picture of another size would draw the
     // instance somewhere its box is not.
     if (surface->w != info.width || surface->h != info.height) {
