@@ -58,18 +58,22 @@ std::string first_difference(SDL_Surface* ours, SDL_Surface* theirs) {
   return "";
 }
 
+// How our picture of the file differs from SDL2_image's: empty when it does not.
+std::string unlike_sdl_image(const std::string& file) {
+  std::string why;
+  const SdlPtr<SDL_Surface> ours = decode_png(file, why);
+  if (!ours) return "ours cannot read it: " + why;
+  const SdlPtr<SDL_Surface> theirs = sdl_image_picture(file);
+  if (!theirs) return std::string("SDL2_image cannot read it: ") + IMG_GetError();
+  return first_difference(ours.get(), theirs.get());
+}
+
 TEST(PngPictures, EveryShippedSpriteIsSdlImagesPicture) {
   int sprites = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kSprites)) {
     if (entry.path().extension() != ".png") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const std::string file = bytes_of(entry.path());
-    std::string why;
-    const SdlPtr<SDL_Surface> ours = decode_png(file, why);
-    ASSERT_TRUE(ours) << why;
-    const SdlPtr<SDL_Surface> theirs = sdl_image_picture(file);
-    ASSERT_TRUE(theirs) << IMG_GetError();
-    EXPECT_EQ(first_difference(ours.get(), theirs.get()), "");
+    EXPECT_EQ(unlike_sdl_image(bytes_of(entry.path())), "");
     ++sprites;
   }
   EXPECT_GE(sprites, 10);
@@ -180,13 +184,7 @@ TEST(PngPictures, EveryKindOfPngIsSdlImagesPicture) {
   };
   for (const Made& made : cases) {
     SCOPED_TRACE(made.name);
-    const std::string file = write_png(made, 13, 9);
-    std::string why;
-    const SdlPtr<SDL_Surface> ours = decode_png(file, why);
-    ASSERT_TRUE(ours) << why;
-    const SdlPtr<SDL_Surface> theirs = sdl_image_picture(file);
-    ASSERT_TRUE(theirs) << IMG_GetError();
-    EXPECT_EQ(first_difference(ours.get(), theirs.get()), "");
+    EXPECT_EQ(unlike_sdl_image(write_png(made, 13, 9)), "");
   }
 }
 
