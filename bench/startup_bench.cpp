@@ -23,7 +23,8 @@
 // benchmark machine need have no sound card. It reports each one's mean and slowest start and
 // mean peak memory, and the game's extra over the bare programs. GameOverBare/dummy does the same
 // on SDL's dummy video driver, with no X server at all. Both start the game on a scratch HOME and
-// XDG directories, fresh for each benchmark, not the player's.
+// XDG directories, fresh for each benchmark, not the player's. With NEARSIGHT_OTHER_GAME=PATH,
+// another build's game starts in the same turns, the same way (`other_...`, `game_over_other_...`).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -182,11 +183,15 @@ void game_over_bare(benchmark::State& state, bool real_window) {
     bool end_it;
     Tally* tally;
   };
-  const std::array<Child, 3> children = {{
+  std::vector<Child> children = {
       {{NEARSIGHT_GAME_PATH}, &game_environment, true, &game},
       {{NEARSIGHT_BARE_WINDOW_PATH}, &bare_environment, false, &bare},
       {{NEARSIGHT_BARE_WINDOW_PATH, "--sprite"}, &bare_environment, false, &bare_sprite},
-  }};
+  };
+  // Another build's game, started the same way in the same turns: NEARSIGHT_OTHER_GAME=PATH.
+  Tally other;
+  const char* other_game = std::getenv("NEARSIGHT_OTHER_GAME");
+  if (other_game != nullptr) children.push_back({{other_game}, &game_environment, true, &other});
   std::size_t first = 0;
   for (auto _ : state) {
     double all = 0.0;
@@ -217,6 +222,12 @@ void game_over_bare(benchmark::State& state, bool real_window) {
   state.counters["bare_sprite_MiB"] = bare_sprite.peak_mib / n;
   state.counters["extra_over_sprite_ms"] = (game.seconds - bare_sprite.seconds) * 1000.0 / n;
   state.counters["extra_over_sprite_MiB"] = (game.peak_mib - bare_sprite.peak_mib) / n;
+  if (other_game != nullptr) {
+    state.counters["other_ms"] = other.seconds * 1000.0 / n;
+    state.counters["other_MiB"] = other.peak_mib / n;
+    state.counters["game_over_other_ms"] = (game.seconds - other.seconds) * 1000.0 / n;
+    state.counters["game_over_other_MiB"] = (game.peak_mib - other.peak_mib) / n;
+  }
 }
 
 BENCHMARK_CAPTURE(game_over_bare, xvfb, true)->UseManualTime()->Iterations(10);
