@@ -214,17 +214,19 @@ std::string SdlAudio::load(Sound sound, const std::filesystem::path& file) {
     if (why.empty()) mixer_.set_sound(voice, music_.samples());
     return why;
   }
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec sound_format{};
   Uint8* samples = nullptr;
   Uint32 bytes = 0;
-  if (SDL_LoadWAV(file.c_str(), &spec, &samples, &bytes) == nullptr) return SDL_GetError();
+  if (SDL_LoadWAV(file.c_str(), &sound_format, &samples, &bytes) == nullptr) return SDL_GetError();
   effects_[static_cast<std::size_t>(voice)].reset(samples);
   // What the game's own synthesizer writes; the mixer plays nothing else.
-  if (spec.format != AUDIO_S16LSB || (spec.channels != 1 && spec.channels != 2)) {
+  if (sound_format.format != AUDIO_S16LSB ||
+      (sound_format.channels != 1 && sound_format.channels != 2)) {
     return "not 16-bit PCM in one or two channels";
   }
   mixer_.set_sound(voice, SoundSamples{reinterpret_cast<const std::int16_t*>(samples),
-                                       bytes / (2u * spec.channels), spec.channels, spec.freq});
+                                       bytes / (2u * sound_format.channels), sound_format.channels,
+                                       sound_format.freq});
   return "";
 }
 
