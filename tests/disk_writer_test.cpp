@@ -198,83 +198,95 @@ TEST(NoDiskWait, KeepingARunSavingTheSettingsAndSavingTheRecordingReturnWhileThe
   EXPECT_EQ(log.str(), "");
 }
 
-// The real game on SDL's dummy drivers, its pads and clock scripted and its turns taken on a
-// scripted clock, one frame a turn: a run through the two levels of a small pack. The frame that
-// finishes the run hands the run to the writer, whose write is held, and is presented all the
-// same; the test lets the disk go only from the hook after that present. Had the frame waited for
-// the write, the present would never have come.
+// The real game on SDL's dummy drivers, on the scratch directory's data and settings, playing a
+// run through the two levels of the small `cycle` pack: its pads and clock scripted, its turns
+// taken on a scripted clock, one frame a turn.
+struct CycleRun : FrameObserver {
+  std::int64_t frame = 0;
+  std::int64_t completion = 0;  // the frame the completion room first drew
+  std::ostringstream log;
+  GameStart started;
+
+  void frame_drawn(const Game& game) override {
+    ++frame;
+    if (game.room().layout().name == "end" && completion == 0) completion = frame;
+  }
+
+  // Starts the game with `hooks`, this run as their observer.
+  void start(const ScratchDir& scratch, GameRunHooks hooks) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    hooks.observer = this;
+    const DateTime start{};
+    GameSetup setup;
+    setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";
+    setup.script = GameSetup::Script{
+        "", start,
+        [player = InputPlayer({{160, 2, 0, 0, true, false}, {231, 2, 1, 0, false, false}}), start](
+            std::int64_t at, FrameInput& input) mutable {
+          player.apply(at, input);
+          input.clock = start + std::chrono::seconds(at);
+        }};
+    started = RunningGame::start(log, hooks, setup);
+  }
+
+  // Takes turns until the completion room has drawn `more` frames (or 2000 turns have passed);
+  // false if the game stopped first.
+  bool play_until_completion_and(std::int64_t more) {
+    RunningGame::Clock::time_point now{std::chrono::hours(1)};
+    for (int turn = 0; turn < 2000 && (completion == 0 || frame < completion + more); ++turn) {
+      if (!started.game->turn(now).go_on) return false;
+      now += std::chrono::nanoseconds(16'666'667);
+    }
+    return true;
+  }
+};
+
+// A run through the cycle pack (CycleRun). The frame that finishes the run hands the run to the
+// writer, whose write is held, and is presented all the same; the test lets the disk go only from
+// the hook after that present. Had the frame waited for the write, the present would never have
+// come.
 TEST(NoDiskWait, TheFrameThatFinishesARunIsPresentedWhileTheRunsWriteIsHeld) {
   const ScratchDir scratch("disk_held_game");
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
-
   HeldDisk disk;
   disk.hold();
-  struct Rooms : FrameObserver {
-    std::int64_t frame = 0;
-    std::int64_t completion = 0;
-    void frame_drawn(const Game& game) override {
-      ++frame;
-      if (game.room().layout().name == "end" && completion == 0) completion = frame;
-    }
-  } rooms;
   std::ostringstream splits;
   std::int64_t finished_at = 0;  // the frame presented with the run finished
   bool written_by_then = true;
+  CycleRun run;  // after what the game writes to, so that the game ends first
   GameRunHooks hooks;
   hooks.files = &disk;
   hooks.splits = &splits;
-  hooks.observer = &rooms;
   hooks.after_present = [&](std::int64_t) {
     if (finished_at == 0 && splits.str().starts_with("Run complete")) {
-      finished_at = rooms.frame;
+      finished_at = run.frame;
       written_by_then = disk.syncs_done() > 0;
       disk.let_go();
     }
     return true;
   };
-  const DateTime start{};
-  GameSetup setup;
-  setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";
-  setup.script = GameSetup::Script{
-      "", start,
-      [player = InputPlayer({{160, 2, 0, 0, true, false}, {231, 2, 1, 0, false, false}}), start](
-          std::int64_t frame, FrameInput& input) mutable {
-        player.apply(frame, input);
-        input.clock = start + std::chrono::seconds(frame);
-      }};
-  std::ostringstream log;
-  GameStart started = RunningGame::start(log, hooks, setup);
-  ASSERT_NE(started.game, nullptr) << log.str();
-  RunningGame& game = *started.game;
-  RunningGame::Clock::time_point now{std::chrono::hours(1)};
-  for (int turn = 0; turn < 2000 && (rooms.completion == 0 || rooms.frame < rooms.completion + 5);
-       ++turn) {
-    ASSERT_TRUE(game.turn(now).go_on);
-    now += std::chrono::nanoseconds(16'666'667);
-  }
-  ASSERT_GT(rooms.completion, 0) << "the run went through";
-  EXPECT_EQ(finished_at, rooms.completion - 1) << "presented in the turn that finished the run";
+  run.start(scratch, hooks);
+  ASSERT_NE(run.started.game, nullptr) << run.log.str();
+  RunningGame& game = *run.started.game;
+  ASSERT_TRUE(run.play_until_completion_and(5));
+  ASSERT_GT(run.completion, 0) << "the run went through";
+  EXPECT_EQ(finished_at, run.completion - 1) << "presented in the turn that finished the run";
   EXPECT_FALSE(written_by_then) << "the run was on the disk before its frame was presented";
-  EXPECT_TRUE(game.finish()) << log.str();
+  EXPECT_TRUE(game.finish()) << run.log.str();
   EXPECT_FALSE(disk.held_out()) << "the frame waited for the disk";
   const ParsedRecords kept =
       parse_records(contents_of(scratch.path() / "data" / "nearsight" / "records.txt"));
   ASSERT_EQ(kept.runs.size(), 1u);
   EXPECT_EQ(kept.runs[0].splits.size(), 2u);
-  EXPECT_EQ(log.str(), "");
+  EXPECT_EQ(run.log.str(), "");
 }
 
 // The disk full from the run to the end of the game: the game's end names the run that is lost,
 // with the reason, and says that not everything was kept (run_game's exit status 1).
 TEST(NoDiskWait, ARunTheDiskCannotTakeByTheEndIsNamedAndTheEndSaysSo) {
   const ScratchDir scratch("disk_full_game");
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
   class FullDisk : public FileCalls {
    public:
     ssize_t write(int, const void*, std::size_t) override {
@@ -282,41 +294,18 @@ TEST(NoDiskWait, ARunTheDiskCannotTakeByTheEndIsNamedAndTheEndSaysSo) {
       return -1;
     }
   } full;
-  struct Rooms : FrameObserver {
-    std::int64_t frame = 0;
-    std::int64_t completion = 0;
-    void frame_drawn(const Game& game) override {
-      ++frame;
-      if (game.room().layout().name == "end" && completion == 0) completion = frame;
-    }
-  } rooms;
   std::ostringstream splits;
+  CycleRun run;
   GameRunHooks hooks;
   hooks.files = &full;
   hooks.splits = &splits;
-  hooks.observer = &rooms;
-  const DateTime start{};
-  GameSetup setup;
-  setup.levels = fs::path(NEARSIGHT_TEST_FIXTURES) / "levels" / "cycle";
-  setup.script = GameSetup::Script{
-      "", start,
-      [player = InputPlayer({{160, 2, 0, 0, true, false}, {231, 2, 1, 0, false, false}}), start](
-          std::int64_t frame, FrameInput& input) mutable {
-        player.apply(frame, input);
-        input.clock = start + std::chrono::seconds(frame);
-      }};
-  std::ostringstream log;
-  GameStart started = RunningGame::start(log, hooks, setup);
-  ASSERT_NE(started.game, nullptr) << log.str();
-  RunningGame& game = *started.game;
-  RunningGame::Clock::time_point now{std::chrono::hours(1)};
-  for (int turn = 0; turn < 2000 && rooms.completion == 0; ++turn) {
-    ASSERT_TRUE(game.turn(now).go_on);
-    now += std::chrono::nanoseconds(16'666'667);
-  }
-  ASSERT_GT(rooms.completion, 0) << "the run went through";
+  run.start(scratch, hooks);
+  ASSERT_NE(run.started.game, nullptr) << run.log.str();
+  RunningGame& game = *run.started.game;
+  ASSERT_TRUE(run.play_until_completion_and(0));
+  ASSERT_GT(run.completion, 0) << "the run went through";
   EXPECT_FALSE(game.finish());
-  const std::string said = log.str();
+  const std::string said = run.log.str();
   const std::string file = (scratch.path() / "data" / "nearsight" / "records.txt").string();
   EXPECT_NE(said.find("nearsight: " + file +
                       ": not written: writing failed (No space left on device); the run is kept "
