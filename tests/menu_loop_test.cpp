@@ -30,6 +30,7 @@
 #include "menu/front_of_house.hpp"
 #include "support/sample_peak.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/virtual_pad.hpp"
 
 namespace nearsight {
 namespace {
@@ -147,39 +148,12 @@ class Driver {
   bool ended_ = false;
 };
 
-// A virtual gamepad of SDL's GameController path, plugged in for the test's life.
-class VirtualPad {
+// The support's virtual gamepad, which must plug in, pressed a turn of the loop at a time.
+class VirtualPad : public testing::VirtualPad {
  public:
-  // `vendor` and `product` say which pad SDL takes it for (0: a pad of no known make).
-  explicit VirtualPad(Uint16 vendor = 0, Uint16 product = 0) {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.vendor_id = vendor;
-    desc.product_id = product;
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    EXPECT_GE(index, 0) << SDL_GetError();
-    joystick_ = SDL_JoystickOpen(index);
-    EXPECT_NE(joystick_, nullptr) << SDL_GetError();
-  }
-  ~VirtualPad() {
-    if (joystick_ == nullptr) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
-    SDL_JoystickClose(joystick_);
-    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
-      if (SDL_JoystickGetDeviceInstanceID(index) == id) SDL_JoystickDetachVirtual(index);
-    }
-  }
-  VirtualPad(const VirtualPad&) = delete;
-  VirtualPad& operator=(const VirtualPad&) = delete;
-
-  void hold(SDL_GameControllerButton button, bool down) {
-    SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
-  }
-  void stick(SDL_GameControllerAxis axis, double value) {
-    SDL_JoystickSetVirtualAxis(joystick_, axis, static_cast<Sint16>(value * 32767));
+  explicit VirtualPad(Uint16 vendor = 0, Uint16 product = 0)
+      : testing::VirtualPad(vendor, product) {
+    EXPECT_TRUE(attached()) << SDL_GetError();
   }
   // Down in one turn of the loop, up in a later one: SDL reads a virtual pad once a turn.
   bool press(Driver& driver, SDL_GameControllerButton button) {
@@ -188,9 +162,6 @@ class VirtualPad {
     hold(button, false);
     return driver.presents();
   }
-
- private:
-  SDL_Joystick* joystick_ = nullptr;
 };
 
 // The game on the dummy video and audio drivers, with settings and records in a scratch

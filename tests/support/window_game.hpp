@@ -28,57 +28,13 @@
 #include "app/run_game.hpp"
 #include "flow/game.hpp"
 #include "pad_script/pad_script.hpp"
+#include "support/virtual_pad.hpp"
 
 // Last: Xlib's macros would rename words in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace nearsight::testing {
-
-class VirtualPad {
- public:
-  VirtualPad() {
-    const int index = SDL_JoystickAttachVirtual(
-        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
-    if (index >= 0) joystick_ = SDL_JoystickOpen(index);
-  }
-  ~VirtualPad() {
-    if (joystick_ == nullptr) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
-    SDL_JoystickClose(joystick_);
-    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
-      if (SDL_JoystickGetDeviceInstanceID(index) == id) SDL_JoystickDetachVirtual(index);
-    }
-  }
-  VirtualPad(const VirtualPad&) = delete;
-  VirtualPad& operator=(const VirtualPad&) = delete;
-
-  [[nodiscard]] bool attached() const { return joystick_ != nullptr; }
-  // The stick where `state` holds it, and the buttons it says went down pressed; the ones
-  // pressed before let go first.
-  void set(const PadState& state) {
-    const auto axis = [](double value) {
-      return static_cast<Sint16>(std::lround(std::clamp(value, -1.0, 1.0) * 32767));
-    };
-    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, axis(state.lh));
-    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, axis(state.ly));
-    SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, 0);
-    SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0);
-    SDL_JoystickUpdate();
-    if (state.a_pressed) SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, 1);
-    if (state.rb_pressed) {
-      SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
-    }
-    SDL_JoystickUpdate();
-  }
-  void press(SDL_GameControllerButton button, bool down) {
-    SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
-    SDL_JoystickUpdate();
-  }
-
- private:
-  SDL_Joystick* joystick_ = nullptr;
-};
 
 // The game's own window, found by its title.
 inline SDL_Window* game_window() {
