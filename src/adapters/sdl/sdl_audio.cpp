@@ -206,35 +206,21 @@ SdlAudio::SdlAudio(const std::filesystem::path& dir, std::ostream& log) : log_(&
 SdlAudio::~SdlAudio() { close(); }
 
 std::string SdlAudio::load(Sound sound, const std::filesystem::path& file) {
-  const int voice = static_cast<int>(sound);
-  // The music's file is mapped and its header read now, so that a broken one stops the start as
-  // a broken effect does; its samples are read while it plays.
-  if (sound == Sound::music) {
-    std::string why = music_.open(file);
-    if (why.empty()) mixer_.set_sound(voice, music_.samples());
-    return why;
-  }
-  SDL_AudioSpec sound_format{};
-  Uint8* samples = nullptr;
-  Uint32 bytes = 0;
-  if (SDL_LoadWAV(file.c_str(), &sound_format, &samples, &bytes) == nullptr) return SDL_GetError();
-  effects_[static_cast<std::size_t>(voice)].reset(samples);
-  // What the game's own synthesizer writes; the mixer plays nothing else.
-  if (sound_format.format != AUDIO_S16LSB ||
-      (sound_format.channels != 1 && sound_format.channels != 2)) {
-    return "not 16-bit PCM in one or two channels";
-  }
-  mixer_.set_sound(voice, SoundSamples{reinterpret_cast<const std::int16_t*>(samples),
-                                       bytes / (2u * sound_format.channels), sound_format.channels,
-                                       sound_format.freq});
-  return "";
+  // Each file is mapped and its header read now, so that a broken one stops the start; its
+  // samples are read while it plays.
+  MappedWav& mapped = sounds_[static_cast<std::size_t>(sound)];
+  std::string why = mapped.open(file);
+  if (why.empty()) mixer_.set_sound(static_cast<int>(sound), mapped.samples());
+  return why;
 }
 
 void SdlAudio::mix(void* audio, Uint8* stream, int bytes) {
   auto& self = *static_cast<SdlAudio*>(audio);
   self.mixer_.mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);
   const int music = static_cast<int>(Sound::music);
-  if (self.mixer_.playing(music)) self.music_.let_go_before(self.mixer_.position(music));
+  if (self.mixer_.playing(music)) {
+    self.sounds_[static_cast<std::size_t>(music)].let_go_before(self.mixer_.position(music));
+  }
 }
 
 void SdlAudio::handle(const SDL_Event& event) {
@@ -251,8 +237,7 @@ void SdlAudio::close() {
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   for (int i = 0; i < kSoundCount; ++i) mixer_.set_sound(i, SoundSamples{});
-  music_.close();
-  for (auto& samples : effects_) samples.reset();
+  for (MappedWav& mapped : sounds_) mapped.close();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   open_ = false;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The game's five sounds, each from `NAME.wav` in the sound directory. On the desktop they play
 // through SDL's own audio device, mixed by the game's own mixer (sound_mixer.hpp) in SDL's audio
-// callback: the effects are short and read at start; the music is mapped from its file and played
-// from its pages as it goes (mapped_wav.hpp), rather than read whole before the first frame. The
+// callback, each mapped from its file and played from its pages as it goes (mapped_wav.hpp),
+// rather than read whole before the first frame; the music's pages are let go behind it. The
 // browser's build plays them through SDL2_mixer, which streams the music from its file as it
 // plays, a little ahead.
 //
@@ -75,13 +75,9 @@ class SdlAudio final : public Audio {
   std::array<SdlPtr<Mix_Chunk>, kSoundCount> chunks_;  // the effects; none for the music
   std::unique_ptr<Mix_Music, MusicDeleter> music_;
 #else
-  struct WavDeleter {
-    void operator()(Uint8* samples) const { SDL_FreeWAV(samples); }
-  };
-
   // SDL's audio callback: the mixer's output, on the audio thread with the device locked.
   static void mix(void* audio, Uint8* stream, int bytes);
-  // Reads the effects and maps the music; an empty string, or why `file` cannot be played.
+  // Maps the sound's file; an empty string, or why `file` cannot be played.
   std::string load(Sound sound, const std::filesystem::path& file);
   // The volumes into the mixer's voices; with the device locked.
   void apply_volumes();
@@ -94,9 +90,8 @@ class SdlAudio final : public Audio {
   int music_volume_ = SoundMixer::kFullVolume;
   int effects_volume_ = SoundMixer::kFullVolume;
   SDL_AudioDeviceID device_ = 0;
-  std::array<std::unique_ptr<Uint8, WavDeleter>, kSoundCount> effects_;  // none for the music
-  MappedWav music_;
-  SoundMixer mixer_{kFrequency};  // a voice a sound, by its number
+  std::array<MappedWav, kSoundCount> sounds_;  // by the sound's number
+  SoundMixer mixer_{kFrequency};               // a voice a sound, by its number
 #endif
 };
 
