@@ -20,7 +20,7 @@ constexpr bool kThreaded = false;
 
 }  // namespace
 
-DiskWriter::DiskWriter() { queue_.reserve(kQueueRoom); }
+DiskWriter::DiskWriter() : no_thread_(!kThreaded) { queue_.reserve(kQueueRoom); }
 
 DiskWriter::~DiskWriter() {
   {
@@ -50,20 +50,22 @@ void DiskWriter::start_thread() {
 }
 
 void DiskWriter::hand_over(Job job) {
-  bool handed = false;
-  if constexpr (kThreaded) {
-    {
-      const std::lock_guard lock(mutex_);
-      start_thread();
-      if (!no_thread_) {
-        queue_.push_back(std::move(job));
-        ++handed_;
-        handed = true;
-      }
+  bool queued = false;
+  {
+    const std::lock_guard lock(mutex_);
+    start_thread();
+    if (!no_thread_) {
+      queue_.push_back(std::move(job));
+      ++handed_;
+      queued = true;
     }
-    if (handed) wake_.notify_one();
   }
-  if (!handed) job();
+  // No thread to hand it to: written on the spot, after the lock, as the writer's own jobs are.
+  if (!queued) {
+    job();
+    return;
+  }
+  wake_.notify_one();
 }
 
 void DiskWriter::wait() {

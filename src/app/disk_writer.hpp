@@ -54,7 +54,8 @@ class DiskWriter {
   std::uint64_t handed_ = 0;    // jobs handed over so far
   std::uint64_t finished_ = 0;  // jobs that have run
   bool stopping_ = false;
-  bool no_thread_ = false;  // the system gave no thread: each job runs as it is handed over
+  bool no_thread_;  // no thread to be had (the system gave none, or a browser without threads):
+                    // each job runs as it is handed over
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
   std::thread thread_;
 #endif
