@@ -3,9 +3,7 @@
 namespace nearsight {
 
 bool Practice::can_practise(int index) const {
-  const int count = static_cast<int>(game_.room().rooms().size());
-  // The boot room and the title come first, the completion room last.
-  return index >= 2 && index < count - 1;
+  return is_level_room(index, game_.room().rooms().size());
 }
 
 void Practice::start(int index, int pad) {

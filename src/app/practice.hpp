@@ -1,10 +1,10 @@
 #pragma once
 // A level practised alone: any level of the levels being played, entered from its start as a
-// run enters it, its `padnumber` the pad that chose it (the app lets any pad steer it). It restarts as the level does (the restart
-// button, a hazard, a crush), and each start and restart begins a new attempt with a new timer.
-// At the flag the attempt is over: the room changes no further (the app holds it there), and
-// its time is kept apart from the runs, per level and per set of levels, and set against the
-// level's best practice and its best time in a run.
+// run enters it, its `padnumber` the pad that chose it (the app lets any pad steer it). It restarts
+// as the level does (the restart button, a hazard, a crush), and each start and restart begins a
+// new attempt with a new timer. At the flag the attempt is over: the room changes no further (the
+// app holds it there), and its time is kept apart from the runs, per level and per set of levels,
+// and set against the level's best practice and its best time in a run.
 //
 // A practice is never a run: no run timer starts, and whatever run was under way is given up.
 // It runs on a clock of its own, 1/60 s a frame, as the headless runner's does, and the level's
@@ -15,6 +15,7 @@
 // It watches the frames from outside the core, as the run watch does, and asks only for what a
 // player could: the room entered from its start, and the flag's next room not taken.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,12 @@
 #include "flow/game.hpp"
 
 namespace nearsight {
+
+// Whether room `index` of a sequence of `rooms` is a level room: the boot room and the title come
+// first, the completion room last.
+[[nodiscard]] inline bool is_level_room(int index, std::size_t rooms) {
+  return index >= 2 && index + 1 < static_cast<int>(rooms);
+}
 
 class Practice : public FrameObserver {
  public:

@@ -126,7 +126,8 @@ void ResultsPanel::draw_table(OverlayPainter& painter, int room_width, int room_
   const float text_height = painter.height(Font::font0);
   const float least_row = text_height + 2;
   const std::size_t fit = static_cast<std::size_t>((height - 2 * kMargin) / least_row);
-  std::vector<std::size_t> shown;
+  std::vector<std::size_t>& shown = shown_rows_;  // kept from frame to frame: no allocation
+  shown.clear();
   std::size_t left_out = 0;
   if (rows_.size() <= fit) {
     for (std::size_t row = 0; row < rows_.size(); ++row) shown.push_back(row);

@@ -56,8 +56,9 @@ class ResultsPanel {
   std::vector<Line> summary_;
   std::vector<Cell> short_lines_;
   Layout layout_ = Layout::table;
-  std::vector<float> widths_;  // of each column, as last laid out
-  std::size_t left_out_ = 0;   // levels of a long pack not shown, and the line saying so
+  std::vector<float> widths_;            // of each column, as last laid out
+  std::vector<std::size_t> shown_rows_;  // the rows drawn, as last laid out
+  std::size_t left_out_ = 0;             // levels of a long pack not shown, and the line saying so
   std::string left_out_text_;
 };
 

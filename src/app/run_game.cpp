@@ -321,7 +321,7 @@ GameStart RunningGame::start(std::ostream& log, GameRunHooks hooks, GameSetup se
   if (setup.practice) {
     const RoomSequence& rooms = levels->reading.rooms();
     const auto level = find_room(rooms, setup.practice->level);
-    if (!level || *level < 2 || *level + 1 >= static_cast<int>(rooms.size())) {
+    if (!level || !is_level_room(*level, rooms.size())) {
       return fault({"no level named \"" + setup.practice->level + "\" in the levels", 2});
     }
   }

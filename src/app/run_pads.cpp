@@ -8,6 +8,7 @@
 #include "adapters/recording/recording.hpp"
 #include "flow/game.hpp"
 #include "text/lines.hpp"
+#include "text/number.hpp"
 
 namespace nearsight {
 
@@ -26,13 +27,6 @@ void append_number(std::string& out, std::int64_t value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
-}
-
-std::optional<std::int64_t> number_of(std::string_view word) {
-  std::int64_t value = 0;
-  const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc{} || stop != word.data() + word.size()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -138,18 +132,18 @@ std::optional<RunPlayback> RunPlayback::read(std::string_view text) {
     }
     if (ended) return std::nullopt;  // nothing after the last line
     if (words.size() == 3 && words[0] == "clock") {
-      const auto frame = number_of(words[1]);
-      const auto elapsed = number_of(words[2]);
+      const auto frame = text::parse_number<std::int64_t>(words[1]);
+      const auto elapsed = text::parse_number<std::int64_t>(words[2]);
       if (!frame || !elapsed || *frame < 1) return std::nullopt;
       if (!playback.clocks.empty() && *frame <= playback.clocks.back().frame) return std::nullopt;
       playback.clocks.push_back({*frame, *elapsed});
     } else if (words.size() == 2 && words[0] == "restart") {
-      const auto frame = number_of(words[1]);
+      const auto frame = text::parse_number<std::int64_t>(words[1]);
       if (!frame || *frame < 1) return std::nullopt;
       if (!playback.restarts.empty() && *frame <= playback.restarts.back()) return std::nullopt;
       playback.restarts.push_back(*frame);
     } else if (words.size() == 2 && words[0] == "frames") {
-      const auto frames = number_of(words[1]);
+      const auto frames = text::parse_number<std::int64_t>(words[1]);
       if (!frames || *frames < 1) return std::nullopt;
       playback.frames = *frames;
       ended = true;

@@ -1,8 +1,8 @@
 #include "app/timekeeping.hpp"
 
-#include "adapters/sdl/colours.hpp"
 #include <cmath>
 
+#include "adapters/sdl/colours.hpp"
 #include "app/records_summary.hpp"
 
 namespace nearsight {
@@ -64,17 +64,36 @@ void Timekeeping::leave() {
   parts_.game.start(1);  // the title
 }
 
-std::optional<std::string> Timekeeping::replay_fault(const RunRecord& run) const {
+std::optional<RunPlayback> Timekeeping::checked_playback(const RunRecord& run,
+                                                         std::string& why) const {
   const auto text = parts_.records.pads_of(run);
-  if (!text) return run.pads.empty() ? "its pads were not kept" : "its pads are gone";
-  const auto playback = RunPlayback::read(*text);
-  if (!playback) return "its pads are cut short";
-  return nearsight::replay_fault(parts_.game.room().rooms(), parts_.sprites, run, *playback);
+  if (!text) {
+    why = run.pads.empty() ? "its pads were not kept" : "its pads are gone";
+    return std::nullopt;
+  }
+  auto playback = RunPlayback::read(*text);
+  if (!playback) {
+    why = "its pads are cut short";
+    return std::nullopt;
+  }
+  if (auto fault =
+          nearsight::replay_fault(parts_.game.room().rooms(), parts_.sprites, run, *playback)) {
+    why = std::move(*fault);
+    return std::nullopt;
+  }
+  return playback;
+}
+
+std::optional<std::string> Timekeeping::replay_fault(const RunRecord& run) const {
+  std::string why;
+  if (checked_playback(run, why)) return std::nullopt;
+  return why;
 }
 
 bool Timekeeping::watch_again(const RunRecord& run) {
-  if (replay_fault(run)) return false;
-  auto playback = RunPlayback::read(*parts_.records.pads_of(run));
+  std::string why;
+  auto playback = checked_playback(run, why);
+  if (!playback) return false;
   Game& game = parts_.game;
   const DateTime now = game.room().services().now();
   practice_.stop();
@@ -223,8 +242,7 @@ void Timekeeping::run_finished(const RunRecord& run) {
 
 void Timekeeping::draw(float scale) {
   const Room& room = parts_.game.room();
-  const int count = static_cast<int>(room.rooms().size());
-  const bool level = room.index() >= 2 && room.index() < count - 1;
+  const bool level = is_level_room(room.index(), room.rooms().size());
   if (band()) {
     // The band in the letterbox's colour, as the bands beside a letterboxed room are.
     painter_.fill({static_cast<float>(room.width()), 0, static_cast<float>(LevelBand::kWidth),
@@ -232,7 +250,7 @@ void Timekeeping::draw(float scale) {
                   kLetterbox);
   }
   if (replay_) band_.draw_replay_title(painter_, room.width(), replay_->run.total.ms);
-  if (room.index() != count - 1) {
+  if (room.index() + 1 != static_cast<int>(room.rooms().size())) {  // not the completion room
     results_.hide();
   } else if (!replay_) {
     results_.draw(painter_, room.width(), room.height(), scale);

@@ -65,7 +65,6 @@ class Timekeeping : public FrameObserver, public TimesDesk {
   [[nodiscard]] std::optional<Attempt> attempt() const override;
   void again() override { practise_again(); }
   void next_level() override { practise_next(); }
-  void restart_attempt() override { practise_again(); }
   [[nodiscard]] std::vector<text::Sheet> records() const override;
   [[nodiscard]] std::optional<BestRun> best_run() const override;
   bool watch_best_run() override;
@@ -101,6 +100,9 @@ class Timekeeping : public FrameObserver, public TimesDesk {
   [[nodiscard]] const ResultsPanel& results() const { return results_; }
 
  private:
+  // The run's pads, read once and found to reach its end; else none, and why in `why`.
+  [[nodiscard]] std::optional<RunPlayback> checked_playback(const RunRecord& run,
+                                                            std::string& why) const;
   struct Replay;
   void begin_practice_band();
   // In a practice the level's pad takes the stick and the buttons of every pad.

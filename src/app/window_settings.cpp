@@ -1,7 +1,6 @@
 #include "app/window_settings.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <system_error>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "app/run_records.hpp"
 #include "level/shown_text.hpp"
 #include "text/headed_lines.hpp"
+#include "text/number.hpp"
 
 namespace nearsight {
 
@@ -31,11 +31,7 @@ constexpr std::string_view kOwnComments[] = {
 };
 
 std::optional<int> side(std::string_view word) {
-  int value = 0;
-  const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc{} || stop != word.data() + word.size()) return std::nullopt;
-  if (value < 1 || value > kLargestSide) return std::nullopt;
-  return value;
+  return text::parse_number<int>(word, 1, kLargestSide);
 }
 
 }  // namespace
@@ -51,15 +47,11 @@ ParsedSettings parse_settings(std::string_view text) {
       [&](const std::vector<std::string_view>& words, std::string_view /*line*/) -> Fault {
         if (ended) return "a line after the end line";
         if (words[0] == "end" && !first_kind) {
-          int count = -1;
-          if (words.size() == 2) {
-            const auto [stop, error] =
-                std::from_chars(words[1].data(), words[1].data() + words[1].size(), count);
-            if (error != std::errc{} || stop != words[1].data() + words[1].size()) count = -1;
-          }
-          if (count < 0) return "expected end SETTINGS";
-          if (count != settings_lines) {
-            return "the end line counts " + std::to_string(count) + " settings, but " +
+          const std::optional<int> count =
+              words.size() == 2 ? text::parse_number<int>(words[1], 0) : std::nullopt;
+          if (!count) return "expected end SETTINGS";
+          if (*count != settings_lines) {
+            return "the end line counts " + std::to_string(*count) + " settings, but " +
                    std::to_string(settings_lines) +
                    " come before it: the file is cut short or pieced together";
           }

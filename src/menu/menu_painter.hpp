@@ -53,12 +53,6 @@ class MenuPainter {
     }
     return x;
   }
-  float figures_width(std::string_view text, Font font) {
-    float width = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-      width += texts_.get(text.substr(i, 1), font).width;
-    return width;
-  }
 
  private:
   SdlCanvas& canvas_;

@@ -45,7 +45,7 @@ MenuPage::Go PausePage::choose(int row, MenuContext& context) {
       if (context.times != nullptr && context.times->practising()) {
         // A new attempt, from the level's start, as the restart button begins one.
         room.services().play(Sound::blip);
-        context.times->restart_attempt();
+        context.times->again();
         return Go::close;
       }
       // What the restart button does: the room back to its layout, with the restart's blip.

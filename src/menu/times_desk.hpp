@@ -37,10 +37,10 @@ class TimesDesk {
     bool has_next = false;  // a level comes after it
   };
   [[nodiscard]] virtual std::optional<Attempt> attempt() const = 0;
+  // The level from its start again, as a new attempt (the attempt's Again, and the pause menu's
+  // Restart room while practising).
   virtual void again() = 0;
   virtual void next_level() = 0;
-  // The level from its start again, as a new attempt (the pause menu's Restart room).
-  virtual void restart_attempt() = 0;
 
   // --- records
   // The sets of levels with records, each a sheet; the one being played first.

@@ -21,7 +21,6 @@ class PracticePage final : public MenuPage {
   static constexpr int kShown = 9;  // levels at a time
   // The level each row shown stands for; the last row is Back.
   [[nodiscard]] const std::vector<TimesDesk::Level>& levels() const { return levels_; }
-  [[nodiscard]] int first_shown() const { return first_; }
 
  protected:
   Go choose(int row, MenuContext& context) override;
