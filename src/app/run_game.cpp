@@ -218,6 +218,7 @@ struct RunningGame::Parts {
         std::unique_ptr<Before> read_before)
       : hooks(std::move(run_hooks)),
         setup(std::move(run_setup)),
+        played(levels_played(setup)),
         before_owned(std::move(read_before)),
         before(*before_owned),
         session(SdlSession::for_the_game()),
@@ -239,14 +240,14 @@ struct RunningGame::Parts {
         // A scripted run is a playback: no card comes over its frames.
         front({game, canvas, text_textures, audio, window, pads, &timekeeping},
               {settings.options(), !setup.script, kCanQuit}),
-        watch(levels_played(setup),
+        watch(played,
               [this](const RunRecord& run, std::string pads) {
                 timekeeping.run_finished(run);
                 before.records.keep(run, hooks.splits != nullptr ? *hooks.splits : std::cout,
                                     std::move(pads));
               }),
-        timekeeping({game, before.records, watch, canvas, text_textures, before.sprites,
-                     levels_played(setup)}),
+        timekeeping({game, before.records, watch, canvas, text_textures, before.sprites, played,
+                     front.options()}),
         observers({&watch, &timekeeping, before.recording ? &*before.recording : nullptr,
                    hooks.observer}),
         loop(window.vsync() ? FixedStep::Vsync::on : FixedStep::Vsync::off) {
@@ -260,6 +261,7 @@ struct RunningGame::Parts {
 
   GameRunHooks hooks;
   GameSetup setup;
+  std::string played;  // what the records call the levels played
   std::unique_ptr<Before> before_owned;
   Before& before;
   SdlSession session;
@@ -381,7 +383,6 @@ RunningGame::Turn RunningGame::turn(Clock::time_point now, Waiting waiting) {
   if (!p.loop.take_events(use, waiting == Waiting::allowed)) return {false, {}};
   p.settings.look();
   p.settings.keep_options(p.front.options());
-  p.timekeeping.set_splits(p.front.options().splits);
   const FrameLoop::Turn turn = p.loop.next(now);
   if (turn.resumed) p.pads.drop_presses();
   switch (turn.what) {

@@ -268,7 +268,7 @@ void Timekeeping::draw(float scale) {
       run_now.last_room = room.rooms()[static_cast<std::size_t>(replay_->last_room)].name;
       run_now.last_split_ms = replay_->last_split_ms;
     }
-  } else if (splits_ && level && parts_.watch.running()) {
+  } else if (parts_.options.splits && level && parts_.watch.running()) {
     run_now.run_ms = std::max<std::int64_t>(0, (now - shared.T).count() / 1000);
     if (const auto& splits = parts_.watch.splits(); !splits.empty()) {
       run_now.last_room = splits.back().room;

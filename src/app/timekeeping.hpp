@@ -24,6 +24,7 @@
 #include "app/run_records.hpp"
 #include "app/run_watch.hpp"
 #include "flow/game.hpp"
+#include "menu/options.hpp"
 #include "menu/times_desk.hpp"
 
 namespace nearsight {
@@ -35,7 +36,8 @@ struct TimekeepingParts {
   SdlCanvas& canvas;
   TextTextures& texts;
   const SpriteCatalog& sprites;
-  std::string levels;  // what the records call the levels played
+  std::string levels;          // what the records call the levels played
+  const GameOptions& options;  // the player's, as the menu keeps them: the splits shown or not
 };
 
 class Timekeeping : public FrameObserver, public TimesDesk {
@@ -46,8 +48,6 @@ class Timekeeping : public FrameObserver, public TimesDesk {
   Timekeeping& operator=(const Timekeeping&) = delete;
 
   // --- the splits while running: off unless the player turns them on
-  void set_splits(bool on) { splits_ = on; }
-  [[nodiscard]] bool splits() const { return splits_; }
 
   // --- practice
   [[nodiscard]] Practice& practice() { return practice_; }
@@ -88,7 +88,9 @@ class Timekeeping : public FrameObserver, public TimesDesk {
   // No room frame is to run.
   [[nodiscard]] bool holding() const { return practice_.result().has_value(); }
   // Whether the band beside the room is shown: the window's logical size takes it in.
-  [[nodiscard]] bool band() const { return splits_ || practice_.active() || replaying(); }
+  [[nodiscard]] bool band() const {
+    return parts_.options.splits || practice_.active() || replaying();
+  }
   [[nodiscard]] int shown_width(int room_width) const {
     return room_width + (band() ? LevelBand::kWidth : 0);
   }
@@ -115,7 +117,6 @@ class Timekeeping : public FrameObserver, public TimesDesk {
   ResultsPanel results_;
   LevelBand band_;
   OverlayPainter painter_;
-  bool splits_ = false;
   bool run_band_ = false;  // the band has the bests of the run under way
   std::unique_ptr<Replay> replay_;
 };
