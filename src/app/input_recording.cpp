@@ -1,7 +1,6 @@
 #include "app/input_recording.hpp"
 
 #include <charconv>
-#include <cmath>
 
 #include "level/shown_text.hpp"
 #include "pad_script/pad_script.hpp"
@@ -66,18 +65,8 @@ bool InputRecording::start() {
 void InputRecording::frame(std::int64_t frame, const FrameInput& input) {
   frame_ = frame;
   for (int pad = 0; pad < kPadCount; ++pad) {
-    const PadSlot& slot = input.pads[static_cast<std::size_t>(pad)];
-    PadState state = slot.connected ? slot.state : PadState{};
-    // The game reads what is not a number as 0; the script must say a number.
-    if (std::isnan(state.lh)) state.lh = 0.0;
-    if (std::isnan(state.ly)) state.ly = 0.0;
-    PadState& held = held_[static_cast<std::size_t>(pad)];
-    if (state.lh == held.lh && state.ly == held.ly && !state.a_pressed && !state.rb_pressed) {
-      continue;
-    }
-    held.lh = state.lh;
-    held.ly = state.ly;
-    append_input_line(lines_, {frame, pad, state.lh, state.ly, state.a_pressed, state.rb_pressed});
+    const auto slot = static_cast<std::size_t>(pad);
+    append_pad_change(lines_, frame, pad, input.pads[slot], held_[slot]);
   }
 }
 

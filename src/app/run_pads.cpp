@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 
 #include "adapters/recording/recording.hpp"
@@ -71,16 +70,8 @@ void RunPads::frame(const FrameInput& input) {
   if (!recording_) return;
   ++frame_;
   anchored_ = false;
-  const PadSlot& slot = input.pads[static_cast<std::size_t>(pad_)];
-  PadState state = slot.connected ? slot.state : PadState{};
-  // The game reads what is not a number as 0; the script must say a number.
-  if (std::isnan(state.lh)) state.lh = 0.0;
-  if (std::isnan(state.ly)) state.ly = 0.0;
-  if (state.lh != held_.lh || state.ly != held_.ly || state.a_pressed || state.rb_pressed) {
-    held_.lh = state.lh;
-    held_.ly = state.ly;
-    append_input_line(script_, {frame_, 0, state.lh, state.ly, state.a_pressed, state.rb_pressed});
-  }
+  // The run's pad is pad 0 of its pads.
+  append_pad_change(script_, frame_, 0, input.pads[static_cast<std::size_t>(pad_)], held_);
   elapsed_ = (input.clock - T_).count();
   const std::int64_t predicted = anchor_elapsed_ + frames_of_time(frame_ - anchor_frame_);
   if (std::llabs(elapsed_ - predicted) > kDrift ||

@@ -1,6 +1,7 @@
 #include "pad_script/pad_script.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,6 +43,18 @@ void append_whole(std::string& out, std::int64_t value) {
 }
 
 }  // namespace
+
+void append_pad_change(std::string& out, std::int64_t frame, int pad, const PadSlot& slot,
+                       PadState& held) {
+  PadState state = slot.connected ? slot.state : PadState{};
+  // The game reads what is not a number as 0; the script must say a number.
+  if (std::isnan(state.lh)) state.lh = 0.0;
+  if (std::isnan(state.ly)) state.ly = 0.0;
+  if (state.lh == held.lh && state.ly == held.ly && !state.a_pressed && !state.rb_pressed) return;
+  held.lh = state.lh;
+  held.ly = state.ly;
+  append_input_line(out, {frame, pad, state.lh, state.ly, state.a_pressed, state.rb_pressed});
+}
 
 void append_input_line(std::string& out, const InputLine& line) {
   append_whole(out, line.frame);

@@ -38,6 +38,13 @@ struct InputLine {
 // as the very same values. Allocates only when `out` must grow.
 void append_input_line(std::string& out, const InputLine& line);
 
+// Appends the line for `slot` in frame `frame`, written as pad `pad`, when it says something the
+// script has not: the stick moved from where `held` has it, or a button went down. A pad not
+// connected is a pad at rest, and a stick value that is not a number is 0, as the game reads
+// them. `held` is kept up to date.
+void append_pad_change(std::string& out, std::int64_t frame, int pad, const PadSlot& slot,
+                       PadState& held);
+
 // Appends `text` as comment lines, each line of it after "# ".
 void append_input_comment(std::string& out, std::string_view text);
 
