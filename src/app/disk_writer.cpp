@@ -20,7 +20,10 @@ constexpr bool kThreaded = false;
 
 }  // namespace
 
-DiskWriter::DiskWriter() : no_thread_(!kThreaded) { queue_.reserve(kQueueRoom); }
+DiskWriter::DiskWriter() : no_thread_(!kThreaded) {
+  queue_.reserve(kQueueRoom);
+  taken_.reserve(kQueueRoom);
+}
 
 DiskWriter::~DiskWriter() {
   {
@@ -75,17 +78,15 @@ void DiskWriter::wait() {
 }
 
 void DiskWriter::work() {
-  std::vector<Job> taken;
-  taken.reserve(kQueueRoom);
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
     if (queue_.empty()) return;  // stopping, and nothing is left to write
-    taken.swap(queue_);
+    taken_.swap(queue_);
     lock.unlock();
-    for (Job& job : taken) job();
-    const std::size_t ran = taken.size();
-    taken.clear();
+    for (Job& job : taken_) job();
+    const std::size_t ran = taken_.size();
+    taken_.clear();
     lock.lock();
     finished_ += ran;
     done_.notify_all();

@@ -51,6 +51,9 @@ class DiskWriter {
   std::condition_variable wake_;  // a job came, or the writer is to stop
   std::condition_variable done_;  // jobs ran
   std::vector<Job> queue_;
+  // The writer thread's own: the jobs it has taken from the queue, made with room before the
+  // thread starts, so that the thread allocates nothing of its own when it first runs.
+  std::vector<Job> taken_;
   std::uint64_t handed_ = 0;    // jobs handed over so far
   std::uint64_t finished_ = 0;  // jobs that have run
   bool stopping_ = false;
